@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test suite offscreen.
+# With --sanitize the build goes to build-asan with AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--sanitize" ]; then
+  BUILD_TYPE=Debug scripts/setup.sh build-asan -DQELVAR_SANITIZE=ON -DQELVAR_BENCH=OFF
+  dir=build-asan
+else
+  scripts/setup.sh build
+  dir=build
+fi
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,24 @@
+#include "app/startup_ui.h"
+
+#include "app/paths.h"
+#include "data/data_error.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int runProgram(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("Qelvar"));
+    QApplication::setApplicationDisplayName(QStringLiteral("DunmoQelvar 2.0"));
+    const QString dataFile = paths::dataFilePath(QCoreApplication::applicationFilePath());
+    std::unique_ptr<TForm_qvr> window;
+    try {
+        window = std::make_unique<TForm_qvr>(dataFile);
+    } catch (const DataError &error) {
+        QMessageBox::information(nullptr, QStringLiteral("信息"), error.message());
+        return 1;
+    }
+    window->show();
+    return app.exec();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The tables of the data file. Column types are those the program uses; they decide how
+// a stored value comes back (text, integer, boolean as 0/1, date as ISO text).
+enum class ColumnType { Text, LongText, Integer, Boolean, Date };
+
+struct ColumnDef {
+    QString name;
+    ColumnType type;
+};
+
+struct TableDef {
+    QString name;
+    QList<ColumnDef> columns;
+};
+
+namespace schema {
+
+inline const QString userTable = QStringLiteral("用户表");
+inline const QString settingsTable = QStringLiteral("初始化");
+
+// All ten tables, in the order a fresh data file creates them.
+const QList<TableDef> &tables();
+const TableDef *table(const QString &name);
+
+// SQL that creates the tables and their first rows in an empty database.
+QStringList freshFileStatements();
+
+// Indexes that keep group views, marking and sorting fast; created when missing.
+QStringList indexStatements();
+
+QString sqlType(ColumnType type);
+
+} // namespace schema

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "data/filter.h"
+#include "data/schema.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class Database;
+
+// One open view of one table: the rows of its filter in its order, a current record,
+// and an edit buffer for that record. The view holds only row ids; values are read by
+// id when needed and kept in a bounded cache, so a view of 100,000 rows opens fast.
+class TableView : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Browse, Edit, Insert };
+
+    TableView(Database *db, const QString &objectName, const QString &tableName, QObject *parent = nullptr);
+
+    QString tableName() const { return m_table; }
+    void setTableName(const QString &name); // only while closed
+    const TableDef &definition() const { return *m_def; }
+    QStringList columnNames() const;
+    int columnIndex(const QString &name) const; // case ignored; -1 when unknown
+
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+    // Re-reads the rows of the present filter and order, keeping nothing but the settings.
+    void refresh();
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int n);
+    // Makes the 0-based row current (clamped to the view).
+    void moveTo(int row);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recNo() const;       // 1-based, -1 when empty or inserting
+    int recordCount() const; // rows of the view, the one being inserted not counted
+    bool isEmpty() const { return m_ids.isEmpty(); }
+
+    // Rows as the grid shows them: the view's rows plus the one being inserted at the end.
+    int displayRowCount() const;
+    int currentRow() const; // 0-based display row, -1 when there is none
+    QVariant displayValue(int row, int column) const;
+
+    QVariant field(const QString &name) const;
+    void setField(const QString &name, const QVariant &value);
+    QVariant fieldAt(int column) const;
+    void setFieldAt(int column, const QVariant &value);
+
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state != State::Browse; }
+    bool isModified() const { return m_modified; }
+    void edit();
+    void insert();
+    void post();
+    void cancel();
+    void remove();
+    // Posts a changed record and drops an unchanged edit: what a move does first.
+    void checkBrowseMode();
+
+    QString filter() const { return m_filterText; }
+    void setFilter(const QString &text);
+    QString sort() const { return m_sortText; }
+    void setSort(const QString &text);
+
+    qint64 currentRowId() const;
+
+signals:
+    void currentChanged();
+    void stateChanged();
+    void fieldChanged(const QString &name);
+    void afterPost();
+    // The list of rows changed as a whole (open, close, filter, sort, insert, delete).
+    void rowsReset();
+    // The values of one display row changed.
+    void rowChanged(int row);
+
+private:
+    void requireOpen() const;
+    void loadIds();
+    void setCurrent(int index, bool force = false);
+    const QVariantList &rowValues(int index) const;
+    void fetchAround(int index) const;
+    void setState(State state);
+    QString selectColumnsSql() const;
+
+    Database *m_db;
+    QString m_table;
+    const TableDef *m_def = nullptr;
+    bool m_open = false;
+
+    QString m_filterText;
+    CompiledFilter m_filter;
+    QString m_sortText;
+    QString m_orderSql;
+
+    QVector<qint64> m_ids;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    State m_state = State::Browse;
+    bool m_modified = false;
+    QVariantList m_buffer;
+
+    mutable QHash<qint64, QVariantList> m_cache;
+    mutable QVector<qint64> m_cacheOrder;
+};

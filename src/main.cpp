@@ -1,0 +1,9 @@
+#include "app/startup_ui.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    return runProgram(app);
+}
