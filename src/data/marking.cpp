@@ -1,0 +1,33 @@
+#include "data/marking.h"
+
+#include "data/data_error.h"
+#include "data/database.h"
+#include "data/filter.h"
+#include "data/schema.h"
+
+int setFlagWhere(Database &db, const QString &table, const QString &flagColumn, const QString &filterText)
+{
+    const TableDef *def = schema::table(table);
+    if (!def)
+        throw DataError(QStringLiteral("没有数据表“%1”").arg(table));
+    const CompiledFilter match = compileFilter(filterText, *def);
+    const QString where = match.where.isEmpty() ? QStringLiteral("1") : match.where;
+    const QString t = sqlIdentifier(def->name);
+    const QString flag = sqlIdentifier(flagColumn);
+    int changed = 0;
+    db.beginTransaction();
+    try {
+        // A condition over empty columns is null, not false: coalesce keeps such rows
+        // among those that do not match.
+        changed += db.exec(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2 = 1 AND NOT coalesce((%3), 0)")
+                               .arg(t, flag, where),
+                           match.params);
+        changed += db.exec(QStringLiteral("UPDATE %1 SET %2 = 1 WHERE (%3) AND coalesce(%2, 0) <> 1").arg(t, flag, where),
+                           match.params);
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return changed;
+}

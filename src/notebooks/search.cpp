@@ -1,0 +1,46 @@
+#include "notebooks/search.h"
+
+#include "data/filter.h"
+
+namespace search {
+
+bool isCombined(const NotebookDescriptor &nb, const QString &field)
+{
+    return field == kCombined || !nb.searchItems.contains(field);
+}
+
+QString groupCondition(int group)
+{
+    return QStringLiteral("分组='%1'").arg(group);
+}
+
+QString containsCondition(const QString &column, const QString &text)
+{
+    return QStringLiteral("[%1] like %2").arg(column, filterLiteral(QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')));
+}
+
+QString combinedCondition(const NotebookDescriptor &nb, const QString &text)
+{
+    QStringList parts;
+    for (const QString &column : nb.combinedColumns) {
+        if (nb.equalsColumns.contains(column))
+            parts << QStringLiteral("[%1]=%2").arg(column, filterLiteral(text));
+        else
+            parts << containsCondition(column, text);
+    }
+    return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, const QString &field,
+                     const QString &text)
+{
+    const QString match = isCombined(nb, field) ? combinedCondition(nb, text) : containsCondition(field, text);
+    return allGroups ? match : groupCondition(group) + QStringLiteral(" and ") + match;
+}
+
+QString markCondition(const NotebookDescriptor &nb, int group, const QString &text)
+{
+    return groupCondition(group) + QStringLiteral(" and ") + combinedCondition(nb, text);
+}
+
+} // namespace search

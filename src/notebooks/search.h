@@ -1,0 +1,30 @@
+#pragma once
+
+#include "notebooks/notebook.h"
+
+#include <QString>
+
+// The conditions of a notebook search, as filter texts. The search text only ever
+// enters as a quoted literal; the filter compiler binds it as a parameter, and its %
+// and _ match themselves.
+namespace search {
+
+// "综合" or a column of the search-field list; a text that is neither searches like "综合".
+bool isCombined(const NotebookDescriptor &nb, const QString &field);
+
+// The record's group is G.
+QString groupCondition(int group);
+// Column contains the text.
+QString containsCondition(const QString &column, const QString &text);
+// Any column of the combined search matches (contains; equals for the equals columns).
+QString combinedCondition(const NotebookDescriptor &nb, const QString &text);
+
+// The view condition of a search with a non-empty text that is not a marking search.
+// allGroups: the group selector shows "全部".
+QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, const QString &field,
+                     const QString &text);
+
+// What the marking marks: the records of group G that match the combined search.
+QString markCondition(const NotebookDescriptor &nb, int group, const QString &text);
+
+} // namespace search
