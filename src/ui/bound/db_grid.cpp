@@ -1,0 +1,322 @@
+#include "ui/bound/db_grid.h"
+
+#include "data/data_error.h"
+#include "data/table_view.h"
+#include "ui/bound/field_link.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+namespace {
+
+const char *const originalTextProperty = "qelvarOriginalText";
+
+// Cell editor: a line edit that hands every keystroke to the model at once, so that a save
+// or a move made while the editor is open takes what was typed. Escape puts the cell's
+// text back as it was when the editor opened.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        connect(editor, &QLineEdit::textEdited, this,
+                [this, editor] { emit const_cast<GridDelegate *>(this)->commitData(editor); });
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line)
+            return;
+        const QString text = index.data(Qt::EditRole).toString();
+        if (!line->property(originalTextProperty).isValid())
+            line->setProperty(originalTextProperty, text);
+        // The model reports back each keystroke; setting the same text would move the cursor.
+        if (line->text() != text)
+            line->setText(text);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            model->setData(index, line->text(), Qt::EditRole);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            auto *line = qobject_cast<QLineEdit *>(object);
+            if (line && line->property(originalTextProperty).isValid()) {
+                const QString original = line->property(originalTextProperty).toString();
+                if (line->text() != original) {
+                    line->setText(original);
+                    emit commitData(line);
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+};
+
+} // namespace
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
+{
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
+    setTabKeyNavigation(true);
+    setShowGrid(true);
+    setSortingEnabled(false);
+    setWordWrap(false);
+
+    QHeaderView *titles = horizontalHeader();
+    // A title press selects the column's cell in the current row, not the whole column;
+    // a double-click on a divider would read every row to size the column.
+    disconnect(titles, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(titles, &QHeaderView::sectionEntered, this, nullptr);
+    disconnect(titles, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(false);
+    titles->setStretchLastSection(false);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    connect(titles, &QHeaderView::sectionPressed, this, &DBGrid::onTitlePressed);
+    connect(titles, &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
+
+    QHeaderView *indicator = verticalHeader();
+    disconnect(indicator, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    // Fixed row heights: the grid never measures rows it does not show.
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->setDefaultAlignment(Qt::AlignCenter);
+    indicator->setHighlightSections(false);
+    indicator->setFixedWidth(14);
+    updateRowHeight();
+
+    connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+}
+
+DBGrid::DBGrid(TableView *view, const QList<GridColumn> &columns, QWidget *parent) : DBGrid(parent)
+{
+    setTableModel(new TableViewModel(view, columns, this));
+}
+
+void DBGrid::setTableModel(TableViewModel *model)
+{
+    if (m_model == model)
+        return;
+    disconnect(m_viewConnection);
+    TableViewModel *old = m_model;
+    m_model = model;
+    if (model && !model->parent())
+        model->setParent(this);
+    setModel(model);
+    if (old && old->parent() == this)
+        old->deleteLater();
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelReset, this, &DBGrid::followView);
+    connect(model, &TableViewModel::writeFailed, this,
+            [this](const QString &message) { bound::showError(this, message); });
+    if (TableView *view = model->view())
+        m_viewConnection = connect(view, &TableView::currentChanged, this, &DBGrid::followView);
+    for (int i = 0; i < model->columns().size(); ++i)
+        setColumnWidth(i, model->columns().at(i).width);
+    followView();
+}
+
+TableView *DBGrid::view() const
+{
+    return m_model ? m_model->view() : nullptr;
+}
+
+int DBGrid::columnCount() const
+{
+    return m_model ? m_model->columnCount() : 0;
+}
+
+QString DBGrid::columnName(int column) const
+{
+    return m_model ? m_model->columnName(column) : QString();
+}
+
+QString DBGrid::columnTitle(int column) const
+{
+    return m_model ? m_model->columnTitle(column) : QString();
+}
+
+void DBGrid::setColumnTitle(int column, const QString &title)
+{
+    if (m_model)
+        m_model->setColumnTitle(column, title);
+}
+
+int DBGrid::selectedColumn() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : m_selectedColumn;
+}
+
+void DBGrid::setSelectedColumn(int column)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_selectedColumn = column;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.column() != column)
+        setCurrentIndex(m_model->index(current.row(), column));
+}
+
+void DBGrid::followView()
+{
+    if (m_moving) {
+        m_followPending = true;
+        return;
+    }
+    if (!m_model)
+        return;
+    TableView *view = m_model->view();
+    const int row = view && view->isOpen() ? view->currentRow() : -1;
+    QScopedValueRollback syncing(m_syncing, true);
+    if (row < 0 || row >= m_model->rowCount()) {
+        if (currentIndex().isValid())
+            selectionModel()->clear();
+        return;
+    }
+    const int column = qBound(0, selectedColumn(), qMax(0, m_model->columnCount() - 1));
+    const QModelIndex target = m_model->index(row, column);
+    if (currentIndex() != target) {
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+        scrollTo(target);
+    }
+}
+
+void DBGrid::scheduleFollow()
+{
+    QMetaObject::invokeMethod(this, &DBGrid::followView, Qt::QueuedConnection);
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid() || !m_model)
+        return;
+    m_selectedColumn = current.column();
+    TableView *view = m_model->view();
+    if (!view || !view->isOpen() || current.row() == view->currentRow())
+        return;
+    QString error;
+    {
+        QScopedValueRollback moving(m_moving, true);
+        try {
+            // Leaving a changed record posts it first; that may fail.
+            view->moveTo(current.row());
+        } catch (const DataError &e) {
+            error = e.message();
+        }
+    }
+    if (!error.isEmpty())
+        bound::showError(this, error);
+    // The item view is still inside its own change of the current cell; when the move
+    // ended elsewhere (refused, or the rows were read anew), set the grid to the view's
+    // record once it is done.
+    const bool followed = view->currentRow() == current.row() && currentIndex() == current;
+    if (!followed || (m_followPending && !currentIndex().isValid()))
+        scheduleFollow();
+    m_followPending = false;
+}
+
+void DBGrid::onTitlePressed(int column)
+{
+    m_selectedColumn = column;
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        setCurrentIndex(m_model->index(current.row(), column));
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        deleteCurrentRecord();
+        return;
+    }
+    // No row is added from the keyboard: Insert does nothing and Down stops at the last row.
+    if (event->key() == Qt::Key_Insert) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::deleteCurrentRecord()
+{
+    TableView *view = this->view();
+    if (!view || !view->isOpen() || view->currentRow() < 0)
+        return;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    try {
+        // A row still being inserted is not in the file yet: dropping it is its deletion.
+        if (view->state() == TableView::State::Insert)
+            view->cancel();
+        else
+            view->remove();
+    } catch (const DataError &e) {
+        bound::showError(this, e.message());
+    }
+}
+
+bool DBGrid::holds(const QWidget *widget) const
+{
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+void DBGrid::onFocusChanged(QWidget *, QWidget *now)
+{
+    if (holds(now)) {
+        m_holdsFocus = true;
+        return;
+    }
+    // Focus going to another window (a dialog, a pop-up menu) comes back to the grid;
+    // only a control of the grid's own window takes it away.
+    if (!m_holdsFocus || !now || now->window() != window())
+        return;
+    m_holdsFocus = false;
+    TableView *view = this->view();
+    if (view && view->isOpen() && view->state() == TableView::State::Insert && !view->isModified()) {
+        try {
+            view->cancel();
+        } catch (const DataError &e) {
+            bound::showError(this, e.message());
+        }
+    }
+    emit exited();
+}
+
+void DBGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateRowHeight();
+}
+
+void DBGrid::updateRowHeight()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setMinimumSectionSize(1);
+}
