@@ -25,12 +25,12 @@ QString AppSettings::contactTelephone() const
 
 QString AppSettings::aboutHomePage() const
 {
-    return value(QStringLiteral("about/home_page"), QStringLiteral("www.qelvar.example"));
+    return value(QStringLiteral("about/home_page"), QStringLiteral("qelvar.example"));
 }
 
 QString AppSettings::aboutEmail() const
 {
-    return value(QStringLiteral("about/email"), QStringLiteral("support@qelvar.example"));
+    return value(QStringLiteral("about/email"), QStringLiteral("qv@example.org"));
 }
 
 QString AppSettings::aboutTelephone() const
@@ -41,6 +41,8 @@ QString AppSettings::aboutTelephone() const
 QString AppSettings::favoritesFolder() const
 {
     QString folder = value(QStringLiteral("favorites/folder"), QDir::homePath() + QStringLiteral("/Favorites/"));
+    if (folder.isEmpty())
+        return folder; // empty: the working folder
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     return folder;

@@ -10,20 +10,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-namespace {
-
-// Blue and underlined while the mouse is over a link line; black without underline after.
-void setLinkLook(QLabel *label, bool hovered)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, hovered ? QColor(0, 0, 255) : QColor(0, 0, 0));
-    label->setPalette(palette);
-    QFont font = label->font();
-    font.setUnderline(hovered);
-    label->setFont(font);
-}
-
-} // namespace
 
 TForm_gy::TForm_gy(const AppSettings &settings, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -54,7 +40,7 @@ TForm_gy::TForm_gy(const AppSettings &settings, QWidget *parent)
 
     for (ClickLabel *link : {m_homePageLabel, m_emailLabel}) {
         link->setCursor(Qt::PointingHandCursor);
-        setLinkLook(link, false);
+        setLinkLook(link, QColor(0, 0, 255), false);
     }
 
     ClickLabel *tel =
@@ -100,22 +86,22 @@ void TForm_gy::Label_emailClick()
 
 void TForm_gy::Label_zhyMouseMove()
 {
-    setLinkLook(m_homePageLabel, true);
+    setLinkLook(m_homePageLabel, QColor(0, 0, 255), true);
 }
 
 void TForm_gy::Label_emailMouseMove()
 {
-    setLinkLook(m_emailLabel, true);
+    setLinkLook(m_emailLabel, QColor(0, 0, 255), true);
 }
 
 void TForm_gy::Label_zhyMouseLeave()
 {
-    setLinkLook(m_homePageLabel, false);
+    setLinkLook(m_homePageLabel, QColor(0, 0, 255), false);
 }
 
 void TForm_gy::Label_emailMouseLeave()
 {
-    setLinkLook(m_emailLabel, false);
+    setLinkLook(m_emailLabel, QColor(0, 0, 255), false);
 }
 
 void TForm_gy::Label_toolsClick()

@@ -48,3 +48,13 @@ void ClickLabel::leaveEvent(QEvent *event)
     QLabel::leaveEvent(event);
     emit mouseLeft();
 }
+
+void setLinkLook(QLabel *label, const QColor &color, bool hovered)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, hovered ? color : QColor(0, 0, 0));
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setUnderline(hovered);
+    label->setFont(font);
+}

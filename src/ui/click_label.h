@@ -26,3 +26,7 @@ protected:
 private:
     bool m_pressed = false;
 };
+
+// The link look of a clickable label: while hovered, its colour and an underline; after,
+// black without underline. Other font styles stay.
+void setLinkLook(QLabel *label, const QColor &color, bool hovered);

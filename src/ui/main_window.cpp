@@ -1,8 +1,58 @@
 #include "ui/main_window.h"
 
 #include "app/app_settings.h"
+#include "app/clock.h"
+#include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
+#include "notebooks/notebook_ui.h"
+#include "tools/tool_error.h"
+#include "ui/bound/db_edit.h"
+#include "ui/bound/db_grid.h"
+#include "ui/bound/db_lookup_combo_box.h"
+#include "ui/bound/db_memo.h"
+#include "ui/click_label.h"
+#include "ui/control_builder.h"
+#include "ui/controls.h"
+#include "ui/menu_style.h"
+#include "ui/program_icon.h"
+#include "ui/resize_layout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+
+namespace {
+
+const QString kSettingsRow = QStringLiteral("ADOTable_chshh");
+constexpr int kMinWidth = 498;
+constexpr int kMinHeight = 309;
+
+// The fifteen views in the order they open: name, table, preset filter.
+struct ViewSpec {
+    const char *name;
+    const char *table;
+    bool namedGroupsOnly;
+};
+constexpr ViewSpec kViews[] = {
+    {"ADOTable_yhb", "用户表", false},         {"ADOTable_chshh", "初始化", false},
+    {"ADOTable_fz", "备忘录分组", false},      {"ADOTable_bwl", "备忘录", false},
+    {"ADOTable_bwlfz", "备忘录分组", false},   {"ADOTable_bwlzhdfz", "备忘录分组", true},
+    {"ADOTable_txl", "通讯录", false},         {"ADOTable_txlfz", "通讯录分组", false},
+    {"ADOTable_txlzhdfz", "通讯录分组", true}, {"ADOTable_khbd", "葵花宝典", false},
+    {"ADOTable_khbdfz", "葵花宝典分组", false}, {"ADOTable_khbdzhdfz", "葵花宝典分组", true},
+    {"ADOTable_sites", "网站收藏", false},     {"ADOTable_sitesfz", "网站收藏分组", false},
+    {"ADOTable_siteszhdfz", "网站收藏分组", true},
+};
+
+} // namespace
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
     : QWidget(parent), m_dataFilePath(dataFilePath), m_settings(std::make_unique<AppSettings>(dataFilePath)),
@@ -10,18 +60,434 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form_qvr"));
     setWindowTitle(QStringLiteral("DunmoQelvar 2.0"));
+    setWindowIcon(programIcon());
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    setMinimumSize(kMinWidth, kMinHeight);
+    setGeometry(241, 94, 965, 736);
+    m_storedFont.font = QFont(QStringLiteral("Fixedsys"));
+    m_storedFont.font.setPixelSize(16);
+
+    createViews();
+    buildControls(this, [this](const QString &name) { return view(name); });
+    for (const NotebookDescriptor &nb : notebooks())
+        m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
+    createMenus();
+    connectControls();
+    findChild<QTabWidget *>(QStringLiteral("Page"))->setCurrentIndex(1);
+    qApp->installEventFilter(this);
     FormCreate();
 }
 
-TForm_qvr::~TForm_qvr() = default;
+TForm_qvr::~TForm_qvr()
+{
+    qApp->removeEventFilter(this);
+}
 
 TableView *TForm_qvr::view(const QString &objectName) const
 {
-    return findChild<TableView *>(objectName);
+    return findChild<TableView *>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+QString TForm_qvr::captionFor(const QDate &date)
+{
+    static const QString days = QStringLiteral("日一二三四五六");
+    return QStringLiteral("DunmoQelvar 2.0 %1 星期%2").arg(date.toString(QStringLiteral("yyyy-MM-dd")),
+                                                           days.at(date.dayOfWeek() % 7));
+}
+
+bool TForm_qvr::runCommand(const std::function<void()> &command)
+{
+    try {
+        command();
+        return true;
+    } catch (const DataError &e) {
+        QMessageBox::information(this, QStringLiteral("信息"), e.message());
+    } catch (const ToolError &e) {
+        QMessageBox::information(this, QStringLiteral("信息"), e.message());
+    }
+    return false;
+}
+
+void TForm_qvr::createViews()
+{
+    for (const ViewSpec &spec : kViews) {
+        auto *v = new TableView(m_db.get(), QString::fromUtf8(spec.name), QString::fromUtf8(spec.table), this);
+        if (spec.namedGroupsOnly)
+            v->setFilter(QStringLiteral("分组<>'全部'"));
+    }
+    for (const NotebookDescriptor &nb : notebooks())
+        view(nb.recordView)->setSort(nb.openingSort);
+}
+
+void TForm_qvr::createMenus()
+{
+    // The hidden menu: its two items only carry shortcuts.
+    auto *menu = new QMenu(QStringLiteral("菜单"), this);
+    menu->setObjectName(QStringLiteral("menu"));
+    auto *save = menu->addAction(QStringLiteral("保存"));
+    save->setObjectName(QStringLiteral("menu_bc"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::WindowShortcut);
+    connect(save, &QAction::triggered, this, &TForm_qvr::menu_bcClick);
+    auto *selectAll = menu->addAction(QStringLiteral("全选"));
+    selectAll->setObjectName(QStringLiteral("menu_qx"));
+    selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    selectAll->setShortcutContext(Qt::WindowShortcut);
+    addAction(save);
+    addAction(selectAll);
+    applyFlatMenuStyle(menu);
+
+    m_tipsMenu = new QMenu(this);
+    m_tipsMenu->setObjectName(QStringLiteral("PopupMenu_khbdshchbt"));
+    m_tipsMenu->addAction(QStringLiteral("生成标题"), this, &TForm_qvr::khbdshchbtClick)
+        ->setObjectName(QStringLiteral("khbdshchbt"));
+    m_tipsMenu->addAction(QStringLiteral("生成txt文件"), this, &TForm_qvr::shchtxtClick)
+        ->setObjectName(QStringLiteral("shchtxt"));
+    m_tipsMenu->addAction(QStringLiteral("复制到剪切板"), this, &TForm_qvr::khbd_fzhdjqbClick)
+        ->setObjectName(QStringLiteral("khbd_fzhdjqb"));
+    applyFlatMenuStyle(m_tipsMenu);
+
+    m_sitesMenu = new QMenu(this);
+    m_sitesMenu->setObjectName(QStringLiteral("PopupMenu_wzhshc"));
+    m_sitesMenu->addAction(QStringLiteral("打开网站"), this, &TForm_qvr::wzhshc_dakaiClick)
+        ->setObjectName(QStringLiteral("wzhshc_dakai"));
+    QAction *flag = m_sitesMenu->addAction(QStringLiteral("是否生成收藏夹"), this, &TForm_qvr::menuitem_shcjClick);
+    flag->setObjectName(QStringLiteral("menuitem_shcj"));
+    flag->setCheckable(true);
+    m_sitesMenu->addAction(QStringLiteral("添加到收藏夹"), this, &TForm_qvr::wzhshc_tjshcjClick)
+        ->setObjectName(QStringLiteral("wzhshc_tjshcj"));
+    connect(m_sitesMenu, &QMenu::aboutToShow, this, &TForm_qvr::PopupMenu_wzhshcPopup);
+    applyFlatMenuStyle(m_sitesMenu);
+
+    // Each pop-up menu belongs to its grid's only column.
+    for (auto [gridName, menuPtr] : {std::pair{"DBGrid_khbd_bg", m_tipsMenu}, std::pair{"DBGrid_sites_bg", m_sitesMenu}}) {
+        auto *grid = findChild<DBGrid *>(QString::fromUtf8(gridName));
+        QMenu *popup = menuPtr;
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [grid, popup](const QPoint &pos) {
+            const QModelIndex index = grid->indexAt(pos);
+            if (index.isValid())
+                grid->setCurrentIndex(index);
+            popup->popup(grid->viewport()->mapToGlobal(pos));
+        });
+    }
+}
+
+template <class T> static T *child(const QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromUtf8(name));
+    Q_ASSERT_X(c, "TForm_qvr", name);
+    return c;
+}
+
+void TForm_qvr::connectControls()
+{
+    connect(child<QCheckBox>(this, "CheckBox_zdhh"), &QCheckBox::toggled, this, &TForm_qvr::CheckBox_zdhhClick);
+    connect(child<QCheckBox>(this, "CheckBox_qm"), &QCheckBox::toggled, this, &TForm_qvr::CheckBox_qmClick);
+    const std::pair<const char *, void (TForm_qvr::*)()> buttons[] = {
+        {"Button_fz", &TForm_qvr::Button_fzClick},         {"Button_zt", &TForm_qvr::Button_ztClick},
+        {"Button_ys", &TForm_qvr::Button_ysClick},         {"Button_yh", &TForm_qvr::Button_yhClick},
+        {"Button_mm", &TForm_qvr::Button_mmClick},         {"Button_lk", &TForm_qvr::Button_lkClick},
+        {"Button_gy", &TForm_qvr::Button_gyClick},         {"Button_tch", &TForm_qvr::Button_tchClick},
+        {"Button_bwlzj", &TForm_qvr::Button_bwlzjClick},   {"Button_txlzj", &TForm_qvr::Button_txlzjClick},
+        {"Button_khbdzj", &TForm_qvr::Button_khbdzjClick}, {"Button_siteszj", &TForm_qvr::Button_siteszjClick},
+        {"Button_bwlshch", &TForm_qvr::Button_bwlshchClick}, {"Button_txlshch", &TForm_qvr::Button_txlshchClick},
+        {"Button_khbdshch", &TForm_qvr::Button_khbdshchClick}, {"Button_sitesshch", &TForm_qvr::Button_sitesshchClick},
+        {"Button_bwlbc", &TForm_qvr::Button_bwlbcClick},   {"Button_txlbc", &TForm_qvr::Button_txlbcClick},
+        {"Button_khbdbc", &TForm_qvr::Button_khbdbcClick}, {"Button_sitesbc", &TForm_qvr::Button_sitesbcClick},
+    };
+    for (const auto &[name, slot] : buttons)
+        connect(child<QPushButton>(this, name), &QPushButton::clicked, this, slot);
+
+    using Slot = void (TForm_qvr::*)();
+    using TitleSlot = void (TForm_qvr::*)(int);
+    struct NotebookSlots {
+        Slot exit;
+        TitleSlot title;
+        Slot selector, picker, searchClick, searchKey, afterPost;
+    };
+    const NotebookSlots slots[] = {
+        {&TForm_qvr::DBGrid_bwl_bgExit, &TForm_qvr::DBGrid_bwl_bgTitleClick, &TForm_qvr::DBLookupComboBox_bwlfzClick,
+         &TForm_qvr::DBLookupComboBox_bwlzhdfzClick, &TForm_qvr::DBEdit_bwl_ssnrClick, &TForm_qvr::DBEdit_bwl_ssnrKeyPress,
+         &TForm_qvr::ADOTable_bwlAfterPost},
+        {&TForm_qvr::DBGrid_txl_bgExit, &TForm_qvr::DBGrid_txl_bgTitleClick, &TForm_qvr::DBLookupComboBox_txlfzClick,
+         &TForm_qvr::DBLookupComboBox_txlzhdfzClick, &TForm_qvr::DBEdit_txl_ssnrClick, &TForm_qvr::DBEdit_txl_ssnrKeyPress,
+         &TForm_qvr::ADOTable_txlAfterPost},
+        {&TForm_qvr::DBGrid_khbd_bgExit, &TForm_qvr::DBGrid_khbd_bgTitleClick, &TForm_qvr::DBLookupComboBox_khbdfzClick,
+         &TForm_qvr::DBLookupComboBox_khbdzhdfzClick, &TForm_qvr::DBEdit_khbd_ssnrClick,
+         &TForm_qvr::DBEdit_khbd_ssnrKeyPress, &TForm_qvr::ADOTable_khbdAfterPost},
+        {&TForm_qvr::DBGrid_sites_bgExit, &TForm_qvr::DBGrid_sites_bgTitleClick, &TForm_qvr::DBLookupComboBox_sitesfzClick,
+         &TForm_qvr::DBLookupComboBox_siteszhdfzClick, &TForm_qvr::DBEdit_sites_ssnrClick,
+         &TForm_qvr::DBEdit_sites_ssnrKeyPress, &TForm_qvr::ADOTable_sitesAfterPost},
+    };
+    for (const NotebookDescriptor &nb : notebooks()) {
+        const NotebookSlots &s = slots[int(nb.id)];
+        auto *grid = findChild<DBGrid *>(nb.grid);
+        connect(grid, &DBGrid::exited, this, s.exit);
+        connect(grid, &DBGrid::titleClicked, this, s.title);
+        connect(findChild<DBLookupComboBox *>(nb.groupSelector), &DBLookupComboBox::clicked, this, s.selector);
+        connect(findChild<DBLookupComboBox *>(nb.groupPicker), &DBLookupComboBox::clicked, this, s.picker);
+        auto *line = findChild<DBEdit *>(nb.searchLine);
+        connect(line, &DBEdit::clicked, this, s.searchClick);
+        connect(line, &QLineEdit::returnPressed, this, s.searchKey);
+        connect(view(nb.recordView), &TableView::afterPost, this, s.afterPost);
+    }
+
+    const std::pair<const char *, Slot> labels[] = {
+        {"Label_bwl_tsh", &TForm_qvr::Label_bwl_tshClick}, {"Label_sites_wzh", &TForm_qvr::Label_sites_wzhClick},
+        {"Label_gr_xm", &TForm_qvr::Label_gr_xmClick},     {"Label_gr_shr", &TForm_qvr::Label_gr_shrClick},
+        {"Label_jt_dh", &TForm_qvr::Label_jt_dhClick},     {"Label_gs_mch", &TForm_qvr::Label_gs_mchClick},
+        {"Label_gr_dy", &TForm_qvr::Label_gr_dyClick},     {"Label_gs_dy", &TForm_qvr::Label_gs_dyClick},
+        {"Label_gr_site", &TForm_qvr::Label_gr_siteClick}, {"Label_gs_zhy", &TForm_qvr::Label_gs_zhyClick},
+    };
+    for (const auto &[name, slot] : labels)
+        connect(child<ClickLabel>(this, name), &ClickLabel::clicked, this, slot);
+    connect(child<DBMemo>(this, "DBMemo_gr_kj"), &DBMemo::clicked, this, &TForm_qvr::DBMemo_gr_kjClick);
+    connect(child<DBMemo>(this, "Memo_gr_shr"), &DBMemo::doubleClicked, this, &TForm_qvr::Memo_gr_shrDblClick);
+    connect(child<QTabWidget>(this, "PageControl_txl"), &QTabWidget::currentChanged, this,
+            &TForm_qvr::PageControl_txlChange);
 }
 
 void TForm_qvr::FormCreate()
 {
+    // Views close with the connection; after a compaction they open on the new file.
+    for (const ViewSpec &spec : kViews)
+        view(QString::fromUtf8(spec.name))->close();
     m_db->close();
     m_db->open(m_dataFilePath, m_settings->dataFilePassword());
+    for (const ViewSpec &spec : kViews)
+        view(QString::fromUtf8(spec.name))->open();
+    m_restoring = true;
+    try {
+        restoreWindow();
+        restoreNotebooks();
+    } catch (...) {
+        m_restoring = false;
+        throw;
+    }
+    m_restoring = false;
+}
+
+void TForm_qvr::restoreWindow()
+{
+    TableView *row = view(kSettingsRow);
+    const QVariant left = row->field(QStringLiteral("left"));
+    const QVariant top = row->field(QStringLiteral("top"));
+    const QVariant width = row->field(QStringLiteral("width"));
+    const QVariant height = row->field(QStringLiteral("height"));
+    if (!left.isNull() && !top.isNull())
+        move(left.toInt(), top.toInt());
+    if (!width.isNull() && !height.isNull()) {
+        m_restoredOuterSize = QSize(qMax(kMinWidth, width.toInt()), qMax(kMinHeight, height.toInt()));
+        m_frameAdjusted = false;
+        resize(m_restoredOuterSize);
+    }
+    const QVariant page = row->field(QStringLiteral("活动窗口"));
+    auto *pages = child<QTabWidget>(this, "Page");
+    if (!page.isNull() && page.toInt() >= 0 && page.toInt() < pages->count())
+        pages->setCurrentIndex(page.toInt());
+    const QVariant subPage = row->field(QStringLiteral("通讯录活动窗口"));
+    auto *subPages = child<QTabWidget>(this, "PageControl_txl");
+    if (!subPage.isNull() && subPage.toInt() >= 0 && subPage.toInt() < subPages->count())
+        subPages->setCurrentIndex(subPage.toInt());
+
+    auto *wrap = child<QCheckBox>(this, "CheckBox_zdhh");
+    const QVariant wrapValue = row->field(QStringLiteral("自动换行"));
+    if (!wrapValue.isNull())
+        wrap->setChecked(wrapValue.toBool());
+    applyWordWrap(wrap->isChecked());
+    auto *onTop = child<QCheckBox>(this, "CheckBox_qm");
+    const QVariant onTopValue = row->field(QStringLiteral("最前面"));
+    if (!onTopValue.isNull())
+        onTop->setChecked(onTopValue.toBool());
+
+    readStoredFont(row, m_storedFont);
+    applyAreaFont();
+}
+
+void TForm_qvr::restoreNotebooks()
+{
+    TableView *row = view(kSettingsRow);
+    for (NotebookController *nb : m_notebooks) {
+        const QVariant sort = row->field(nb->descriptor().settingsSort());
+        if (!sort.isNull()) {
+            try {
+                nb->records()->setSort(sort.toString());
+            } catch (const DataError &) {
+                // A sort text naming no column keeps the order the view has.
+            }
+        }
+        nb->refreshTitleMarks();
+    }
+    for (NotebookController *nb : m_notebooks) {
+        nb->applyGroupView();
+        const QVariant position = row->field(nb->descriptor().settingsPosition());
+        TableView *v = nb->records();
+        v->first();
+        v->moveBy(position.toInt());
+    }
+}
+
+void TForm_qvr::writeSettings(const std::function<void(TableView *)> &write)
+{
+    TableView *row = view(kSettingsRow);
+    row->edit();
+    write(row);
+    row->post();
+}
+
+void TForm_qvr::baocun()
+{
+    for (NotebookController *nb : m_notebooks) {
+        if (nb->records()->isEditing())
+            nb->records()->post();
+    }
+    writeSettings([this](TableView *row) {
+        const QRect frame = frameGeometry();
+        row->setField(QStringLiteral("left"), frame.left());
+        row->setField(QStringLiteral("top"), frame.top());
+        row->setField(QStringLiteral("width"), frame.width());
+        row->setField(QStringLiteral("height"), frame.height());
+        row->setField(QStringLiteral("活动窗口"), child<QTabWidget>(this, "Page")->currentIndex());
+        row->setField(QStringLiteral("通讯录活动窗口"), child<QTabWidget>(this, "PageControl_txl")->currentIndex());
+        for (NotebookController *nb : m_notebooks)
+            row->setField(nb->descriptor().settingsPosition(), nb->records()->recNo() - 1);
+        for (NotebookController *nb : m_notebooks)
+            row->setField(nb->descriptor().settingsSort(), nb->records()->sort());
+    });
+}
+
+void TForm_qvr::applyWordWrap(bool on)
+{
+    for (const QString &name : largeTextAreas()) {
+        auto *area = findChild<DBMemo *>(name);
+        area->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    }
+}
+
+void TForm_qvr::applyStayOnTop(bool on)
+{
+    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
+        return;
+    const bool visible = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    setGeometry(place);
+    if (visible)
+        show();
+}
+
+void TForm_qvr::applyAreaFont()
+{
+    QFont font = m_storedFont.font;
+    for (const QString &name : largeTextAreas()) {
+        auto *area = findChild<DBMemo *>(name);
+        area->setFont(font);
+        QPalette p = area->palette();
+        p.setColor(QPalette::Text, colorFromWindows(m_storedFont.color));
+        area->setPalette(p);
+    }
+}
+
+void TForm_qvr::CheckBox_zdhhClick()
+{
+    runCommand([this] {
+        const bool on = child<QCheckBox>(this, "CheckBox_zdhh")->isChecked();
+        applyWordWrap(on);
+        writeSettings([on](TableView *row) { row->setField(QStringLiteral("自动换行"), on); });
+    });
+}
+
+void TForm_qvr::CheckBox_qmClick()
+{
+    runCommand([this] {
+        const bool on = child<QCheckBox>(this, "CheckBox_qm")->isChecked();
+        applyStayOnTop(on);
+        writeSettings([on](TableView *row) { row->setField(QStringLiteral("最前面"), on); });
+    });
+}
+
+void TForm_qvr::menu_bcClick()
+{
+    switch (child<QTabWidget>(this, "Page")->currentIndex()) {
+    case 0:
+        Button_bwlbcClick();
+        break;
+    case 1:
+        Button_txlbcClick();
+        break;
+    case 2:
+        Button_khbdbcClick();
+        break;
+    case 3:
+        Button_sitesbcClick();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm_qvr::Button_tchClick()
+{
+    close();
+}
+
+void TForm_qvr::FormPaint()
+{
+    setWindowTitle(captionFor(appclock::today()));
+}
+
+void TForm_qvr::paintEvent(QPaintEvent *event)
+{
+    FormPaint();
+    QWidget::paintEvent(event);
+}
+
+void TForm_qvr::FormResize()
+{
+    applyLayout(this, computeLayout(width(), height()));
+}
+
+void TForm_qvr::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TForm_qvr::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormPaint();
+    // The stored size is the outer one; once the frame is known, take it off.
+    if (!m_frameAdjusted && m_restoredOuterSize.isValid()) {
+        m_frameAdjusted = true;
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (!frame.isEmpty())
+            resize(m_restoredOuterSize - frame);
+    }
+}
+
+void TForm_qvr::closeEvent(QCloseEvent *event)
+{
+    if (runCommand([this] { baocun(); }))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TForm_qvr::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+A belongs to the hidden menu, which does nothing with it: no control of the
+    // window selects all by that key.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::SelectAll) && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == this)
+            return event->type() == QEvent::KeyPress || (event->ignore(), true);
+    }
+    return QWidget::eventFilter(watched, event);
 }

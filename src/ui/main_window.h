@@ -1,20 +1,31 @@
 #pragma once
 
+#include "notebooks/notebook.h"
+#include "ui/font_settings.h"
+
+#include <QFont>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <memory>
 
-class Database;
-class TableView;
 class AppSettings;
+class Database;
+class NotebookController;
+class QMenu;
+class TableView;
 
 // The main window: the top row of commands, the four notebook pages, the hidden menu
-// and the two pop-up menus. It owns the connection and the fifteen table views.
+// and the two pop-up menus. It owns the connection and the fifteen table views for the
+// whole run. Handlers keep the names the program's users and tests know them by; the
+// notebook handlers are one-line calls into NotebookController.
 class TForm_qvr : public QWidget {
     Q_OBJECT
 public:
     // Opens the data file (a fresh one when it does not exist) and restores the window
-    // from the settings row. The window starts hidden.
+    // from the settings row. The window starts hidden. Throws DataError when the data
+    // file cannot be opened.
     explicit TForm_qvr(const QString &dataFilePath, QWidget *parent = nullptr);
     ~TForm_qvr() override;
 
@@ -23,12 +34,142 @@ public:
     // A table view of the window by its objectName ("ADOTable_yhb", ...).
     TableView *view(const QString &objectName) const;
     const AppSettings &settings() const { return *m_settings; }
+    NotebookController *notebook(NotebookId id) const { return m_notebooks.at(int(id)); }
+
+    // The caption for a date: "DunmoQelvar 2.0 2024-05-06 星期一".
+    static QString captionFor(const QDate &date);
+    // The font the seven large text areas share.
+    QFont areaFont() const { return m_storedFont.font; }
+    const StoredFont &storedFont() const { return m_storedFont; }
+
+    // Runs a command; an error of the data layer or of a tool ends it and is shown in a
+    // message box. No exception leaves a handler.
+    bool runCommand(const std::function<void()> &command);
 
 public slots:
     void FormCreate();
+    void FormPaint();
+    void FormResize();
+    void baocun();
+
+    // Top row.
+    void CheckBox_zdhhClick();
+    void CheckBox_qmClick();
+    void Button_fzClick();
+    void Button_ztClick();
+    void Button_ysClick();
+    void Button_yhClick();
+    void Button_mmClick();
+    void Button_lkClick();
+    void Button_gyClick();
+    void Button_tchClick();
+    void menu_bcClick();
+
+    // Record commands.
+    void Button_bwlzjClick();
+    void Button_txlzjClick();
+    void Button_khbdzjClick();
+    void Button_siteszjClick();
+    void Button_bwlshchClick();
+    void Button_txlshchClick();
+    void Button_khbdshchClick();
+    void Button_sitesshchClick();
+    void Button_bwlbcClick();
+    void Button_txlbcClick();
+    void Button_khbdbcClick();
+    void Button_sitesbcClick();
+    void DBGrid_bwl_bgExit();
+    void DBGrid_txl_bgExit();
+    void DBGrid_khbd_bgExit();
+    void DBGrid_sites_bgExit();
+    void DBGrid_bwl_bgTitleClick(int column);
+    void DBGrid_txl_bgTitleClick(int column);
+    void DBGrid_khbd_bgTitleClick(int column);
+    void DBGrid_sites_bgTitleClick(int column);
+    void bwl_shuaxin();
+    void txl_shuaxin();
+    void khbd_shuaxin();
+    void sites_shuaxin();
+
+    // Groups.
+    void DBLookupComboBox_bwlfzClick();
+    void DBLookupComboBox_txlfzClick();
+    void DBLookupComboBox_khbdfzClick();
+    void DBLookupComboBox_sitesfzClick();
+    void DBLookupComboBox_bwlzhdfzClick();
+    void DBLookupComboBox_txlzhdfzClick();
+    void DBLookupComboBox_khbdzhdfzClick();
+    void DBLookupComboBox_siteszhdfzClick();
+
+    // Search.
+    void DBEdit_bwl_ssnrClick();
+    void DBEdit_txl_ssnrClick();
+    void DBEdit_khbd_ssnrClick();
+    void DBEdit_sites_ssnrClick();
+    void DBEdit_bwl_ssnrKeyPress();
+    void DBEdit_txl_ssnrKeyPress();
+    void DBEdit_khbd_ssnrKeyPress();
+    void DBEdit_sites_ssnrKeyPress();
+    void bwl_shaixuan();
+    void txl_shaixuan();
+    void khbd_shaixuan();
+    void sites_shaixuan();
+    void ADOTable_bwlAfterPost();
+    void ADOTable_txlAfterPost();
+    void ADOTable_khbdAfterPost();
+    void ADOTable_sitesAfterPost();
+
+    // Memos tool.
+    void Label_bwl_tshClick();
+    // Tips tools.
+    void khbdshchbtClick();
+    void shchtxtClick();
+    void khbd_fzhdjqbClick();
+    // Sites tools.
+    void wzhshc_dakaiClick();
+    void Label_sites_wzhClick();
+    void PopupMenu_wzhshcPopup();
+    void menuitem_shcjClick();
+    void wzhshc_tjshcjClick();
+    // Contacts tools.
+    void Label_gr_xmClick();
+    void Label_gr_shrClick();
+    void Label_jt_dhClick();
+    void Label_gs_mchClick();
+    void Label_gr_dyClick();
+    void Label_gs_dyClick();
+    void Label_gr_siteClick();
+    void Label_gs_zhyClick();
+    void DBMemo_gr_kjClick();
+    void Memo_gr_shrDblClick();
+    void PageControl_txlChange();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createViews();
+    void connectControls();
+    void createMenus();
+    void restoreWindow();
+    void restoreNotebooks();
+    void applyWordWrap(bool on);
+    void applyStayOnTop(bool on);
+    void applyAreaFont();
+    void writeSettings(const std::function<void(TableView *)> &write);
+
     QString m_dataFilePath;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<Database> m_db;
+    std::array<NotebookController *, 4> m_notebooks{};
+    StoredFont m_storedFont;
+    QSize m_restoredOuterSize;
+    bool m_frameAdjusted = false;
+    bool m_restoring = false;
+    QMenu *m_tipsMenu = nullptr;
+    QMenu *m_sitesMenu = nullptr;
 };

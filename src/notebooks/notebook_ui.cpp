@@ -1,0 +1,224 @@
+#include "notebooks/notebook_ui.h"
+
+#include "app/clock.h"
+#include "data/marking.h"
+#include "data/table_view.h"
+#include "notebooks/search.h"
+#include "ui/bound/db_combo_box.h"
+#include "ui/bound/db_edit.h"
+#include "ui/bound/db_grid.h"
+#include "ui/bound/db_lookup_combo_box.h"
+
+#include <QWidget>
+
+NotebookController::NotebookController(const NotebookDescriptor &descriptor, QWidget *window, Database *db)
+    : QObject(window), m_nb(descriptor), m_window(window), m_db(db)
+{
+    setObjectName(QStringLiteral("notebook_") + m_nb.abbr);
+}
+
+template <class T> T *NotebookController::find(const QString &name) const
+{
+    T *w = m_window->findChild<T *>(name);
+    Q_ASSERT_X(w, "NotebookController", qPrintable(name));
+    return w;
+}
+
+TableView *NotebookController::records() const
+{
+    return find<TableView>(m_nb.recordView);
+}
+
+DBGrid *NotebookController::grid() const
+{
+    return find<DBGrid>(m_nb.grid);
+}
+
+DBLookupComboBox *NotebookController::groupSelector() const
+{
+    return find<DBLookupComboBox>(m_nb.groupSelector);
+}
+
+QString NotebookController::groupName() const
+{
+    return groupSelector()->displayText();
+}
+
+int NotebookController::groupNumber() const
+{
+    return groupSelector()->keyValue().toInt();
+}
+
+void NotebookController::focusForTyping(const QString &column)
+{
+    DBGrid *g = grid();
+    g->setFocus();
+    g->setSelectedColumn(int(m_nb.gridColumns.indexOf(column)));
+    records()->edit();
+}
+
+void NotebookController::add()
+{
+    if (!canAdd())
+        return;
+    TableView *v = records();
+    v->insert();
+    if (m_nb.addsToday)
+        v->setField(QStringLiteral("日期"), appclock::today());
+    v->setField(QStringLiteral("分组"), groupNumber());
+    v->setField(m_nb.placeholderColumn, m_nb.placeholderColumn);
+    for (const auto &[column, value] : m_nb.addValues)
+        v->setField(column, value);
+    v->post();
+    focusForTyping(m_nb.placeholderColumn);
+}
+
+void NotebookController::remove()
+{
+    TableView *v = records();
+    if (v->recordCount() > 0 || v->state() == TableView::State::Insert)
+        v->remove();
+}
+
+void NotebookController::save()
+{
+    TableView *v = records();
+    if (v->isEditing())
+        v->post();
+    grid()->setFocus();
+}
+
+void NotebookController::gridExit()
+{
+    TableView *v = records();
+    if (v->isEditing())
+        v->post();
+}
+
+void NotebookController::titleClick(int column)
+{
+    TableView *v = records();
+    const QString f = grid()->columnName(column);
+    const QString asc = f + QStringLiteral(" ASC");
+    const QString desc = f + QStringLiteral(" DESC");
+    const QString sort = v->sort();
+    if (m_nb.tipsTitleCycle) {
+        // Tips cycle through the stored order too; another sort text stays as it is.
+        if (sort.isEmpty())
+            v->setSort(asc);
+        else if (sort == asc)
+            v->setSort(desc);
+        else if (sort == desc)
+            v->setSort(QString());
+    } else {
+        v->setSort(sort == asc ? desc : asc);
+    }
+    refreshTitleMarks();
+}
+
+void NotebookController::refreshTitleMarks()
+{
+    DBGrid *g = grid();
+    const QString sort = records()->sort();
+    if (m_nb.tipsTitleCycle) {
+        // The only title is not reset first: an unknown sort text leaves it as it is.
+        const QString c = g->columnName(0);
+        if (sort == c + QStringLiteral(" ASC"))
+            g->setColumnTitle(0, c + QStringLiteral(" ▲"));
+        else if (sort == c + QStringLiteral(" DESC"))
+            g->setColumnTitle(0, c + QStringLiteral(" ▼"));
+        else if (sort.isEmpty())
+            g->setColumnTitle(0, c);
+        return;
+    }
+    for (int i = 0; i < g->columnCount(); ++i)
+        g->setColumnTitle(i, g->columnName(i));
+    for (int i = 0; i < g->columnCount(); ++i) {
+        const QString c = g->columnName(i);
+        if (sort == c + QStringLiteral(" ASC"))
+            g->setColumnTitle(i, c + QStringLiteral(" ▲"));
+        else if (sort == c + QStringLiteral(" DESC"))
+            g->setColumnTitle(i, c + QStringLiteral(" ▼"));
+    }
+}
+
+void NotebookController::applyGroupView()
+{
+    TableView *v = records();
+    if (!showsAllGroups()) {
+        m_groupViewFlag = true;
+        v->setFilter(search::groupCondition(groupNumber()));
+    } else {
+        v->setFilter(QString());
+    }
+}
+
+void NotebookController::pickGroup()
+{
+    TableView *v = records();
+    if (v->isEditing())
+        v->post();
+}
+
+void NotebookController::search()
+{
+    const QString field = find<DBComboBox>(m_nb.searchFieldList)->currentText();
+    const QString text = find<DBEdit>(m_nb.searchLine)->text();
+    if (text.isEmpty()) {
+        applyGroupView();
+        return;
+    }
+    m_groupViewFlag = false;
+    TableView *v = records();
+    if (!showsAllGroups() && search::isCombined(m_nb, field)) {
+        mark();
+        v->setFilter(kMarkFilter);
+        return;
+    }
+    v->setFilter(search::searchFilter(m_nb, showsAllGroups(), groupNumber(), field, text));
+}
+
+void NotebookController::mark()
+{
+    TableView *v = records();
+    // A pending edit is saved first: it belongs in the file before the marks are set.
+    if (v->isEditing()) {
+        m_remarking = true;
+        try {
+            v->checkBrowseMode();
+        } catch (...) {
+            m_remarking = false;
+            throw;
+        }
+        m_remarking = false;
+    }
+    const QString text = find<DBEdit>(m_nb.searchLine)->text();
+    setFlagWhere(*m_db, m_nb.recordTable, QStringLiteral("筛选"), search::markCondition(m_nb, groupNumber(), text));
+    // Read the marks afresh; the view keeps its filter and order, the first record current.
+    v->refresh();
+}
+
+void NotebookController::afterPost()
+{
+    TableView *v = records();
+    if (m_remarking || v->filter() != kMarkFilter)
+        return;
+    m_remarking = true;
+    try {
+        const int p = v->recNo();
+        mark();
+        refreshTitleMarks();
+        moveToPosition(p);
+    } catch (...) {
+        m_remarking = false;
+        throw;
+    }
+    m_remarking = false;
+}
+
+void NotebookController::moveToPosition(int p)
+{
+    TableView *v = records();
+    v->first();
+    v->moveBy(p - 1);
+}

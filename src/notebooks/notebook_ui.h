@@ -1,0 +1,68 @@
+#pragma once
+
+#include "notebooks/notebook.h"
+
+#include <QObject>
+
+class DBComboBox;
+class DBEdit;
+class DBGrid;
+class DBLookupComboBox;
+class Database;
+class QWidget;
+class TableView;
+
+// One notebook page's commands: add, delete, save, leaving the grid, sorting by a title
+// click and its marks, the group view, the record group picker, search, marking and the
+// re-marking after a post. The same code serves all four notebooks through their
+// descriptors; the main window's handlers are one-line calls into it.
+class NotebookController : public QObject {
+    Q_OBJECT
+public:
+    NotebookController(const NotebookDescriptor &descriptor, QWidget *window, Database *db);
+
+    const NotebookDescriptor &descriptor() const { return m_nb; }
+    TableView *records() const;
+    DBGrid *grid() const;
+    DBLookupComboBox *groupSelector() const;
+
+    // The group-view flag: set when a named group's view is applied, cleared by a search
+    // with text.
+    bool groupViewFlag() const { return m_groupViewFlag; }
+    void setGroupViewFlag(bool on) { m_groupViewFlag = on; }
+
+    // The name shown in the group selector and the number of that group.
+    QString groupName() const;
+    int groupNumber() const;
+    bool showsAllGroups() const { return groupName() == kAllGroups; }
+    // Adding works only while a named group's own view is shown.
+    bool canAdd() const { return !showsAllGroups() && m_groupViewFlag; }
+
+    void add();
+    void remove();
+    void save();
+    void gridExit();
+    void titleClick(int column);
+    void refreshTitleMarks();
+    void applyGroupView();
+    void pickGroup();
+    void search();
+    void mark();
+    void afterPost();
+
+    // Makes the record at 1-based position p of the view current (the last one when the
+    // view is shorter).
+    void moveToPosition(int p);
+    // Puts the focus on the grid's column and the current record into editing: the end
+    // of an add.
+    void focusForTyping(const QString &column);
+
+private:
+    template <class T> T *find(const QString &name) const;
+
+    NotebookDescriptor m_nb;
+    QWidget *m_window;
+    Database *m_db;
+    bool m_groupViewFlag = false;
+    bool m_remarking = false;
+};

@@ -1,0 +1,162 @@
+#include "ui/control_builder.h"
+
+#include "ui/bound/db_combo_box.h"
+#include "ui/bound/db_edit.h"
+#include "ui/bound/db_grid.h"
+#include "ui/bound/db_lookup_combo_box.h"
+#include "ui/bound/db_memo.h"
+#include "ui/bound/table_view_model.h"
+#include "ui/click_label.h"
+#include "ui/controls.h"
+#include "ui/resize_layout.h"
+#include "ui/ui_font.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <climits>
+
+namespace {
+
+QFont fontFor(FontRole role)
+{
+    switch (role) {
+    case FontRole::BoxLarge:
+        return songFont(14);
+    case FontRole::LargeArea: {
+        // Until the stored font is applied at start-up.
+        QFont f(QStringLiteral("Fixedsys"));
+        f.setPixelSize(16);
+        return f;
+    }
+    case FontRole::Default:
+        break;
+    }
+    return songFont(12);
+}
+
+QList<GridColumn> columnsOf(const QString &grid)
+{
+    QList<GridColumn> out;
+    for (const GridColumnSpec &c : gridColumns()) {
+        if (c.grid == grid)
+            out.append({c.column, c.title, c.width});
+    }
+    return out;
+}
+
+QWidget *create(const ControlSpec &s, QWidget *parent, const std::function<TableView *(const QString &)> &view)
+{
+    switch (s.kind) {
+    case ControlKind::Label: {
+        QLabel *label = s.handCursor ? new ClickLabel(parent) : new QLabel(parent);
+        label->setText(s.caption);
+        if (s.link != LinkLook::None) {
+            const QColor color = s.link == LinkLook::Blue ? QColor(0, 0, 255) : QColor(0, 128, 0);
+            auto *click = static_cast<ClickLabel *>(label);
+            QObject::connect(click, &ClickLabel::mouseMoved, click, [click, color] { setLinkLook(click, color, true); });
+            QObject::connect(click, &ClickLabel::mouseLeft, click, [click, color] { setLinkLook(click, color, false); });
+        }
+        return label;
+    }
+    case ControlKind::Button: {
+        auto *b = new QPushButton(s.caption, parent);
+        b->setAutoDefault(false);
+        return b;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(s.caption, parent);
+    case ControlKind::SpinEdit: {
+        auto *spin = new QSpinBox(parent);
+        spin->setRange(INT_MIN, INT_MAX);
+        spin->setValue(31);
+        return spin;
+    }
+    case ControlKind::PageControl: {
+        auto *tabs = new QTabWidget(parent);
+        tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+        tabs->setFocusPolicy(Qt::NoFocus);
+        tabs->setDocumentMode(false);
+        return tabs;
+    }
+    case ControlKind::TabSheet: {
+        auto *page = new QWidget;
+        static_cast<QTabWidget *>(parent)->addTab(page, s.caption);
+        return page;
+    }
+    case ControlKind::GroupSelector:
+    case ControlKind::GroupPicker: {
+        auto *box = new DBLookupComboBox(view(s.view), s.column, view(s.listView), parent);
+        box->setMaxVisibleItems(49);
+        return box;
+    }
+    case ControlKind::SearchFieldList:
+    case ControlKind::PickList: {
+        auto *box = new DBComboBox(view(s.view), s.column, s.items, parent);
+        if (s.kind == ControlKind::SearchFieldList)
+            box->setMaxVisibleItems(49);
+        return box;
+    }
+    case ControlKind::SearchLine:
+        return new DBEdit(view(s.view), s.column, parent);
+    case ControlKind::Grid: {
+        auto *grid = new DBGrid(view(s.view), columnsOf(s.name), parent);
+        QFont title(QStringLiteral("MS Sans Serif"));
+        title.setPixelSize(11);
+        grid->horizontalHeader()->setFont(title);
+        return grid;
+    }
+    case ControlKind::OneLineBox: {
+        auto *memo = new DBMemo(view(s.view), s.column, parent);
+        memo->setOneLine(true);
+        return memo;
+    }
+    case ControlKind::LargeArea:
+        return new DBMemo(view(s.view), s.column, parent);
+    case ControlKind::ReportArea: {
+        auto *memo = new DBMemo(parent);
+        memo->hide();
+        return memo;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void buildControls(QWidget *window, const std::function<TableView *(const QString &)> &view)
+{
+    QHash<QString, QWidget *> built;
+    for (const ControlSpec &s : mainWindowControls()) {
+        QWidget *parent = s.parent.isEmpty() ? window : built.value(s.parent);
+        Q_ASSERT(parent);
+        QWidget *w = create(s, parent, view);
+        w->setObjectName(s.name);
+        built.insert(s.name, w);
+        if (s.kind == ControlKind::TabSheet)
+            continue;
+        w->setFont(fontFor(s.font));
+        if (!s.hint.isEmpty())
+            w->setToolTip(s.hint);
+        if (s.handCursor)
+            w->setCursor(Qt::PointingHandCursor);
+        int width = s.w;
+        int height = s.h;
+        if (s.kind == ControlKind::Label) {
+            // Labels keep their designed size whatever font stands in for 宋体.
+            width = designedWidth(s.name).value_or(captionWidth(s.caption));
+            height = 12;
+        }
+        w->setGeometry(s.x, s.y, width, height);
+    }
+    for (const QString &name : selectAllOnDoubleClick()) {
+        QWidget *w = built.value(name);
+        if (auto *edit = qobject_cast<DBEdit *>(w))
+            edit->setSelectAllOnDoubleClick(true);
+        else if (auto *memo = qobject_cast<DBMemo *>(w))
+            memo->setSelectAllOnDoubleClick(true);
+    }
+}
