@@ -4,6 +4,7 @@
 #include "data/schema.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -113,6 +114,7 @@ private:
     State m_state = State::Browse;
     bool m_modified = false;
     QVariantList m_buffer;
+    QSet<int> m_changed;
 
     mutable QHash<qint64, QVariantList> m_cache;
     mutable QVector<qint64> m_cacheOrder;

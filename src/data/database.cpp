@@ -1,0 +1,329 @@
+#include "data/database.h"
+
+#include "data/data_error.h"
+#include "data/schema.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <sqlite3.h>
+
+struct Database::StatementCache {
+    QHash<QString, sqlite3_stmt *> statements;
+};
+
+Database::Database() : m_cache(std::make_unique<StatementCache>()) {}
+
+Database::~Database()
+{
+    close();
+}
+
+QString Database::lastError() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+void Database::check(int rc, const QString &what) const
+{
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
+        return;
+    throw DataError(QStringLiteral("%1：%2").arg(what, lastError()));
+}
+
+void Database::open(const QString &path, const QString &passphrase)
+{
+    close();
+    const bool fresh = !QFileInfo::exists(path);
+    const QString label = QStringLiteral("数据文件 %1").arg(path);
+    if (fresh && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        throw DataError(QStringLiteral("%1 无法创建：文件夹不存在").arg(label));
+
+    const int flags = SQLITE_OPEN_READWRITE | (fresh ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+    sqlite3 *db = nullptr;
+    const QByteArray nativePath = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
+        sqlite3_close(db);
+        throw DataError(QStringLiteral("%1 无法打开：%2").arg(label, reason));
+    }
+    m_db = db;
+    m_path = path;
+    m_passphrase = passphrase;
+    sqlite3_extended_result_codes(m_db, 1);
+
+    try {
+        const QByteArray key = passphrase.toUtf8();
+        check(sqlite3_key(m_db, key.constData(), int(key.size())), label);
+        // A wrong key or a file that is not a database shows at the first read.
+        if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DataError(QStringLiteral("%1 无法打开：密码不对，或者它不是本程序的数据文件（%2）")
+                                .arg(label, lastError()));
+        sqlite3_busy_timeout(m_db, 5000);
+        if (fresh)
+            createFresh();
+        else
+            verifySchema();
+        applyPragmas();
+    } catch (const DataError &) {
+        finalizeAll();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        if (fresh)
+            QFile::remove(path);
+        throw;
+    }
+}
+
+void Database::applyPragmas()
+{
+    // A rollback journal written through to disk: a crash never leaves a half-written
+    // file. A large page cache keeps wide scans from re-decrypting the file each time.
+    exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    // Indexes are an addition of ours; older files get them the first time they open.
+    const QVariant existing =
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'ix\\_%' ESCAPE '\\'"));
+    const QStringList indexes = schema::indexStatements();
+    if (existing.toInt() < indexes.size()) {
+        beginTransaction();
+        try {
+            for (const QString &sql : indexes)
+                exec(sql);
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+}
+
+void Database::createFresh()
+{
+    const QString label = QStringLiteral("数据文件 %1").arg(m_path);
+    try {
+        beginTransaction();
+        for (const QString &sql : schema::freshFileStatements())
+            exec(sql);
+        commit();
+    } catch (const DataError &e) {
+        throw DataError(QStringLiteral("%1 无法创建：%2").arg(label, e.message()));
+    }
+}
+
+void Database::verifySchema()
+{
+    const QString label = QStringLiteral("数据文件 %1").arg(m_path);
+    for (const TableDef &table : schema::tables()) {
+        // The engine predates table-valued pragmas; the names come from our own schema.
+        QString quotedName = table.name;
+        quotedName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        const QList<QVariantList> rows =
+            query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quotedName));
+        if (rows.isEmpty())
+            throw DataError(QStringLiteral("%1 缺少数据表“%2”").arg(label, table.name));
+        QSet<QString> present;
+        for (const QVariantList &row : rows)
+            present.insert(row.value(1).toString().toLower());
+        for (const ColumnDef &column : table.columns) {
+            if (!present.contains(column.name.toLower()))
+                throw DataError(QStringLiteral("%1 的数据表“%2”缺少字段“%3”").arg(label, table.name, column.name));
+        }
+    }
+    for (const QString &single : {schema::userTable, schema::settingsTable}) {
+        const int count =
+            scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1Char('"') + single + QLatin1Char('"'))).toInt();
+        if (count != 1)
+            throw DataError(QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行").arg(label, single).arg(count));
+    }
+}
+
+void Database::finalizeAll()
+{
+    for (sqlite3_stmt *stmt : std::as_const(m_cache->statements))
+        sqlite3_finalize(stmt);
+    m_cache->statements.clear();
+}
+
+void Database::close()
+{
+    if (!m_db)
+        return;
+    finalizeAll();
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+sqlite3_stmt *Database::prepare(const QString &sql)
+{
+    if (!m_db)
+        throw DataError(QStringLiteral("数据文件没有打开"));
+    auto it = m_cache->statements.constFind(sql);
+    if (it != m_cache->statements.constEnd()) {
+        sqlite3_reset(*it);
+        sqlite3_clear_bindings(*it);
+        return *it;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        check(rc, QStringLiteral("语句出错"));
+    }
+    // Keep the cache bounded: searches make many distinct statements.
+    if (m_cache->statements.size() > 200)
+        finalizeAll();
+    m_cache->statements.insert(sql, stmt);
+    return stmt;
+}
+
+void Database::bind(sqlite3_stmt *stmt, const QVariantList &params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params.at(i);
+        const int n = i + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, n);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, n, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+                rc = sqlite3_bind_int64(stmt, n, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(stmt, n, v.toDouble());
+                break;
+            case QMetaType::QDate: {
+                const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();
+                rc = sqlite3_bind_text(stmt, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        check(rc, QStringLiteral("参数出错"));
+    }
+}
+
+int Database::exec(const QString &sql, const QVariantList &params)
+{
+    sqlite3_stmt *stmt = prepare(sql);
+    bind(stmt, params);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt);
+    check(rc, QStringLiteral("数据操作失败"));
+    return sqlite3_changes(m_db);
+}
+
+QList<QVariantList> Database::query(const QString &sql, const QVariantList &params)
+{
+    sqlite3_stmt *stmt = prepare(sql);
+    bind(stmt, params);
+    QList<QVariantList> rows;
+    int rc;
+    const int n = sqlite3_column_count(stmt);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c)
+            row.append(columnValue(stmt, c, -1));
+        rows.append(row);
+    }
+    sqlite3_reset(stmt);
+    check(rc, QStringLiteral("数据读取失败"));
+    return rows;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params)
+{
+    const QList<QVariantList> rows = query(sql, params);
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
+}
+
+void Database::beginTransaction()
+{
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Database::commit()
+{
+    exec(QStringLiteral("COMMIT"));
+}
+
+void Database::rollback()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Database::exportCompacted(const QString &destination)
+{
+    if (!m_db)
+        throw DataError(QStringLiteral("数据文件没有打开"));
+    // sqlcipher_export writes every table, index and row into a new file keyed with the
+    // same passphrase: a compacted copy that opens exactly like the original.
+    exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {destination, m_passphrase});
+    try {
+        query(QStringLiteral("SELECT sqlcipher_export('compacted')"));
+    } catch (...) {
+        sqlite3_exec(m_db, "DETACH DATABASE compacted", nullptr, nullptr, nullptr);
+        throw;
+    }
+    exec(QStringLiteral("DETACH DATABASE compacted"));
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int column, int columnType)
+{
+    const int storage = sqlite3_column_type(stmt, column);
+    if (storage == SQLITE_NULL)
+        return QVariant();
+    switch (columnType) {
+    case int(ColumnType::Boolean):
+        return QVariant(sqlite3_column_int64(stmt, column) != 0);
+    case int(ColumnType::Integer): {
+        const qint64 v = sqlite3_column_int64(stmt, column);
+        return QVariant(int(v));
+    }
+    case int(ColumnType::Date): {
+        const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                            sqlite3_column_bytes(stmt, column));
+        const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant(t);
+    }
+    case int(ColumnType::Text):
+    case int(ColumnType::LongText):
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    default:
+        break;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    }
+}

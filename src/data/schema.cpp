@@ -1,0 +1,154 @@
+#include "data/schema.h"
+
+namespace schema {
+
+namespace {
+
+ColumnDef text(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::Text};
+}
+ColumnDef memo(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::LongText};
+}
+ColumnDef integer(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::Integer};
+}
+ColumnDef boolean(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::Boolean};
+}
+
+TableDef groupTable(const char *name)
+{
+    return {QString::fromUtf8(name), {integer("fz"), text("分组")}};
+}
+
+QList<TableDef> makeTables()
+{
+    QList<TableDef> t;
+    t.append({userTable, {text("用户"), text("密码")}});
+
+    TableDef settings{settingsTable,
+                      {integer("left"), integer("top"), integer("width"), integer("height"), integer("活动窗口"),
+                       integer("通讯录活动窗口"), boolean("自动换行"), boolean("最前面"), integer("Charset"),
+                       integer("Color"), text("Name"), text("Pitch"), integer("Size"), text("fsBold"),
+                       text("fsItalic"), text("fsUnderline"), text("fsStrikeout")}};
+    for (const char *nb : {"备忘录", "通讯录", "葵花宝典", "网站收藏"}) {
+        const QString base = QString::fromUtf8(nb);
+        settings.columns.append({base + QStringLiteral("索引"), ColumnType::Text});
+        settings.columns.append({base + QStringLiteral("指针"), ColumnType::Integer});
+        settings.columns.append({base + QStringLiteral("分组"), ColumnType::Integer});
+        settings.columns.append({base + QStringLiteral("搜索字段"), ColumnType::Text});
+        settings.columns.append({base + QStringLiteral("搜索内容"), ColumnType::Text});
+    }
+    t.append(settings);
+
+    t.append({QStringLiteral("备忘录"),
+              {{QStringLiteral("日期"), ColumnType::Date}, text("标题"), memo("内容"), integer("分组"),
+               boolean("筛选")}});
+    t.append({QStringLiteral("通讯录"),
+              {text("姓名"),     text("备注"),     text("手机"),     text("性别"),     text("血型"),
+               text("婚否"),     text("生日"),     text("学历"),     text("专业"),     text("学校"),
+               text("腾讯"),     text("电邮"),     text("主页"),     text("空间"),     memo("其它"),
+               text("电话"),     text("地址"),     text("邮编"),     memo("家庭其它"), text("公司"),
+               text("公司电话"), text("传真"),     text("公司地址"), text("公司邮编"), text("公司主页"),
+               text("公司电邮"), memo("公司其它"), integer("分组"),  boolean("筛选")}});
+    t.append({QStringLiteral("葵花宝典"), {text("标题"), memo("内容"), integer("分组"), boolean("筛选")}});
+    t.append({QStringLiteral("网站收藏"),
+              {text("网站"), text("网址"), memo("备注"), integer("分组"), boolean("筛选"),
+               boolean("是否生成收藏夹")}});
+    for (const char *g : {"备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"})
+        t.append(groupTable(g));
+    return t;
+}
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+const QList<TableDef> &tables()
+{
+    static const QList<TableDef> t = makeTables();
+    return t;
+}
+
+const TableDef *table(const QString &name)
+{
+    for (const TableDef &t : tables()) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+QString sqlType(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Text:
+        return QStringLiteral("TEXT");
+    case ColumnType::LongText:
+        return QStringLiteral("MEMO");
+    case ColumnType::Integer:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case ColumnType::Date:
+        return QStringLiteral("DATE");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QStringList freshFileStatements()
+{
+    QStringList sql;
+    for (const TableDef &t : tables()) {
+        QStringList cols;
+        for (const ColumnDef &c : t.columns)
+            cols << quoted(c.name) + QLatin1Char(' ') + sqlType(c.type);
+        sql << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), cols.join(QStringLiteral(", ")));
+    }
+    for (const char *g : {"备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"}) {
+        const QString table = quoted(QString::fromUtf8(g));
+        sql << QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (0, '全部')").arg(table);
+        sql << QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (1, '默认分组')").arg(table);
+    }
+    // No password at first: the stored form of the empty password (its digest), which the
+    // login takes as "no password set".
+    sql << QStringLiteral("INSERT INTO \"用户表\" (\"用户\", \"密码\") VALUES ('用户', '31bcw0pxrvnmyajlagch')");
+    // The window's initial place, size and pages; the default font of the large text
+    // areas; each notebook on its default group, sorted by its first column.
+    sql << QStringLiteral(
+        "INSERT INTO \"初始化\" (left, top, width, height, \"活动窗口\", \"通讯录活动窗口\", \"自动换行\", "
+        "\"最前面\", Charset, Color, Name, Pitch, Size, fsBold, fsItalic, fsUnderline, fsStrikeout, "
+        "\"备忘录索引\", \"备忘录指针\", \"备忘录分组\", \"备忘录搜索字段\", \"备忘录搜索内容\", "
+        "\"通讯录索引\", \"通讯录指针\", \"通讯录分组\", \"通讯录搜索字段\", \"通讯录搜索内容\", "
+        "\"葵花宝典索引\", \"葵花宝典指针\", \"葵花宝典分组\", \"葵花宝典搜索字段\", \"葵花宝典搜索内容\", "
+        "\"网站收藏索引\", \"网站收藏指针\", \"网站收藏分组\", \"网站收藏搜索字段\", \"网站收藏搜索内容\") "
+        "VALUES (241, 94, 965, 736, 1, 0, 1, 0, 134, -2147483640, 'Fixedsys', 'fpDefault', 12, '', '', '', '', "
+        "'日期 ASC', 0, 1, '综合', '', '姓名 ASC', 0, 1, '综合', '', '标题 ASC', 0, 1, '综合', '', "
+        "'网站 ASC', 0, 1, '综合', '')");
+    return sql;
+}
+
+QStringList indexStatements()
+{
+    QStringList sql;
+    for (const char *t : {"备忘录", "通讯录", "葵花宝典", "网站收藏"}) {
+        const QString table = QString::fromUtf8(t);
+        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"分组\")")
+                   .arg(quoted(QStringLiteral("ix_") + table + QStringLiteral("_group")), quoted(table));
+        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"筛选\")")
+                   .arg(quoted(QStringLiteral("ix_") + table + QStringLiteral("_mark")), quoted(table));
+    }
+    return sql;
+}
+
+} // namespace schema

@@ -1,0 +1,601 @@
+#include "data/table_view.h"
+
+#include "data/data_error.h"
+#include "data/database.h"
+
+#include <QDate>
+#include <sqlite3.h>
+
+namespace {
+
+// Rows are read by id in fixed-size chunks so the statement is prepared once.
+constexpr int kChunk = 64;
+// Rows kept in the cache: a few screens of the largest grid, far below any notebook.
+constexpr int kCacheLimit = 2048;
+
+QVariant normalized(const QVariant &value, ColumnType type, const QString &column)
+{
+    if (value.isNull())
+        return QVariant();
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        return value.toString();
+    case ColumnType::Integer: {
+        if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qlonglong v = value.toLongLong(&ok);
+        if (!ok || v < INT_MIN || v > INT_MAX)
+            throw DataError(QStringLiteral("“%1”不是字段“%2”的有效整数").arg(value.toString(), column));
+        return int(v);
+    }
+    case ColumnType::Boolean:
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed().toLower();
+            return t == QLatin1String("true") || t == QLatin1String("1");
+        }
+        return value.toBool();
+    case ColumnType::Date: {
+        if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+            return value.toDate();
+        const QString t = value.toString().trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (!d.isValid())
+            throw DataError(QStringLiteral("“%1”不是字段“%2”的有效日期").arg(t, column));
+        return d;
+    }
+    }
+    return value;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+} // namespace
+
+TableView::TableView(Database *db, const QString &objectName, const QString &tableName, QObject *parent)
+    : QObject(parent), m_db(db)
+{
+    setObjectName(objectName);
+    setTableName(tableName);
+}
+
+void TableView::setTableName(const QString &name)
+{
+    if (m_open)
+        throw DataError(QStringLiteral("数据表“%1”打开时不能换表").arg(m_table));
+    const TableDef *def = schema::table(name);
+    if (!def)
+        throw DataError(QStringLiteral("没有数据表“%1”").arg(name));
+    m_table = def->name;
+    m_def = def;
+    // A filter or sort of another table means nothing here.
+    m_filterText.clear();
+    m_filter = {};
+    m_sortText.clear();
+    m_orderSql.clear();
+}
+
+QStringList TableView::columnNames() const
+{
+    QStringList names;
+    for (const ColumnDef &c : m_def->columns)
+        names << c.name;
+    return names;
+}
+
+int TableView::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_def->columns.size(); ++i) {
+        if (m_def->columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void TableView::requireOpen() const
+{
+    if (!m_open)
+        throw DataError(QStringLiteral("数据表“%1”没有打开").arg(m_table));
+}
+
+QString TableView::selectColumnsSql() const
+{
+    QStringList cols;
+    for (const ColumnDef &c : m_def->columns)
+        cols << sqlIdentifier(c.name);
+    return cols.join(QStringLiteral(", "));
+}
+
+void TableView::open()
+{
+    if (m_open)
+        return;
+    m_open = true;
+    try {
+        loadIds();
+    } catch (...) {
+        m_open = false;
+        throw;
+    }
+    m_state = State::Browse;
+    m_modified = false;
+    setCurrent(m_ids.isEmpty() ? -1 : 0, true);
+    m_bof = true;
+    m_eof = m_ids.isEmpty();
+    emit rowsReset();
+    emit stateChanged();
+}
+
+void TableView::close()
+{
+    if (!m_open)
+        return;
+    checkBrowseMode();
+    m_open = false;
+    m_ids.clear();
+    m_cache.clear();
+    m_cacheOrder.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_state = State::Browse;
+    emit rowsReset();
+    emit currentChanged();
+    emit stateChanged();
+}
+
+void TableView::refresh()
+{
+    requireOpen();
+    checkBrowseMode();
+    loadIds();
+    setCurrent(m_ids.isEmpty() ? -1 : 0, true);
+    m_bof = true;
+    m_eof = m_ids.isEmpty();
+    emit rowsReset();
+}
+
+void TableView::loadIds()
+{
+    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(sqlIdentifier(m_table));
+    if (!m_filter.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_filter.where;
+    sql += QStringLiteral(" ORDER BY ") + (m_orderSql.isEmpty() ? QString() : m_orderSql + QStringLiteral(", ")) +
+           QStringLiteral("rowid");
+    sqlite3_stmt *stmt = m_db->prepare(sql);
+    m_db->bind(stmt, m_filter.params);
+    QVector<qint64> ids;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ids.append(sqlite3_column_int64(stmt, 0));
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        throw DataError(QStringLiteral("读取数据表“%1”失败：%2").arg(m_table, m_db->lastError()));
+    m_ids = std::move(ids);
+    // Values may have changed behind the view (update statements): read them afresh.
+    m_cache.clear();
+    m_cacheOrder.clear();
+}
+
+void TableView::setCurrent(int index, bool force)
+{
+    if (index == m_current && !force)
+        return;
+    m_current = index;
+    emit currentChanged();
+}
+
+void TableView::first()
+{
+    requireOpen();
+    checkBrowseMode();
+    setCurrent(m_ids.isEmpty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_ids.isEmpty();
+}
+
+void TableView::last()
+{
+    requireOpen();
+    checkBrowseMode();
+    setCurrent(int(m_ids.size()) - 1);
+    m_eof = true;
+    m_bof = m_ids.isEmpty();
+}
+
+void TableView::next()
+{
+    moveBy(1);
+}
+
+void TableView::prior()
+{
+    moveBy(-1);
+}
+
+void TableView::moveBy(int n)
+{
+    requireOpen();
+    checkBrowseMode();
+    if (m_ids.isEmpty()) {
+        m_eof = m_bof = true;
+        return;
+    }
+    const qint64 target = qint64(m_current) + n;
+    const int lastIndex = int(m_ids.size()) - 1;
+    m_eof = target > lastIndex;
+    m_bof = target < 0;
+    setCurrent(int(qBound(qint64(0), target, qint64(lastIndex))));
+}
+
+void TableView::moveTo(int row)
+{
+    requireOpen();
+    if (m_state == State::Insert && row == m_ids.size())
+        return;
+    checkBrowseMode();
+    if (m_ids.isEmpty())
+        return;
+    const int lastIndex = int(m_ids.size()) - 1;
+    m_bof = row <= 0;
+    m_eof = false;
+    setCurrent(qBound(0, row, lastIndex));
+}
+
+int TableView::recNo() const
+{
+    if (!m_open || m_state == State::Insert || m_current < 0)
+        return -1;
+    return m_current + 1;
+}
+
+int TableView::recordCount() const
+{
+    return int(m_ids.size());
+}
+
+int TableView::displayRowCount() const
+{
+    return int(m_ids.size()) + (m_state == State::Insert ? 1 : 0);
+}
+
+int TableView::currentRow() const
+{
+    if (m_state == State::Insert)
+        return int(m_ids.size());
+    return m_current;
+}
+
+qint64 TableView::currentRowId() const
+{
+    if (m_state == State::Insert || m_current < 0)
+        return -1;
+    return m_ids.at(m_current);
+}
+
+void TableView::fetchAround(int index) const
+{
+    // Read the rows near the wanted one that are not cached yet, a chunk at a time.
+    const int from = qMax(0, index - kChunk / 4);
+    const int to = qMin(int(m_ids.size()), from + kChunk);
+    QVariantList params;
+    params.reserve(kChunk);
+    for (int i = from; i < to; ++i) {
+        if (!m_cache.contains(m_ids.at(i)))
+            params.append(m_ids.at(i));
+    }
+    if (params.isEmpty())
+        return;
+    while (params.size() < kChunk)
+        params.append(QVariant(qlonglong(-1)));
+
+    if (m_cache.size() + kChunk > kCacheLimit) {
+        // Drop the oldest half: what a scrolling grid left behind.
+        const int drop = int(m_cacheOrder.size()) / 2;
+        for (int i = 0; i < drop; ++i)
+            m_cache.remove(m_cacheOrder.at(i));
+        m_cacheOrder.remove(0, drop);
+    }
+
+    QStringList marks;
+    for (int i = 0; i < kChunk; ++i)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                            .arg(selectColumnsSql(), sqlIdentifier(m_table), marks.join(QLatin1Char(',')));
+    sqlite3_stmt *stmt = m_db->prepare(sql);
+    m_db->bind(stmt, params);
+    const int n = int(m_def->columns.size());
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(stmt, 0);
+        QVariantList row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c)
+            row.append(columnValue(stmt, c + 1, int(m_def->columns.at(c).type)));
+        if (!m_cache.contains(id))
+            m_cacheOrder.append(id);
+        m_cache.insert(id, row);
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        throw DataError(QStringLiteral("读取数据表“%1”失败：%2").arg(m_table, m_db->lastError()));
+}
+
+const QVariantList &TableView::rowValues(int index) const
+{
+    static const QVariantList empty;
+    if (index < 0 || index >= m_ids.size())
+        return empty;
+    const qint64 id = m_ids.at(index);
+    auto it = m_cache.constFind(id);
+    if (it == m_cache.constEnd()) {
+        fetchAround(index);
+        it = m_cache.constFind(id);
+        if (it == m_cache.constEnd()) {
+            // The row is gone from the file (deleted by another copy of the program).
+            m_cacheOrder.append(id);
+            it = m_cache.insert(id, QVariantList(m_def->columns.size()));
+        }
+    }
+    return *it;
+}
+
+QVariant TableView::displayValue(int row, int column) const
+{
+    if (!m_open || column < 0 || column >= m_def->columns.size())
+        return QVariant();
+    if (m_state != State::Browse && row == currentRow())
+        return m_buffer.value(column);
+    return rowValues(row).value(column);
+}
+
+QVariant TableView::fieldAt(int column) const
+{
+    if (!m_open || column < 0 || column >= m_def->columns.size())
+        return QVariant();
+    if (m_state != State::Browse)
+        return m_buffer.value(column);
+    return rowValues(m_current).value(column);
+}
+
+QVariant TableView::field(const QString &name) const
+{
+    const int column = columnIndex(name);
+    if (column < 0)
+        throw DataError(QStringLiteral("数据表“%1”没有字段“%2”").arg(m_table, name));
+    return fieldAt(column);
+}
+
+void TableView::setField(const QString &name, const QVariant &value)
+{
+    const int column = columnIndex(name);
+    if (column < 0)
+        throw DataError(QStringLiteral("数据表“%1”没有字段“%2”").arg(m_table, name));
+    setFieldAt(column, value);
+}
+
+void TableView::setFieldAt(int column, const QVariant &value)
+{
+    requireOpen();
+    if (column < 0 || column >= m_def->columns.size())
+        throw DataError(QStringLiteral("数据表“%1”没有第 %2 个字段").arg(m_table).arg(column + 1));
+    const ColumnDef &def = m_def->columns.at(column);
+    const QVariant v = normalized(value, def.type, def.name);
+    if (m_state == State::Browse)
+        edit();
+    if (sameValue(m_buffer.at(column), v))
+        return;
+    m_buffer[column] = v;
+    m_changed.insert(column);
+    m_modified = true;
+    emit fieldChanged(def.name);
+    emit rowChanged(currentRow());
+}
+
+void TableView::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void TableView::edit()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        return;
+    if (m_current < 0)
+        throw DataError(QStringLiteral("数据表“%1”是空的，无法编辑").arg(m_table));
+    m_buffer = rowValues(m_current);
+    m_changed.clear();
+    m_modified = false;
+    setState(State::Edit);
+}
+
+void TableView::insert()
+{
+    requireOpen();
+    checkBrowseMode();
+    m_buffer = QVariantList(m_def->columns.size());
+    m_changed.clear();
+    m_modified = false;
+    m_state = State::Insert;
+    emit rowsReset();
+    emit currentChanged();
+    emit stateChanged();
+}
+
+void TableView::post()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    if (m_state == State::Edit) {
+        const qint64 id = m_ids.at(m_current);
+        if (m_modified) {
+            QStringList sets;
+            QVariantList params;
+            for (int column : std::as_const(m_changed)) {
+                sets << sqlIdentifier(m_def->columns.at(column).name) + QStringLiteral(" = ?");
+                params << m_buffer.at(column);
+            }
+            params << id;
+            m_db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                           .arg(sqlIdentifier(m_table), sets.join(QStringLiteral(", "))),
+                       params);
+            if (!m_cache.contains(id))
+                m_cacheOrder.append(id);
+            m_cache.insert(id, m_buffer);
+        }
+        m_modified = false;
+        m_changed.clear();
+        setState(State::Browse);
+        emit rowChanged(m_current);
+    } else {
+        QStringList cols;
+        QStringList marks;
+        QVariantList params;
+        for (int c = 0; c < m_def->columns.size(); ++c) {
+            if (m_buffer.at(c).isNull())
+                continue;
+            cols << sqlIdentifier(m_def->columns.at(c).name);
+            marks << QStringLiteral("?");
+            params << m_buffer.at(c);
+        }
+        const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlIdentifier(m_table))
+                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                 .arg(sqlIdentifier(m_table), cols.join(QStringLiteral(", ")),
+                                                      marks.join(QStringLiteral(", ")));
+        m_db->exec(sql, params);
+        const qint64 id = sqlite3_last_insert_rowid(m_db->handle());
+        // The new row stays where it was typed, at the end, until the view is read again.
+        m_ids.append(id);
+        m_cacheOrder.append(id);
+        m_cache.insert(id, m_buffer);
+        m_current = int(m_ids.size()) - 1;
+        m_eof = m_bof = false;
+        m_modified = false;
+        m_changed.clear();
+        m_state = State::Browse;
+        emit stateChanged();
+        emit rowChanged(m_current);
+        emit currentChanged();
+    }
+    emit afterPost();
+}
+
+void TableView::cancel()
+{
+    if (m_state == State::Browse)
+        return;
+    const bool inserting = m_state == State::Insert;
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_state = State::Browse;
+    if (inserting)
+        emit rowsReset();
+    else
+        emit rowChanged(m_current);
+    emit currentChanged();
+    emit stateChanged();
+}
+
+void TableView::checkBrowseMode()
+{
+    if (m_state == State::Browse)
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void TableView::remove()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_current < 0)
+        return;
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_state = State::Browse;
+    const qint64 id = m_ids.at(m_current);
+    m_db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(sqlIdentifier(m_table)), {id});
+    m_ids.remove(m_current);
+    m_cache.remove(id);
+    // The record after the deleted one takes its place; the last one when it was last.
+    m_current = m_ids.isEmpty() ? -1 : qMin(m_current, int(m_ids.size()) - 1);
+    m_eof = m_ids.isEmpty();
+    m_bof = m_ids.isEmpty();
+    emit rowsReset();
+    emit currentChanged();
+    emit stateChanged();
+}
+
+void TableView::setFilter(const QString &text)
+{
+    if (text == m_filterText)
+        return;
+    CompiledFilter compiled = compileFilter(text, *m_def);
+    if (m_open)
+        checkBrowseMode();
+    m_filterText = text;
+    m_filter = std::move(compiled);
+    if (m_open)
+        refresh();
+}
+
+void TableView::setSort(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    QString order;
+    if (!trimmed.isEmpty()) {
+        QString column = trimmed;
+        QString direction = QStringLiteral("ASC");
+        const int space = trimmed.lastIndexOf(QLatin1Char(' '));
+        if (space > 0) {
+            const QString word = trimmed.mid(space + 1).toUpper();
+            if (word == QLatin1String("ASC") || word == QLatin1String("DESC")) {
+                column = trimmed.left(space).trimmed();
+                direction = word;
+            }
+        }
+        const int index = columnIndex(column);
+        if (index < 0)
+            throw DataError(QStringLiteral("排序“%1”有误：数据表“%2”没有字段“%3”").arg(text, m_table, column));
+        const ColumnDef &def = m_def->columns.at(index);
+        const bool isText = def.type == ColumnType::Text || def.type == ColumnType::LongText;
+        order = sqlIdentifier(def.name) + (isText ? QStringLiteral(" COLLATE NOCASE ") : QStringLiteral(" ")) +
+                direction;
+    }
+    if (m_open)
+        checkBrowseMode();
+    m_sortText = text;
+    if (order == m_orderSql)
+        return;
+    m_orderSql = order;
+    if (!m_open)
+        return;
+    // Keep the same record current when it is still listed.
+    const qint64 id = currentRowId();
+    loadIds();
+    const int index = id >= 0 ? int(m_ids.indexOf(id)) : -1;
+    m_current = index >= 0 ? index : (m_ids.isEmpty() ? -1 : 0);
+    m_bof = m_current <= 0;
+    m_eof = m_ids.isEmpty();
+    emit rowsReset();
+    emit currentChanged();
+}

@@ -1,0 +1,181 @@
+#include "data/data_error.h"
+#include "data/database.h"
+#include "data/schema.h"
+#include "support/test_support.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+const QString kKey = QStringLiteral("qplxtvoekranbucy");
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void freshFileHasTablesAndFirstRows()
+    {
+        TestDir dir;
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        QVERIFY(QFile::exists(dir.dataFile()));
+        const QStringList names = {"用户表", "初始化", "备忘录", "通讯录", "葵花宝典", "网站收藏",
+                                   "备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"};
+        QCOMPARE(db.scalar("SELECT count(*) FROM sqlite_master WHERE type='table'").toInt(), names.size());
+        for (const QString &t : names)
+            QCOMPARE(db.scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?", {t}).toInt(), 1);
+        for (const char *g : {"备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"}) {
+            const auto rows = db.query(QStringLiteral("SELECT fz, 分组 FROM \"%1\" ORDER BY rowid").arg(QString::fromUtf8(g)));
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows[0][0].toInt(), 0);
+            QCOMPARE(rows[0][1].toString(), QStringLiteral("全部"));
+            QCOMPARE(rows[1][0].toInt(), 1);
+            QCOMPARE(rows[1][1].toString(), QStringLiteral("默认分组"));
+        }
+        const auto s = db.query("SELECT left, top, width, height, 活动窗口, 通讯录活动窗口, 自动换行, 最前面, Charset, "
+                                "Color, Name, Pitch, Size, fsBold, 备忘录索引, 通讯录索引, 葵花宝典索引, 网站收藏索引, "
+                                "备忘录分组, 通讯录搜索字段, 通讯录搜索内容, 网站收藏指针 FROM 初始化");
+        QCOMPARE(s.size(), 1);
+        const QVariantList expected = {241, 94, 965, 736, 1, 0, 1, 0, 134, -2147483640LL, "Fixedsys", "fpDefault", 12,
+                                       "", "日期 ASC", "姓名 ASC", "标题 ASC", "网站 ASC", 1, "综合", "", 0};
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(s[0][i].toString(), expected[i].toString());
+        const auto u = db.query("SELECT 用户, 密码 FROM 用户表");
+        QCOMPARE(u.size(), 1);
+        QCOMPARE(u[0][0].toString(), QStringLiteral("用户"));
+        QCOMPARE(u[0][1].toString().size(), 20);
+    }
+
+    void reopensWithSameKey()
+    {
+        TestDir dir;
+        {
+            Database db;
+            db.open(dir.dataFile(), kKey);
+            db.exec("INSERT INTO 备忘录 (标题) VALUES (?)", {"x"});
+        }
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        QCOMPARE(db.scalar("SELECT 标题 FROM 备忘录").toString(), QStringLiteral("x"));
+    }
+
+    void fileIsEncrypted()
+    {
+        TestDir dir;
+        {
+            Database db;
+            db.open(dir.dataFile(), kKey);
+        }
+        QFile f(dir.dataFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(!bytes.startsWith("SQLite format 3"));
+        QVERIFY(!bytes.contains(QStringLiteral("默认分组").toUtf8()));
+    }
+
+    // Every unusable file gives one error naming the path, and stays as it was.
+    void badFilesFailNamingPath_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("wrong key") << "wrongkey" << "密码";
+        QTest::newRow("not a database") << "garbage" << "密码";
+        QTest::newRow("empty file") << "emptyfile" << "缺少数据表";
+        QTest::newRow("missing column") << "nocolumn" << "备注";
+        QTest::newRow("missing table") << "notable" << "网站收藏分组";
+        QTest::newRow("two settings rows") << "tworows" << "初始化";
+    }
+    void badFilesFailNamingPath()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, mentions);
+        TestDir dir;
+        const QString path = dir.dataFile();
+        QString key = kKey;
+        if (kind == "garbage") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        } else if (kind == "emptyfile") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            Database db;
+            db.open(path, kKey);
+            if (kind == "wrongkey")
+                key = QStringLiteral("another");
+            if (kind == "nocolumn") {
+                db.exec("CREATE TABLE t2 AS SELECT 姓名 FROM 通讯录");
+                db.exec("DROP TABLE 通讯录");
+                db.exec("CREATE TABLE 通讯录 (姓名 TEXT)");
+            }
+            if (kind == "notable")
+                db.exec("DROP TABLE 网站收藏分组");
+            if (kind == "tworows")
+                db.exec("INSERT INTO 初始化 (left) VALUES (1)");
+        }
+        const QByteArray before = fileHash(path);
+        Database db;
+        try {
+            db.open(path, key);
+            QFAIL("opened");
+        } catch (const DataError &e) {
+            QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
+        }
+        QVERIFY(!db.isOpen());
+        QCOMPARE(fileHash(path), before);
+    }
+
+    void missingFolderFails()
+    {
+        TestDir dir;
+        Database db;
+        QVERIFY_THROWS_EXCEPTION(DataError, db.open(dir.path("no/such/folder/q.dat"), kKey));
+    }
+
+    void compactedCopyOpensWithSameKeyAndIsSmaller()
+    {
+        TestDir dir;
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        db.beginTransaction();
+        for (int i = 0; i < 2000; ++i)
+            db.exec("INSERT INTO 备忘录 (标题, 内容) VALUES (?, ?)", {QString::number(i), QString(200, QChar(0x4e00 + i % 50))});
+        db.commit();
+        db.exec("DELETE FROM 备忘录 WHERE 标题 <> '7'");
+        const QString copy = dir.path("qelvar.da_");
+        db.exportCompacted(copy);
+        QVERIFY(QFileInfo(copy).size() < QFileInfo(dir.dataFile()).size());
+        db.close();
+        Database again;
+        again.open(copy, kKey);
+        QCOMPARE(again.scalar("SELECT 标题 FROM 备忘录").toString(), QStringLiteral("7"));
+        QCOMPARE(again.scalar("SELECT count(*) FROM 备忘录分组").toInt(), 2);
+    }
+
+    void errorsCarryReadableText()
+    {
+        TestDir dir;
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        try {
+            db.exec("INSERT INTO nosuchtable VALUES (1)");
+            QFAIL("no error");
+        } catch (const DataError &e) {
+            QVERIFY(e.message().contains("nosuchtable"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
