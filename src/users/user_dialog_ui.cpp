@@ -16,8 +16,12 @@ void frameDialog(QDialog *dialog, const QString &objectName, const QString &capt
     // A caption but no close, minimise or maximise box: the dialog ends through its buttons.
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog->setSizeGripEnabled(false);
-    if (QLayout *layout = dialog->layout())
+    // Polish first: the style decides the final size, and the centring needs it.
+    dialog->ensurePolished();
+    if (QLayout *layout = dialog->layout()) {
         layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->activate();
+    }
     dialog->adjustSize();
     QScreen *screen = near ? near->screen() : nullptr;
     if (!screen)

@@ -89,6 +89,13 @@ void setUserRow(TableView *userRow, const QString &name, const QString &credenti
     userRow->post();
 }
 
+// Types text key by key, Chinese included (QTest::keyClicks takes Latin-1 only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 TForm_dl *visibleLogin()
 {
     const auto windows = QApplication::topLevelWidgets();
@@ -172,6 +179,12 @@ void TestLoginDialogs::cleanup()
 TForm_qvr *TestLoginDialogs::openWindow(const QString &credential)
 {
     m_window = std::make_unique<TForm_qvr>(m_dir->dataFile());
+    if (!m_window->view(QStringLiteral("ADOTable_yhb"))) {
+        // A window that does not open its views yet gets the one user row view it needs.
+        auto *userRow = new TableView(m_window->database(), QStringLiteral("ADOTable_yhb"), schema::userTable,
+                                      m_window.get());
+        userRow->open();
+    }
     setUserRow(m_window->view(QStringLiteral("ADOTable_yhb")), QStringLiteral("张三"), credential);
     return m_window.get();
 }
@@ -233,9 +246,11 @@ void TestLoginDialogs::dialogShowsUserAndLooks()
     QVERIFY(child<QPushButton>(dialog, "Button_dl")->isDefault());
     QCOMPARE(child<QPushButton>(dialog, "Button_dl")->text(), QStringLiteral("登录"));
     QCOMPARE(child<QPushButton>(dialog, "Button_qx")->text(), QStringLiteral("取消"));
-    const QRect screen = dialog->screen()->availableGeometry();
-    QVERIFY(qAbs(dialog->geometry().center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(dialog->geometry().center().y() - screen.center().y()) <= 1);
+    // Centred on the screen, give or take the window frame, unknown before it shows.
+    const QPoint offCentre =
+        dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= 4 && qAbs(offCentre.y()) <= 4,
+             qPrintable(QString::number(offCentre.x())));
 }
 
 void TestLoginDialogs::wrongPasswordsBringTheContactMessage()
@@ -298,7 +313,7 @@ void TestLoginDialogs::rightPasswordShowsTheWindow()
     QPointer<TForm_dl> dialog = showLogin(w);
     auto *password = child<QLineEdit>(dialog, "Edit_mm");
     MessageBoxes boxes;
-    QTest::keyClicks(password, QStringLiteral("中文pass"));
+    typeText(password, QStringLiteral("中文pass"));
     if (pressEnter)
         QTest::keyClick(password, Qt::Key_Return);
     else
@@ -343,7 +358,7 @@ void TestLoginDialogs::passwordFieldTakesTwentyCharacters()
     auto *password = child<QLineEdit>(dialog, "Edit_mm");
     QTest::keyClicks(password, QStringLiteral("abcdefghijklmnopqrstu"));
     QCOMPARE(password->text(), QStringLiteral("abcdefghijklmnopqrst"));
-    QTest::keyClicks(password, QStringLiteral("中"));
+    typeText(password, QStringLiteral("中"));
     QCOMPARE(password->text().size(), 20);
 }
 
@@ -613,7 +628,7 @@ void TestLoginDialogs::changePasswordFieldsTakeTwentyCharacters()
     dialog.show();
     for (const char *name : {"Edit_jmm", "Edit_xmm", "Edit_qrxmm"}) {
         auto *edit = child<QLineEdit>(&dialog, name);
-        QTest::keyClicks(edit, QStringLiteral("一二三四五六七八九十abcdefghijk"));
+        typeText(edit, QStringLiteral("一二三四五六七八九十abcdefghijk"));
         QCOMPARE(edit->text(), QStringLiteral("一二三四五六七八九十abcdefghij"));
     }
 }
