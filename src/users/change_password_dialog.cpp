@@ -1,0 +1,98 @@
+#include "users/change_password_dialog.h"
+
+#include "data/data_error.h"
+#include "data/table_view.h"
+#include "users/credential.h"
+#include "users/user_dialog_ui.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+const QString passwordColumn = QStringLiteral("密码");
+} // namespace
+
+TForm_xgmm::TForm_xgmm(TableView *userRow, QWidget *parent) : QDialog(parent), m_userRow(userRow)
+{
+    auto *grid = new QGridLayout(this);
+    Edit_jmm = userdialogs::passwordEdit(QStringLiteral("Edit_jmm"), this);
+    Edit_xmm = userdialogs::passwordEdit(QStringLiteral("Edit_xmm"), this);
+    Edit_qrxmm = userdialogs::passwordEdit(QStringLiteral("Edit_qrxmm"), this);
+    Edit_jmm->setMinimumWidth(160);
+
+    const QList<QPair<QString, QLineEdit *>> rows = {{QStringLiteral("旧密码:"), Edit_jmm},
+                                                     {QStringLiteral("新密码:"), Edit_xmm},
+                                                     {QStringLiteral("确认新密码:"), Edit_qrxmm}};
+    for (int i = 0; i < rows.size(); ++i) {
+        auto *label = new QLabel(rows[i].first, this);
+        label->setBuddy(rows[i].second);
+        grid->addWidget(label, i, 0);
+        grid->addWidget(rows[i].second, i, 1);
+    }
+
+    Button_dl = new QPushButton(QStringLiteral("确定"), this);
+    Button_dl->setObjectName(QStringLiteral("Button_dl"));
+    Button_dl->setDefault(true);
+    Button_qx = new QPushButton(QStringLiteral("取消"), this);
+    Button_qx->setObjectName(QStringLiteral("Button_qx"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button_dl);
+    buttons->addWidget(Button_qx);
+    grid->addLayout(buttons, int(rows.size()), 0, 1, 2);
+
+    connect(Button_dl, &QPushButton::clicked, this, &TForm_xgmm::Button_dlClick);
+    connect(Button_qx, &QPushButton::clicked, this, &TForm_xgmm::Button_qxClick);
+
+    userdialogs::frameDialog(this, QStringLiteral("Form_xgmm"), QStringLiteral("修改密码"), parent);
+    Edit_jmm->setFocus();
+}
+
+void TForm_xgmm::Button_dlClick()
+{
+    if (!verifyCredential(m_userRow->field(passwordColumn).toString(), Edit_jmm->text())) {
+        userdialogs::inform(this, QStringLiteral("密码错误,请重新输入!"));
+        userdialogs::clearSecret(Edit_jmm);
+        Edit_jmm->setFocus();
+        return;
+    }
+    if (Edit_xmm->text() != Edit_qrxmm->text()) {
+        userdialogs::inform(this, QStringLiteral("您两次输入的新密码不匹配,请重新输入!"));
+        userdialogs::clearSecret(Edit_xmm);
+        userdialogs::clearSecret(Edit_qrxmm);
+        Edit_xmm->setFocus();
+        return;
+    }
+    try {
+        m_userRow->edit();
+        m_userRow->setField(passwordColumn, makeCredential(Edit_xmm->text()));
+        m_userRow->post();
+    } catch (const DataError &error) {
+        m_userRow->cancel();
+        userdialogs::inform(this, error.message());
+        return;
+    }
+    userdialogs::inform(this, QStringLiteral("修改密码成功!"));
+    accept();
+}
+
+void TForm_xgmm::Button_qxClick()
+{
+    reject();
+}
+
+void TForm_xgmm::FormClose()
+{
+    userdialogs::clearSecret(Edit_jmm);
+    userdialogs::clearSecret(Edit_xmm);
+    userdialogs::clearSecret(Edit_qrxmm);
+}
+
+void TForm_xgmm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}

@@ -1,0 +1,184 @@
+#include "users/login_dialog.h"
+
+#include "app/app_settings.h"
+#include "data/data_error.h"
+#include "data/table_view.h"
+#include "ui/main_window.h"
+#include "users/credential.h"
+#include "users/user_dialog_ui.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString userRowName = QStringLiteral("ADOTable_yhb");
+const QString userColumn = QStringLiteral("用户");
+const QString passwordColumn = QStringLiteral("密码");
+
+std::function<void()> &cancelAction()
+{
+    static std::function<void()> action;
+    return action;
+}
+
+void endProgram()
+{
+    if (cancelAction())
+        cancelAction()();
+    else
+        QCoreApplication::exit(0);
+}
+
+} // namespace
+
+TForm_dl::TForm_dl(TForm_qvr *mainWindow) : QDialog(nullptr), m_mainWindow(mainWindow)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto *grid = new QGridLayout(this);
+    auto *userLabel = new QLabel(QStringLiteral("用户名:"), this);
+    Edit_yhm = new QLineEdit(this);
+    Edit_yhm->setObjectName(QStringLiteral("Edit_yhm"));
+    Edit_yhm->setReadOnly(true);
+    userLabel->setBuddy(Edit_yhm);
+    auto *passwordLabel = new QLabel(QStringLiteral("密码:"), this);
+    Edit_mm = userdialogs::passwordEdit(QStringLiteral("Edit_mm"), this);
+    passwordLabel->setBuddy(Edit_mm);
+
+    Button_dl = new QPushButton(QStringLiteral("登录"), this);
+    Button_dl->setObjectName(QStringLiteral("Button_dl"));
+    Button_dl->setDefault(true);
+    Button_qx = new QPushButton(QStringLiteral("取消"), this);
+    Button_qx->setObjectName(QStringLiteral("Button_qx"));
+
+    grid->addWidget(userLabel, 0, 0);
+    grid->addWidget(Edit_yhm, 0, 1);
+    grid->addWidget(passwordLabel, 1, 0);
+    grid->addWidget(Edit_mm, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button_dl);
+    buttons->addWidget(Button_qx);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    Edit_mm->setMinimumWidth(160);
+
+    connect(Button_dl, &QPushButton::clicked, this, &TForm_dl::Button_dlClick);
+    connect(Button_qx, &QPushButton::clicked, this, &TForm_dl::Button_qxClick);
+
+    userdialogs::frameDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), mainWindow);
+    Edit_mm->setFocus();
+
+    FormCreate();
+}
+
+TForm_dl::~TForm_dl() = default;
+
+void TForm_dl::setCancelAction(std::function<void()> action)
+{
+    cancelAction() = std::move(action);
+}
+
+QString TForm_dl::storedCredential() const
+{
+    return m_mainWindow->view(userRowName)->field(passwordColumn).toString();
+}
+
+void TForm_dl::FormCreate()
+{
+    Edit_yhm->setText(m_mainWindow->view(userRowName)->field(userColumn).toString());
+    if (hasNoPassword(storedCredential())) {
+        m_finished = true;
+        showMainWindow();
+        close(); // never shown, so this only frees the dialog
+    }
+}
+
+void TForm_dl::Button_dlClick()
+{
+    const QString stored = storedCredential();
+    const QString typed = Edit_mm->text();
+    if (verifyCredential(stored, typed)) {
+        if (credentialNeedsUpgrade(stored)) {
+            // The right password is at hand: replace the old digest by the strong form.
+            // If that cannot be written the old value still opens, so the login goes on.
+            TableView *userRow = m_mainWindow->view(userRowName);
+            try {
+                userRow->edit();
+                userRow->setField(passwordColumn, makeCredential(typed));
+                userRow->post();
+            } catch (const DataError &) {
+                userRow->cancel();
+            }
+        }
+        showMainWindow();
+        accept();
+        return;
+    }
+
+    userdialogs::inform(this, QStringLiteral("密码错误,请重新输入!"));
+    userdialogs::clearSecret(Edit_mm);
+    Edit_mm->setFocus();
+    if (++m_failedAttempts > 3) {
+        userdialogs::inform(this, QStringLiteral("如果重试仍无法进入系统,请联系作者!\r\n电话:") +
+                                      m_mainWindow->settings().contactTelephone() +
+                                      QStringLiteral(" 微信同步."));
+        m_failedAttempts = 0;
+    }
+}
+
+void TForm_dl::Button_qxClick()
+{
+    emit cancelled();
+    endProgram();
+    done(QDialog::Rejected);
+}
+
+void TForm_dl::FormClose()
+{
+    userdialogs::clearSecret(Edit_mm);
+}
+
+void TForm_dl::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TForm_dl::reject()
+{
+    // Esc and a close from the window system mean 取消, as the dialog has no close box.
+    Button_qxClick();
+}
+
+void TForm_dl::showMainWindow()
+{
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+TForm_dl *showLogin(TForm_qvr *mainWindow)
+{
+    auto *dialog = new TForm_dl(mainWindow);
+    if (dialog->isFinished())
+        return nullptr;
+    dialog->show();
+    return dialog;
+}
+
+void leaveAndLogin(TForm_qvr *mainWindow)
+{
+    mainWindow->hide();
+    showLogin(mainWindow);
+    // Minimise the whole program: whatever is on screen now, the login or the window.
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible())
+            window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    }
+}

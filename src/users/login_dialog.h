@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class TForm_qvr;
+
+// The login: the password alone decides, and only a right password shows the main window.
+//
+// Make it with new: it frees itself when it closes. The constructor runs FormCreate; when
+// no password is set that shows the main window and closes the dialog at once, and
+// isFinished() tells the caller not to show it. showLogin() does exactly this.
+//
+// 取消 (or Esc, or a close from the window system) ends the program without the main
+// window's save: the dialog emits cancelled() and then runs the cancel action, by default
+// QCoreApplication::exit(0), so the event loop returns and the main window is destroyed
+// without ever being closed. Tests put a recorder in its place with setCancelAction().
+class TForm_dl : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_dl(TForm_qvr *mainWindow);
+    ~TForm_dl() override;
+
+    // True when FormCreate found no password and has already shown the main window.
+    bool isFinished() const { return m_finished; }
+
+    // Replaces what 取消 does after cancelled(); an empty action restores the default.
+    static void setCancelAction(std::function<void()> action);
+
+public slots:
+    void FormCreate();
+    void Button_dlClick();
+    void Button_qxClick();
+    // Empties the password field; runs whenever the dialog closes.
+    void FormClose();
+
+signals:
+    void cancelled();
+
+protected:
+    void done(int result) override;
+    void reject() override;
+
+private:
+    void showMainWindow();
+    QString storedCredential() const;
+
+    QPointer<TForm_qvr> m_mainWindow;
+    QLineEdit *Edit_yhm;
+    QLineEdit *Edit_mm;
+    QPushButton *Button_dl;
+    QPushButton *Button_qx;
+    int m_failedAttempts = 0;
+    bool m_finished = false;
+};
+
+// Makes a login dialog for the window and shows it, unless no password is set (then the
+// window is shown at once). Returns the dialog shown, or nullptr.
+TForm_dl *showLogin(TForm_qvr *mainWindow);
+
+// The leave command: hides the main window, makes a fresh login dialog and shows it,
+// then minimises the program. With no password set the window is shown again at once,
+// so leaving merely minimises the program.
+void leaveAndLogin(TForm_qvr *mainWindow);

@@ -1,0 +1,54 @@
+#include "users/user_dialog_ui.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace userdialogs {
+
+void frameDialog(QDialog *dialog, const QString &objectName, const QString &caption, QWidget *near)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(caption);
+    // A caption but no close, minimise or maximise box: the dialog ends through its buttons.
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->setSizeGripEnabled(false);
+    // Polish first: the style decides the final size, and the centring needs it.
+    dialog->ensurePolished();
+    if (QLayout *layout = dialog->layout()) {
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->activate();
+    }
+    dialog->adjustSize();
+    QScreen *screen = near ? near->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+}
+
+QLineEdit *passwordEdit(const QString &objectName, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(20);
+    // "*" for every character typed, whatever the platform's own mask character.
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    return edit;
+}
+
+void inform(QWidget *parent, const QString &text)
+{
+    QMessageBox::information(parent, QStringLiteral("信息"), text);
+}
+
+void clearSecret(QLineEdit *edit)
+{
+    edit->setText(QString());
+}
+
+} // namespace userdialogs

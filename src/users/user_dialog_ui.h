@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+// What the login and the two change dialogs share: a fixed frame with a caption and no
+// title-bar buttons, centred on the screen, password fields that show "*", and the
+// "信息" message box.
+namespace userdialogs {
+
+// Sets the name and caption, takes the buttons off the title bar, fixes the size to the
+// layout's and centres the dialog on the screen of `near` (or the primary screen).
+void frameDialog(QDialog *dialog, const QString &objectName, const QString &caption, QWidget *near);
+
+// A password field of at most 20 characters that shows "*" for each.
+QLineEdit *passwordEdit(const QString &objectName, QWidget *parent);
+
+void inform(QWidget *parent, const QString &text);
+
+// Empties a password field and drops its undo history, which would otherwise keep the
+// text typed (clear() is undoable, setText() is not).
+void clearSecret(QLineEdit *edit);
+
+} // namespace userdialogs
