@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "ui/main_window.h"
+#include "users/login_dialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,7 +11,6 @@
 int runProgram(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Qelvar"));
-    QApplication::setApplicationDisplayName(QStringLiteral("DunmoQelvar 2.0"));
     const QString dataFile = paths::dataFilePath(QCoreApplication::applicationFilePath());
     std::unique_ptr<TForm_qvr> window;
     try {
@@ -19,6 +19,7 @@ int runProgram(QApplication &app)
         QMessageBox::information(nullptr, QStringLiteral("信息"), error.message());
         return 1;
     }
-    window->show();
+    // The window stays hidden until the login shows it (at once when no password is set).
+    showLogin(window.get());
     return app.exec();
 }

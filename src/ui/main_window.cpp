@@ -208,7 +208,7 @@ void TForm_qvr::connectControls()
         TitleSlot title;
         Slot selector, picker, searchClick, searchKey, afterPost;
     };
-    const NotebookSlots slots[] = {
+    const NotebookSlots handlers[] = {
         {&TForm_qvr::DBGrid_bwl_bgExit, &TForm_qvr::DBGrid_bwl_bgTitleClick, &TForm_qvr::DBLookupComboBox_bwlfzClick,
          &TForm_qvr::DBLookupComboBox_bwlzhdfzClick, &TForm_qvr::DBEdit_bwl_ssnrClick, &TForm_qvr::DBEdit_bwl_ssnrKeyPress,
          &TForm_qvr::ADOTable_bwlAfterPost},
@@ -223,7 +223,7 @@ void TForm_qvr::connectControls()
          &TForm_qvr::DBEdit_sites_ssnrKeyPress, &TForm_qvr::ADOTable_sitesAfterPost},
     };
     for (const NotebookDescriptor &nb : notebooks()) {
-        const NotebookSlots &s = slots[int(nb.id)];
+        const NotebookSlots &s = handlers[int(nb.id)];
         auto *grid = findChild<DBGrid *>(nb.grid);
         connect(grid, &DBGrid::exited, this, s.exit);
         connect(grid, &DBGrid::titleClicked, this, s.title);

@@ -1,6 +1,9 @@
 #include "ui/main_window.h"
 
 #include "ui/about_dialog.h"
+#include "users/change_password_dialog.h"
+#include "users/change_user_dialog.h"
+#include "users/login_dialog.h"
 
 #include <QPointer>
 
@@ -12,11 +15,22 @@ void TForm_qvr::Button_ztClick() {}
 
 void TForm_qvr::Button_ysClick() {}
 
-void TForm_qvr::Button_yhClick() {}
+void TForm_qvr::Button_yhClick()
+{
+    TForm_xgyhm dialog(view(QStringLiteral("ADOTable_yhb")), this);
+    dialog.exec();
+}
 
-void TForm_qvr::Button_mmClick() {}
+void TForm_qvr::Button_mmClick()
+{
+    TForm_xgmm dialog(view(QStringLiteral("ADOTable_yhb")), this);
+    dialog.exec();
+}
 
-void TForm_qvr::Button_lkClick() {}
+void TForm_qvr::Button_lkClick()
+{
+    leaveAndLogin(this);
+}
 
 void TForm_qvr::Button_gyClick()
 {

@@ -179,12 +179,6 @@ void TestLoginDialogs::cleanup()
 TForm_qvr *TestLoginDialogs::openWindow(const QString &credential)
 {
     m_window = std::make_unique<TForm_qvr>(m_dir->dataFile());
-    if (!m_window->view(QStringLiteral("ADOTable_yhb"))) {
-        // A window that does not open its views yet gets the one user row view it needs.
-        auto *userRow = new TableView(m_window->database(), QStringLiteral("ADOTable_yhb"), schema::userTable,
-                                      m_window.get());
-        userRow->open();
-    }
     setUserRow(m_window->view(QStringLiteral("ADOTable_yhb")), QStringLiteral("张三"), credential);
     return m_window.get();
 }
