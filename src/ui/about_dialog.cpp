@@ -60,7 +60,14 @@ ClickLabel *TForm_gy::addLabel(const QString &name, const QRect &geometry, const
     auto *label = new ClickLabel(this);
     label->setObjectName(name);
     label->setFont(songFont(12));
-    label->setGeometry(geometry);
+    // The lines are laid out for SimSun, whose 12 px line is 12 px high. A stand-in font
+    // with a taller line would lose its descenders and the hover underline, so the label
+    // grows to the line's height, centred on its place.
+    QRect place = geometry;
+    const int extra = label->fontMetrics().height() - place.height();
+    if (extra > 0)
+        place.adjust(0, -extra / 2, 0, extra - extra / 2);
+    label->setGeometry(place);
     label->setText(text);
     label->setTextFormat(Qt::PlainText);
     return label;

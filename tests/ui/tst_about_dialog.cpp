@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWindow>
 #include <memory>
 
 // Stands in for the desktop's address opener.
@@ -58,6 +59,8 @@ private:
 
 void TestAboutDialog::init()
 {
+    // Keep the pointer off every window, so a box never opens under it.
+    QCursor::setPos(QPoint(0, 0));
     m_dir = std::make_unique<TestDir>();
     writeSettings("example.cn", "me@example.cn", "13912345678");
     m_parent = std::make_unique<QWidget>();
@@ -139,7 +142,13 @@ void TestAboutDialog::labels()
     QPointer<TForm_gy> box = openBox();
     auto *label = box->findChild<QLabel *>(name);
     QVERIFY(label);
-    QCOMPARE(label->geometry(), geometry);
+    // Its place, grown to the font's line height where a stand-in font's line is taller
+    // than 12 px, centred on the designed line.
+    const QRect shown = label->geometry();
+    QCOMPARE(shown.left(), geometry.left());
+    QCOMPARE(shown.width(), geometry.width());
+    QCOMPARE(shown.height(), std::max(geometry.height(), label->fontMetrics().height()));
+    QVERIFY(std::abs(shown.center().y() - geometry.center().y()) <= 1);
     QCOMPARE(label->text(), text);
     QCOMPARE(label->toolTip(), hint);
     QCOMPARE(label->font().pixelSize(), 12);
@@ -231,13 +240,16 @@ void TestAboutDialog::hoverByMouseMove()
     bold.setBold(true);
     home->setFont(bold);
 
-    QTest::mouseMove(home);
+    // Moves go to the box's own window, which sends the labels their enter, move and
+    // leave events.
+    QWindow *window = box->windowHandle();
+    QTest::mouseMove(window, home->mapTo(box, home->rect().center()));
     QTRY_COMPARE(home->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QVERIFY(home->font().underline());
     QCOMPARE(mail->palette().color(QPalette::WindowText), QColor(0, 0, 0));
     QVERIFY(!mail->font().underline());
 
-    QTest::mouseMove(box, QPoint(230, 65)); // an empty spot
+    QTest::mouseMove(window, QPoint(230, 65)); // an empty spot
     QTRY_COMPARE(home->palette().color(QPalette::WindowText), QColor(0, 0, 0));
     QVERIFY(!home->font().underline());
     QVERIFY(home->font().bold());
