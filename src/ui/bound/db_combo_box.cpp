@@ -21,7 +21,7 @@ void DBComboBox::setBinding(TableView *view, const QString &column)
     m_link->bind(view, column);
 }
 
-TableView *DBComboBox::view() const
+TableView *DBComboBox::dataView() const
 {
     return m_link->view();
 }

@@ -26,7 +26,7 @@ void DBLookupComboBox::setBinding(TableView *view, const QString &column)
     m_link->bind(view, column);
 }
 
-TableView *DBLookupComboBox::view() const
+TableView *DBLookupComboBox::dataView() const
 {
     return m_link->view();
 }

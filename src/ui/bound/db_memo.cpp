@@ -21,7 +21,7 @@ void DBMemo::setBinding(TableView *view, const QString &column)
     m_link->bind(view, column);
 }
 
-TableView *DBMemo::view() const
+TableView *DBMemo::dataView() const
 {
     return m_link->view();
 }
