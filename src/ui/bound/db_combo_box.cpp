@@ -9,6 +9,9 @@ DBComboBox::DBComboBox(TableView *view, const QString &column, const QStringList
 {
     setEditable(false);
     setMaxVisibleItems(49);
+    // Styles that pop the list up over the box (Fusion, macOS) ignore the row limit;
+    // this asks for the plain drop-down list instead.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     addItems(items);
     connect(m_link, &FieldLink::changed, this, &DBComboBox::load);
     // activated comes only from the user (mouse, arrow keys, typing, wheel).
@@ -21,7 +24,7 @@ void DBComboBox::setBinding(TableView *view, const QString &column)
     m_link->bind(view, column);
 }
 
-TableView *DBComboBox::view() const
+TableView *DBComboBox::dataView() const
 {
     return m_link->view();
 }

@@ -17,7 +17,7 @@ public:
     DBComboBox(TableView *view, const QString &column, const QStringList &items, QWidget *parent = nullptr);
 
     void setBinding(TableView *view, const QString &column);
-    TableView *view() const;
+    TableView *dataView() const;
     QString column() const;
     void setItems(const QStringList &items);
 

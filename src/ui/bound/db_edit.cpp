@@ -20,7 +20,7 @@ void DBEdit::setBinding(TableView *view, const QString &column)
     m_link->bind(view, column);
 }
 
-TableView *DBEdit::view() const
+TableView *DBEdit::dataView() const
 {
     return m_link->view();
 }

@@ -14,7 +14,7 @@ public:
     DBEdit(TableView *view, const QString &column, QWidget *parent = nullptr);
 
     void setBinding(TableView *view, const QString &column);
-    TableView *view() const;
+    TableView *dataView() const;
     QString column() const;
 
     // A double-click selects the whole text instead of a word.

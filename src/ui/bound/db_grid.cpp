@@ -104,12 +104,18 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     indicator->setFixedWidth(14);
     updateRowHeight();
 
-    connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
 }
 
 DBGrid::DBGrid(TableView *view, const QList<GridColumn> &columns, QWidget *parent) : DBGrid(parent)
 {
     setTableModel(new TableViewModel(view, columns, this));
+}
+
+DBGrid::~DBGrid()
+{
+    // QWidget's destructor gives the focus away, after this part of the grid is gone.
+    disconnect(m_focusConnection);
 }
 
 void DBGrid::setTableModel(TableViewModel *model)
@@ -136,7 +142,7 @@ void DBGrid::setTableModel(TableViewModel *model)
     followView();
 }
 
-TableView *DBGrid::view() const
+TableView *DBGrid::dataView() const
 {
     return m_model ? m_model->view() : nullptr;
 }
@@ -262,7 +268,7 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
 
 void DBGrid::deleteCurrentRecord()
 {
-    TableView *view = this->view();
+    TableView *view = dataView();
     if (!view || !view->isOpen() || view->currentRow() < 0)
         return;
     QMessageBox question(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
@@ -297,7 +303,7 @@ void DBGrid::onFocusChanged(QWidget *, QWidget *now)
     if (!m_holdsFocus || !now || now->window() != window())
         return;
     m_holdsFocus = false;
-    TableView *view = this->view();
+    TableView *view = dataView();
     if (view && view->isOpen() && view->state() == TableView::State::Insert && !view->isModified()) {
         try {
             view->cancel();

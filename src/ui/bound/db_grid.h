@@ -16,11 +16,12 @@ class DBGrid : public QTableView {
 public:
     explicit DBGrid(QWidget *parent = nullptr);
     DBGrid(TableView *view, const QList<GridColumn> &columns, QWidget *parent = nullptr);
+    ~DBGrid() override;
 
     // Shows the rows of another model; the grid takes ownership of a model without parent.
     void setTableModel(TableViewModel *model);
     TableViewModel *tableModel() const { return m_model; }
-    TableView *view() const;
+    TableView *dataView() const;
 
     int columnCount() const;
     QString columnName(int column) const;
@@ -55,6 +56,7 @@ private:
 
     TableViewModel *m_model = nullptr;
     QMetaObject::Connection m_viewConnection;
+    QMetaObject::Connection m_focusConnection;
     int m_selectedColumn = 0;
     bool m_syncing = false; // the grid is being moved to the view's record
     bool m_moving = false;  // the view is being moved to the grid's row

@@ -14,6 +14,9 @@ DBLookupComboBox::DBLookupComboBox(TableView *view, const QString &column, Table
 {
     setEditable(false);
     setMaxVisibleItems(49);
+    // Styles that pop the list up over the box (Fusion, macOS) ignore the row limit;
+    // this asks for the plain drop-down list instead.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     connect(m_link, &FieldLink::changed, this, &DBLookupComboBox::showKey);
     // activated comes only from the user (mouse, arrow keys, typing, wheel).
     connect(this, &QComboBox::activated, this, &DBLookupComboBox::onActivated);
@@ -26,7 +29,7 @@ void DBLookupComboBox::setBinding(TableView *view, const QString &column)
     m_link->bind(view, column);
 }
 
-TableView *DBLookupComboBox::view() const
+TableView *DBLookupComboBox::dataView() const
 {
     return m_link->view();
 }

@@ -22,7 +22,7 @@ public:
     DBLookupComboBox(TableView *view, const QString &column, TableView *listView, QWidget *parent = nullptr);
 
     void setBinding(TableView *view, const QString &column);
-    TableView *view() const;
+    TableView *dataView() const;
     QString column() const;
 
     void setListView(TableView *listView);

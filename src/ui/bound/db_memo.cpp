@@ -21,7 +21,7 @@ void DBMemo::setBinding(TableView *view, const QString &column)
     m_link->bind(view, column);
 }
 
-TableView *DBMemo::view() const
+TableView *DBMemo::dataView() const
 {
     return m_link->view();
 }
@@ -38,8 +38,12 @@ void DBMemo::setOneLine(bool on)
     setVerticalScrollBarPolicy(policy);
     setHorizontalScrollBarPolicy(policy);
     setLineWrapMode(on ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-    // The default margins leave no room for a line in a box about 21 pixels high.
-    document()->setDocumentMargin(on ? 1 : 4);
+    // The default margins leave no room for a line in a box about 21 pixels high; keep a
+    // little room at the sides only.
+    document()->setDocumentMargin(on ? 0 : 4);
+    setViewportMargins(on ? 2 : 0, 0, on ? 2 : 0, 0);
+    setBackgroundRole(on ? QPalette::Base : QPalette::Window);
+    setAutoFillBackground(on);
 }
 
 void DBMemo::load()

@@ -17,7 +17,7 @@ public:
     DBMemo(TableView *view, const QString &column, QWidget *parent = nullptr);
 
     void setBinding(TableView *view, const QString &column);
-    TableView *view() const;
+    TableView *dataView() const;
     QString column() const;
 
     // One line high: no scroll bars, no wrapping, small margins; Enter still breaks lines.

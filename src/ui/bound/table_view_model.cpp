@@ -47,8 +47,7 @@ int TableViewModel::columnCount(const QModelIndex &parent) const
 
 QVariant TableViewModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!isOwnIndex(index) || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const int column = viewColumn(index.column());
     if (column < 0 || !m_view || !m_view->isOpen() || index.row() >= viewRowCount())
@@ -63,7 +62,7 @@ QVariant TableViewModel::data(const QModelIndex &index, int role) const
 
 bool TableViewModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (role != Qt::EditRole || !isOwnIndex(index))
         return false;
     const int column = viewColumn(index.column());
     if (column < 0 || !m_view || !m_view->isOpen())
@@ -99,7 +98,7 @@ bool TableViewModel::setData(const QModelIndex &index, const QVariant &value, in
 
 Qt::ItemFlags TableViewModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isOwnIndex(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (viewColumn(index.column()) >= 0)
@@ -178,6 +177,12 @@ void TableViewModel::updateIndicator()
         emit headerDataChanged(Qt::Vertical, previous, previous);
     if (m_indicatorRow >= 0)
         emit headerDataChanged(Qt::Vertical, m_indicatorRow, m_indicatorRow);
+}
+
+bool TableViewModel::isOwnIndex(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && index.row() < m_rowCount &&
+           index.column() < m_columns.size();
 }
 
 int TableViewModel::viewRowCount() const

@@ -49,6 +49,7 @@ private:
     bool syncRowCount();
     void onRowChanged(int row);
     void updateIndicator();
+    bool isOwnIndex(const QModelIndex &index) const;
     int viewRowCount() const;
     int viewColumn(int column) const;
     bool isDateColumn(int column) const;
