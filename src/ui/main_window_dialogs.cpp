@@ -11,10 +11,6 @@
 
 void TForm_qvr::Button_fzClick() {}
 
-void TForm_qvr::Button_ztClick() {}
-
-void TForm_qvr::Button_ysClick() {}
-
 void TForm_qvr::Button_yhClick()
 {
     TForm_xgyhm dialog(view(QStringLiteral("ADOTable_yhb")), this);

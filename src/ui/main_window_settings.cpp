@@ -1,0 +1,7 @@
+#include "ui/main_window.h"
+
+// Font choice and compaction.
+
+void TForm_qvr::Button_ztClick() {}
+
+void TForm_qvr::Button_ysClick() {}
