@@ -235,6 +235,23 @@ private slots:
         QCOMPARE(m_memos->state(), TableView::State::Browse);
     }
 
+    void aClickWhosePostRereadsTheRowsEndsOnTheViewsRecord()
+    {
+        // Like the re-marking after a save: the post reads the rows anew and the edited
+        // record drops out of the view while the grid is still handling the click.
+        m_memos->setFilter("标题<>'x'");
+        connect(m_memos.get(), &TableView::afterPost, m_memos.get(), &TableView::refresh);
+        DBGrid grid(m_memos.get(), memoColumns);
+        grid.resize(300, 200);
+        grid.show();
+        m_memos->setField("标题", "x");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 2, 1));
+        QCOMPARE(storedTitles(), QStringList({"x", "乙", "丙"}));
+        QCOMPARE(m_memos->recordCount(), 2);
+        QTRY_COMPARE(grid.currentIndex().row(), m_memos->currentRow());
+        QCOMPARE(grid.model()->rowCount(), 2);
+    }
+
     void escapeInACellPutsTheTextBack()
     {
         DBGrid grid(m_memos.get(), memoColumns);
