@@ -41,7 +41,9 @@ void Database::open(const QString &path, const QString &passphrase)
     if (fresh && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         throw DataError(QStringLiteral("%1 无法创建：文件夹不存在").arg(label));
 
-    const int flags = SQLITE_OPEN_READWRITE | (fresh ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+    // Attached files take the main file's flags: without CREATE the compacted copy of an
+    // existing file could not be written. Whether the main file is new is decided above.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     sqlite3 *db = nullptr;
     const QByteArray nativePath = QFile::encodeName(path);
     int rc = sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr);

@@ -143,8 +143,17 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DataError, db.open(dir.path("no/such/folder/q.dat"), kKey));
     }
 
+    void compactedCopyOpensWithSameKeyAndIsSmaller_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("file made in this session") << false;
+        // The compaction command runs on a file that existed when the program started.
+        QTest::newRow("file opened as it stood") << true;
+    }
+
     void compactedCopyOpensWithSameKeyAndIsSmaller()
     {
+        QFETCH(bool, reopened);
         TestDir dir;
         Database db;
         db.open(dir.dataFile(), kKey);
@@ -153,6 +162,10 @@ private slots:
             db.exec("INSERT INTO 备忘录 (标题, 内容) VALUES (?, ?)", {QString::number(i), QString(200, QChar(0x4e00 + i % 50))});
         db.commit();
         db.exec("DELETE FROM 备忘录 WHERE 标题 <> '7'");
+        if (reopened) {
+            db.close();
+            db.open(dir.dataFile(), kKey);
+        }
         const QString copy = dir.path("qelvar.da_");
         db.exportCompacted(copy);
         QVERIFY(QFileInfo(copy).size() < QFileInfo(dir.dataFile()).size());

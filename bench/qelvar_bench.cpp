@@ -1,0 +1,1063 @@
+// The program's real work at 1,000, 10,000 and 100,000 records per notebook, each figure
+// beside the same work done by the bare engine (the sqlite3 API on an open SQLCipher
+// connection to the same file) and, where it applies, by the usual Qt way (QSqlTableModel
+// and QSortFilterProxyModel on an unencrypted copy). Not a test: it reports, it never fails
+// on a time.
+//
+//   qelvar_bench [--sizes=1000,10000,100000] [--cache=DIR] [--markdown=FILE] [benchmark flags]
+//
+// Data files are made once into the cache folder and copied before a run, so a run never
+// changes them.
+#include "bench_report.h"
+#include "datagen.h"
+
+#include "app/app_settings.h"
+#include "app/paths.h"
+#include "data/data_error.h"
+#include "data/database.h"
+#include "data/table_view.h"
+#include "notebooks/notebook.h"
+#include "notebooks/notebook_ui.h"
+#include "ui/bound/db_combo_box.h"
+#include "ui/bound/db_edit.h"
+#include "ui/bound/db_grid.h"
+#include "ui/bound/db_lookup_combo_box.h"
+#include "ui/bound/table_view_model.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSortFilterProxyModel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kSeed = 1;
+// Part of the cached file names: a changed generator makes new files.
+constexpr int kGeneratorVersion = 1;
+
+// Two search texts of like selectivity: alternating them makes every search a new one.
+const QString kTextA = QStringLiteral("建国");
+const QString kTextB = QStringLiteral("海燕");
+// Two named groups to switch between.
+constexpr int kGroupA = 3;
+constexpr int kGroupB = 4;
+constexpr int kAllGroup = 0;
+
+const QString kContacts = QStringLiteral("通讯录");
+
+QString g_modalText; // the text of a message box the program showed during a benchmark
+
+// ---------------------------------------------------------------------------------------
+// The bare engine.
+
+class RawError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Stmt {
+public:
+    Stmt(sqlite3 *db, const QString &sql) : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throw RawError(std::string("prepare: ") + sqlite3_errmsg(db) + " in " + text.constData());
+    }
+    ~Stmt() { sqlite3_finalize(m_stmt); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+
+    Stmt &reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_next = 1;
+        return *this;
+    }
+    Stmt &bind(qint64 v)
+    {
+        sqlite3_bind_int64(m_stmt, m_next++, v);
+        return *this;
+    }
+    Stmt &bind(const QByteArray &utf8)
+    {
+        sqlite3_bind_text(m_stmt, m_next++, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Steps to the end; returns the first column of each row as an id.
+    std::vector<qint64> ids()
+    {
+        std::vector<qint64> out;
+        int rc;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW)
+            out.push_back(sqlite3_column_int64(m_stmt, 0));
+        finish(rc);
+        return out;
+    }
+    // Steps to the end, touching every column of every row as the program reads them.
+    qint64 touchAll()
+    {
+        qint64 bytes = 0;
+        int rc;
+        const int n = sqlite3_column_count(m_stmt);
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(m_stmt, c) == SQLITE_INTEGER)
+                    bytes += sqlite3_column_int64(m_stmt, c) & 1;
+                else
+                    bytes += sqlite3_column_bytes(m_stmt, c) + (sqlite3_column_text(m_stmt, c) != nullptr);
+            }
+        }
+        finish(rc);
+        return bytes;
+    }
+    int run()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        finish(rc);
+        return sqlite3_changes(m_db);
+    }
+
+private:
+    void finish(int rc)
+    {
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_DONE)
+            throw RawError(std::string("step: ") + sqlite3_errmsg(m_db));
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_next = 1;
+};
+
+void rawExec(sqlite3 *db, const char *sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string text = err ? err : "?";
+        sqlite3_free(err);
+        throw RawError(std::string(sql) + ": " + text);
+    }
+}
+
+// Opens the file with its key as the program does: the key, a first read that checks it,
+// the same pragmas.
+sqlite3 *rawOpen(const QString &path, const QString &passphrase)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray p = QFile::encodeName(path);
+    if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw RawError("open failed");
+    }
+    const QByteArray key = passphrase.toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+    rawExec(db, "SELECT count(*) FROM sqlite_master");
+    rawExec(db, "PRAGMA journal_mode=DELETE");
+    rawExec(db, "PRAGMA synchronous=FULL");
+    rawExec(db, "PRAGMA cache_size=-65536");
+    rawExec(db, "PRAGMA temp_store=MEMORY");
+    return db;
+}
+
+QString q(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString orderBy(const QString &column, bool text, bool descending = false)
+{
+    return QStringLiteral(" ORDER BY %1%2 %3, rowid")
+        .arg(q(column), text ? QStringLiteral(" COLLATE NOCASE") : QString(),
+             descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+}
+
+// The combined search of the Contacts notebook, written out by hand: contains on every
+// column, equals on 性别, 婚否 and 血型; one parameter per column.
+QString combinedSql()
+{
+    const NotebookDescriptor &nb = notebook(NotebookId::Contacts);
+    QStringList parts;
+    for (const QString &c : nb.combinedColumns) {
+        if (nb.equalsColumns.contains(c))
+            parts << QStringLiteral("%1 = ? COLLATE NOCASE").arg(q(c));
+        else
+            parts << QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(q(c));
+    }
+    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+void bindCombined(Stmt &s, const QString &text)
+{
+    const NotebookDescriptor &nb = notebook(NotebookId::Contacts);
+    const QByteArray exact = text.toUtf8();
+    const QByteArray pattern = (QLatin1Char('%') + text + QLatin1Char('%')).toUtf8();
+    for (const QString &c : nb.combinedColumns)
+        s.bind(nb.equalsColumns.contains(c) ? exact : pattern);
+}
+
+// Reads one record whole: what the bound boxes of a page show of the current record.
+struct RowReader {
+    explicit RowReader(sqlite3 *db, const QString &table)
+        : stmt(db, QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(q(table)))
+    {
+    }
+    void read(const std::vector<qint64> &ids, size_t index = 0)
+    {
+        if (index < ids.size())
+            benchmark::DoNotOptimize(stmt.reset().bind(ids[index]).touchAll());
+    }
+    Stmt stmt;
+};
+
+// The fifteen views of the main window as they open on a generated file (every notebook
+// on "全部", each sorted by its first column), each with its current record.
+void rawStartupQueries(sqlite3 *db)
+{
+    struct View {
+        const char *table;
+        const char *where;
+        const char *order;
+        bool text;
+    };
+    static const View views[] = {
+        {"用户表", nullptr, nullptr, false},     {"初始化", nullptr, nullptr, false},
+        {"备忘录分组", nullptr, nullptr, false}, {"备忘录", nullptr, "日期", false},
+        {"备忘录分组", nullptr, nullptr, false}, {"备忘录分组", "\"分组\" <> '全部' COLLATE NOCASE", nullptr, false},
+        {"通讯录", nullptr, "姓名", true},       {"通讯录分组", nullptr, nullptr, false},
+        {"通讯录分组", "\"分组\" <> '全部' COLLATE NOCASE", nullptr, false},
+        {"葵花宝典", nullptr, "标题", true},     {"葵花宝典分组", nullptr, nullptr, false},
+        {"葵花宝典分组", "\"分组\" <> '全部' COLLATE NOCASE", nullptr, false},
+        {"网站收藏", nullptr, "网站", true},     {"网站收藏分组", nullptr, nullptr, false},
+        {"网站收藏分组", "\"分组\" <> '全部' COLLATE NOCASE", nullptr, false},
+    };
+    for (const View &v : views) {
+        const QString table = QString::fromUtf8(v.table);
+        QString sql = QStringLiteral("SELECT rowid FROM %1").arg(q(table));
+        if (v.where)
+            sql += QStringLiteral(" WHERE ") + QString::fromUtf8(v.where);
+        sql += v.order ? orderBy(QString::fromUtf8(v.order), v.text) : QStringLiteral(" ORDER BY rowid");
+        Stmt s(db, sql);
+        const std::vector<qint64> ids = s.ids();
+        RowReader(db, table).read(ids);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Data sets.
+
+struct Dataset {
+    int n = 0;
+    QString cacheFile;
+    QString plainFile;
+    QString workFile;
+    QString passphrase;
+
+    std::unique_ptr<TForm_qvr> window;
+
+    QString peerConnection;
+    std::unique_ptr<QSqlTableModel> peerGroups; // the group view: filtered in SQL
+    std::unique_ptr<QSqlTableModel> peerAll;    // every contact, for search and sort
+    std::unique_ptr<QSortFilterProxyModel> peerGroupsSorted;
+    std::unique_ptr<QSortFilterProxyModel> peerProxy;
+
+    void dropWindow() { window.reset(); }
+    void dropPeer()
+    {
+        peerProxy.reset();
+        peerGroupsSorted.reset();
+        peerAll.reset();
+        peerGroups.reset();
+        if (!peerConnection.isEmpty()) {
+            QSqlDatabase::database(peerConnection, false).close();
+            QSqlDatabase::removeDatabase(peerConnection);
+            peerConnection.clear();
+        }
+    }
+};
+
+std::map<int, std::unique_ptr<Dataset>> g_datasets;
+Dataset *g_active = nullptr;
+
+// Only one data set holds a window and the peer's models at a time: memory for the next.
+void activate(Dataset *ds)
+{
+    if (g_active && g_active != ds) {
+        g_active->dropWindow();
+        g_active->dropPeer();
+    }
+    g_active = ds;
+}
+
+QString sizeTag(int n)
+{
+    return QStringLiteral("n%1-s%2-v%3").arg(n).arg(kSeed).arg(kGeneratorVersion);
+}
+
+void prepareDataset(Dataset &ds, const QString &cacheDir, const QString &workDir)
+{
+    ds.cacheFile = QDir(cacheDir).filePath(QStringLiteral("qelvar-%1.dat").arg(sizeTag(ds.n)));
+    ds.plainFile = QDir(cacheDir).filePath(QStringLiteral("plain-%1.db").arg(sizeTag(ds.n)));
+    ds.workFile = QDir(workDir).filePath(QStringLiteral("qelvar-%1.dat").arg(ds.n));
+    ds.passphrase = AppSettings(ds.cacheFile).dataFilePassword();
+    QElapsedTimer t;
+    if (!QFile::exists(ds.cacheFile)) {
+        std::fprintf(stderr, "making %s ...\n", qPrintable(ds.cacheFile));
+        t.start();
+        generateDataFile(ds.cacheFile + QStringLiteral(".part"), ds.passphrase, ds.n, kSeed);
+        QFile::rename(ds.cacheFile + QStringLiteral(".part"), ds.cacheFile);
+        std::fprintf(stderr, "  %.1f s\n", double(t.elapsed()) / 1000.0);
+    }
+    {
+        // Opening adds what a newer program keeps in the file (indexes), once.
+        Database db;
+        db.open(ds.cacheFile, ds.passphrase);
+    }
+    if (!QFile::exists(ds.plainFile) ||
+        QFileInfo(ds.plainFile).lastModified() < QFileInfo(ds.cacheFile).lastModified()) {
+        std::fprintf(stderr, "making the unencrypted copy %s ...\n", qPrintable(ds.plainFile));
+        QFile::remove(ds.plainFile);
+        Database db;
+        db.open(ds.cacheFile, ds.passphrase);
+        db.exec(QStringLiteral("ATTACH DATABASE ? AS plain KEY ''"), {ds.plainFile});
+        db.query(QStringLiteral("SELECT sqlcipher_export('plain')"));
+        db.exec(QStringLiteral("DETACH DATABASE plain"));
+    }
+    QFile::remove(ds.workFile);
+    QFile::remove(paths::tempFilePath(ds.workFile));
+    if (!QFile::copy(ds.cacheFile, ds.workFile))
+        throw RawError("cannot copy the data file into the work folder");
+    QFile::setPermissions(ds.workFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TForm_qvr &window(Dataset &ds)
+{
+    activate(&ds);
+    if (!ds.window)
+        ds.window = std::make_unique<TForm_qvr>(ds.workFile);
+    return *ds.window;
+}
+
+template <class T> T *control(TForm_qvr &w, const char *name)
+{
+    T *c = w.findChild<T *>(QString::fromUtf8(name));
+    if (!c)
+        throw RawError(std::string("no control ") + name);
+    return c;
+}
+
+// The user picks a group in the Contacts group selector.
+void chooseGroup(TForm_qvr &w, int fz)
+{
+    auto *box = control<DBLookupComboBox>(w, "DBLookupComboBox_txlfz");
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->itemData(i).toInt() == fz) {
+            emit box->activated(i);
+            return;
+        }
+    }
+    throw RawError("no such group");
+}
+
+// The user types a text into the Contacts search line with a field chosen, and presses Enter.
+void typeSearch(TForm_qvr &w, const QString &field, const QString &text)
+{
+    auto *fields = control<DBComboBox>(w, "DBComboBox_txlsszd");
+    fields->setCurrentIndex(fields->findText(field));
+    control<DBEdit>(w, "DBEdit_txl_ssnr")->setText(text);
+}
+
+void pressEnter(TForm_qvr &w)
+{
+    w.DBEdit_txl_ssnrKeyPress();
+}
+
+TableView *contacts(TForm_qvr &w)
+{
+    return w.view(QStringLiteral("ADOTable_txl"));
+}
+
+bool failed(benchmark::State &state)
+{
+    if (g_modalText.isEmpty())
+        return false;
+    state.SkipWithError(g_modalText.toUtf8().constData());
+    g_modalText.clear();
+    return true;
+}
+
+// A benchmark body that may throw: the error ends that benchmark, not the run.
+template <class F> void guarded(benchmark::State &state, F body)
+{
+    try {
+        body();
+    } catch (const DataError &e) {
+        state.SkipWithError(e.message().toUtf8().constData());
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The peer: the usual Qt way on an unencrypted copy.
+
+QSqlDatabase peerDatabase(Dataset &ds)
+{
+    activate(&ds);
+    if (ds.peerConnection.isEmpty()) {
+        ds.peerConnection = QStringLiteral("peer-%1").arg(ds.n);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ds.peerConnection);
+        db.setDatabaseName(ds.plainFile);
+        if (!db.open())
+            throw RawError(db.lastError().text().toStdString());
+    }
+    return QSqlDatabase::database(ds.peerConnection);
+}
+
+void fetchAll(QSqlTableModel &m)
+{
+    while (m.canFetchMore())
+        m.fetchMore();
+}
+
+void selectAll(QSqlTableModel &m)
+{
+    if (!m.select())
+        throw RawError(m.lastError().text().toStdString());
+    fetchAll(m);
+}
+
+QSortFilterProxyModel *sortedByName(QAbstractItemModel *source, QSortFilterProxyModel *proxy)
+{
+    proxy->setSourceModel(source);
+    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    proxy->setFilterKeyColumn(-1);
+    proxy->sort(0, Qt::AscendingOrder);
+    return proxy;
+}
+
+QSqlTableModel &peerGroups(Dataset &ds)
+{
+    QSqlDatabase db = peerDatabase(ds);
+    if (!ds.peerGroups) {
+        ds.peerGroups = std::make_unique<QSqlTableModel>(nullptr, db);
+        ds.peerGroups->setTable(kContacts);
+        ds.peerGroups->setEditStrategy(QSqlTableModel::OnManualSubmit);
+        ds.peerGroupsSorted = std::make_unique<QSortFilterProxyModel>();
+        sortedByName(ds.peerGroups.get(), ds.peerGroupsSorted.get());
+    }
+    return *ds.peerGroups;
+}
+
+QSortFilterProxyModel &peerAll(Dataset &ds)
+{
+    QSqlDatabase db = peerDatabase(ds);
+    if (!ds.peerAll) {
+        ds.peerAll = std::make_unique<QSqlTableModel>(nullptr, db);
+        ds.peerAll->setTable(kContacts);
+        ds.peerAll->setEditStrategy(QSqlTableModel::OnManualSubmit);
+        selectAll(*ds.peerAll);
+        ds.peerProxy = std::make_unique<QSortFilterProxyModel>();
+        sortedByName(ds.peerAll.get(), ds.peerProxy.get());
+    }
+    ds.peerProxy->setFilterFixedString(QString());
+    return *ds.peerProxy;
+}
+
+QString peerEngineVersion()
+{
+    const QString name = QStringLiteral("peer-version");
+    QString version;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT sqlite_version()"), db);
+            if (query.next())
+                version = query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return version;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scenarios.
+
+void startupOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        ds->dropWindow(); // each start-up is the only window on the file
+        for (auto _ : state) {
+            auto w = std::make_unique<TForm_qvr>(ds->workFile);
+            state.PauseTiming();
+            w.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            state.ResumeTiming();
+        }
+    });
+}
+
+void startupRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        for (auto _ : state) {
+            sqlite3 *db = rawOpen(ds->workFile, ds->passphrase);
+            rawStartupQueries(db);
+            state.PauseTiming();
+            sqlite3_close(db);
+            state.ResumeTiming();
+        }
+    });
+}
+
+void groupOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        chooseGroup(w, kGroupB);
+        int k = 0;
+        for (auto _ : state)
+            chooseGroup(w, (k++ % 2) ? kGroupB : kGroupA);
+        state.counters["rows"] = contacts(w)->recordCount();
+        failed(state);
+    });
+}
+
+void groupRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        sqlite3 *db = window(*ds).database()->handle();
+        Stmt s(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?").arg(q(kContacts), q(QStringLiteral("分组"))) +
+                       orderBy(QStringLiteral("姓名"), true));
+        RowReader row(db, kContacts);
+        int k = 0;
+        size_t rows = 0;
+        for (auto _ : state) {
+            const std::vector<qint64> ids = s.reset().bind((k++ % 2) ? kGroupB : kGroupA).ids();
+            row.read(ids);
+            rows = ids.size();
+        }
+        state.counters["rows"] = double(rows);
+    });
+}
+
+void groupPeer(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        QSqlTableModel &m = peerGroups(*ds);
+        int k = 0;
+        for (auto _ : state) {
+            m.setFilter(QStringLiteral("分组=%1").arg((k++ % 2) ? kGroupB : kGroupA));
+            selectAll(m);
+        }
+        state.counters["rows"] = ds->peerGroupsSorted->rowCount();
+    });
+}
+
+void searchOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        chooseGroup(w, kAllGroup);
+        int k = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            typeSearch(w, kCombined, (k++ % 2) ? kTextB : kTextA);
+            state.ResumeTiming();
+            pressEnter(w);
+        }
+        state.counters["rows"] = contacts(w)->recordCount();
+        failed(state);
+    });
+}
+
+void searchRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        sqlite3 *db = window(*ds).database()->handle();
+        Stmt s(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(q(kContacts), combinedSql()) +
+                       orderBy(QStringLiteral("姓名"), true));
+        RowReader row(db, kContacts);
+        int k = 0;
+        size_t rows = 0;
+        for (auto _ : state) {
+            s.reset();
+            bindCombined(s, (k++ % 2) ? kTextB : kTextA);
+            const std::vector<qint64> ids = s.ids();
+            row.read(ids);
+            rows = ids.size();
+        }
+        state.counters["rows"] = double(rows);
+    });
+}
+
+void searchPeer(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        QSortFilterProxyModel &proxy = peerAll(*ds);
+        int k = 0;
+        for (auto _ : state)
+            proxy.setFilterFixedString((k++ % 2) ? kTextB : kTextA);
+        state.counters["rows"] = proxy.rowCount();
+        proxy.setFilterFixedString(QString());
+    });
+}
+
+void markingOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        chooseGroup(w, kGroupA);
+        int k = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            typeSearch(w, kCombined, (k++ % 2) ? kTextB : kTextA);
+            state.ResumeTiming();
+            pressEnter(w);
+        }
+        if (contacts(w)->filter() != kMarkFilter)
+            throw RawError("the marking search did not end in the mark view");
+        state.counters["rows"] = contacts(w)->recordCount();
+        failed(state);
+    });
+}
+
+struct RawMarking {
+    explicit RawMarking(sqlite3 *db)
+        : db(db), cond(QStringLiteral("(%1 = ? AND %2)").arg(q(QStringLiteral("分组")), combinedSql())),
+          clear(db, QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2 = 1 AND NOT coalesce((%3), 0)")
+                        .arg(q(kContacts), q(QStringLiteral("筛选")), cond)),
+          set(db, QStringLiteral("UPDATE %1 SET %2 = 1 WHERE (%3) AND coalesce(%2, 0) <> 1")
+                      .arg(q(kContacts), q(QStringLiteral("筛选")), cond)),
+          marked(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?").arg(q(kContacts), q(QStringLiteral("筛选"))) +
+                         orderBy(QStringLiteral("姓名"), true)),
+          row(db, kContacts)
+    {
+    }
+    // Marks the group's matches, clears every other mark, reads the mark view.
+    std::vector<qint64> run(int group, const QString &text)
+    {
+        rawExec(db, "BEGIN IMMEDIATE");
+        clear.reset().bind(group);
+        bindCombined(clear, text);
+        clear.run();
+        set.reset().bind(group);
+        bindCombined(set, text);
+        set.run();
+        rawExec(db, "COMMIT");
+        return marked.reset().bind(1).ids();
+    }
+    sqlite3 *db;
+    QString cond;
+    Stmt clear, set, marked;
+    RowReader row;
+};
+
+void markingRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        RawMarking m(window(*ds).database()->handle());
+        int k = 0;
+        size_t rows = 0;
+        for (auto _ : state) {
+            const std::vector<qint64> ids = m.run(kGroupA, (k++ % 2) ? kTextB : kTextA);
+            m.row.read(ids);
+            rows = ids.size();
+        }
+        state.counters["rows"] = double(rows);
+    });
+}
+
+// Alternating mobile numbers: a change that keeps the record among the matches.
+QString mobileFor(int k)
+{
+    return (k % 2) ? QStringLiteral("13900000001") : QStringLiteral("13900000002");
+}
+
+void saveOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        chooseGroup(w, kGroupA);
+        typeSearch(w, kCombined, kTextA);
+        pressEnter(w);
+        TableView *v = contacts(w);
+        if (v->filter() != kMarkFilter || v->recordCount() == 0)
+            throw RawError("no mark view to save in");
+        v->moveTo(v->recordCount() / 2);
+        const int position = v->recNo();
+        int k = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            v->setField(QStringLiteral("手机"), mobileFor(k++));
+            state.ResumeTiming();
+            w.Button_txlbcClick();
+        }
+        if (v->recNo() != position || v->isEditing())
+            throw RawError("the save did not end on the saved record");
+        state.counters["rows"] = v->recordCount();
+        failed(state);
+    });
+}
+
+void saveRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        sqlite3 *db = window(*ds).database()->handle();
+        RawMarking m(db);
+        std::vector<qint64> ids = m.run(kGroupA, kTextA);
+        if (ids.empty())
+            throw RawError("no mark view to save in");
+        const size_t position = ids.size() / 2;
+        const qint64 id = ids[position];
+        Stmt update(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(q(kContacts), q(QStringLiteral("手机"))));
+        int k = 0;
+        for (auto _ : state) {
+            update.reset().bind(mobileFor(k++).toUtf8()).bind(id).run();
+            ids = m.run(kGroupA, kTextA);
+            m.row.read(ids, position);
+        }
+        state.counters["rows"] = double(ids.size());
+    });
+}
+
+void titleOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        chooseGroup(w, kAllGroup);
+        contacts(w)->setSort(QStringLiteral("姓名 ASC"));
+        for (auto _ : state)
+            w.DBGrid_txl_bgTitleClick(0);
+        state.counters["rows"] = contacts(w)->recordCount();
+        failed(state);
+    });
+}
+
+void titleRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        sqlite3 *db = window(*ds).database()->handle();
+        Stmt asc(db, QStringLiteral("SELECT rowid FROM %1").arg(q(kContacts)) + orderBy(QStringLiteral("姓名"), true));
+        Stmt desc(db,
+                  QStringLiteral("SELECT rowid FROM %1").arg(q(kContacts)) + orderBy(QStringLiteral("姓名"), true, true));
+        RowReader row(db, kContacts);
+        int k = 0;
+        size_t rows = 0;
+        for (auto _ : state) {
+            const std::vector<qint64> ids = ((k++ % 2) ? asc : desc).reset().ids();
+            row.read(ids);
+            rows = ids.size();
+        }
+        state.counters["rows"] = double(rows);
+    });
+}
+
+void titlePeer(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        QSortFilterProxyModel &proxy = peerAll(*ds);
+        int k = 0;
+        for (auto _ : state)
+            proxy.sort(0, (k++ % 2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+        state.counters["rows"] = proxy.rowCount();
+        proxy.sort(0, Qt::AscendingOrder);
+    });
+}
+
+void scrollOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        chooseGroup(w, kAllGroup);
+        contacts(w)->setSort(QStringLiteral("姓名 ASC"));
+        QAbstractItemModel *model = control<DBGrid>(w, "DBGrid_txl_bg")->model();
+        const int rows = model->rowCount();
+        const int columns = model->columnCount();
+        for (auto _ : state) {
+            qint64 chars = 0;
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c)
+                    chars += model->data(model->index(r, c)).toString().size();
+            }
+            benchmark::DoNotOptimize(chars);
+        }
+        state.counters["rows"] = rows;
+    });
+}
+
+void scrollRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        sqlite3 *db = window(*ds).database()->handle();
+        Stmt s(db, QStringLiteral("SELECT %1 FROM %2")
+                           .arg(QStringList{q(QStringLiteral("姓名")), q(QStringLiteral("备注")), q(QStringLiteral("手机"))}
+                                    .join(QStringLiteral(", ")),
+                                q(kContacts)) +
+                       orderBy(QStringLiteral("姓名"), true));
+        for (auto _ : state)
+            benchmark::DoNotOptimize(s.reset().touchAll());
+        state.counters["rows"] = ds->n;
+    });
+}
+
+void compactOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        const QString temp = paths::tempFilePath(ds->workFile);
+        for (auto _ : state) {
+            // The steps of the compaction command with what the program has today: save,
+            // write the compacted copy, put it in place, open and restore again.
+            w.baocun();
+            QFile::remove(temp);
+            w.database()->exportCompacted(temp);
+            if (!QFile::remove(ds->workFile) || !QFile::rename(temp, ds->workFile))
+                throw RawError("cannot put the compacted file in place");
+            w.FormCreate();
+        }
+        failed(state);
+    });
+}
+
+void compactRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        ds->dropWindow(); // the window would hold the file that is replaced
+        const QString temp = paths::tempFilePath(ds->workFile);
+        sqlite3 *db = rawOpen(ds->workFile, ds->passphrase);
+        for (auto _ : state) {
+            QFile::remove(temp);
+            Stmt attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
+            attach.bind(QFile::encodeName(temp)).bind(ds->passphrase.toUtf8()).run();
+            rawExec(db, "SELECT sqlcipher_export('compacted')");
+            rawExec(db, "DETACH DATABASE compacted");
+            sqlite3_close(db);
+            if (!QFile::remove(ds->workFile) || !QFile::rename(temp, ds->workFile))
+                throw RawError("cannot put the compacted file in place");
+            db = rawOpen(ds->workFile, ds->passphrase);
+            rawStartupQueries(db);
+        }
+        sqlite3_close(db);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+
+using Body = void (*)(benchmark::State &, Dataset *);
+
+struct Scenario {
+    ScenarioInfo info;
+    Body ours;
+    Body raw;
+    Body peer;
+};
+
+QList<Scenario> scenarios()
+{
+    auto info = [](const char *key, const char *title, bool peer, double budget, const char *note = "") {
+        return ScenarioInfo{QString::fromUtf8(key), QString::fromUtf8(title), peer, budget, QString::fromUtf8(note)};
+    };
+    return {
+        {info("startup", "1 start-up until the window is restored", false, 500), startupOurs, startupRaw, nullptr},
+        {info("group", "2 choosing a group (Contacts)", true, 100), groupOurs, groupRaw, groupPeer},
+        {info("search", "3 综合 search under 全部 (27 columns)", true, 0), searchOurs, searchRaw, searchPeer},
+        {info("marking", "4 marking search in a group (综合)", false, 150, "(group of N/10)"), markingOurs, markingRaw,
+         nullptr},
+        {info("save", "5 one save in the mark view", false, 100), saveOurs, saveRaw, nullptr},
+        {info("title", "6 title click sorting by 姓名", true, 100), titleOurs, titleRaw, titlePeer},
+        {info("scroll", "7 scrolling the whole grid", false, 0), scrollOurs, scrollRaw, nullptr},
+        {info("compaction", "8 compaction (export + reopen)", false, 0), compactOurs, compactRaw, nullptr},
+    };
+}
+
+// A fresh process opens the file, restores and shows the window, and reports its memory.
+int memoryChild(const QString &file)
+{
+    try {
+        TForm_qvr w(file);
+        w.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    } catch (const DataError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    long long hwm = 0, rss = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            hwm = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        else if (line.startsWith("VmRSS:"))
+            rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    std::printf("%lld %lld\n", hwm, rss);
+    return 0;
+}
+
+MemoryFigure measureMemory(int n, const QString &file)
+{
+    MemoryFigure m;
+    m.n = n;
+    m.fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child=") + file});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        m.error = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        if (m.error.isEmpty())
+            m.error = QStringLiteral("the measuring process failed");
+        return m;
+    }
+    const QStringList parts = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    m.peakMb = parts.value(0).toDouble() / 1024.0;
+    m.residentMb = parts.value(1).toDouble() / 1024.0;
+    return m;
+}
+
+QString option(int &argc, char **argv, const char *name, const QString &fallback)
+{
+    const QByteArray prefix = QByteArray("--") + name + "=";
+    QString value = fallback;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]).startsWith(prefix))
+            value = QString::fromLocal8Bit(argv[i] + prefix.size());
+        else
+            argv[out++] = argv[i];
+    }
+    argc = out;
+    return value;
+}
+
+// Closes any message box the program opens during a run and keeps its text: a run never
+// hangs on a modal dialog, and the benchmark that caused it reports the text.
+void installModalGuard()
+{
+    auto *guard = new QTimer(qApp);
+    guard->setInterval(100);
+    QObject::connect(guard, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            g_modalText = box ? box->text() : QStringLiteral("a dialog opened");
+            modal->close();
+        }
+    });
+    guard->start();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString memoryFile = option(argc, argv, "memory-child", QString());
+    const QString sizesText = option(argc, argv, "sizes", QStringLiteral("1000,10000,100000"));
+    const QString cacheDir = option(argc, argv, "cache", QDir::current().filePath(QStringLiteral("bench-cache")));
+    const QString markdown = option(argc, argv, "markdown", QString());
+    QApplication app(argc, argv);
+    if (!memoryFile.isEmpty())
+        return memoryChild(memoryFile);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    QList<int> sizes;
+    for (const QString &s : sizesText.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        sizes << s.trimmed().toInt();
+    const QString workDir = QDir(cacheDir).filePath(QStringLiteral("work"));
+    QDir().mkpath(workDir);
+
+    ReportInput report;
+    const QList<Scenario> all = scenarios();
+    for (const Scenario &s : all)
+        report.scenarios << s.info;
+    report.sizes = sizes;
+    report.peerEngine = peerEngineVersion();
+
+    try {
+        // Memory first, each in a fresh process, on files no benchmark has touched yet;
+        // an empty file shows what the program costs without records.
+        const QString empty = QDir(workDir).filePath(QStringLiteral("qelvar-empty.dat"));
+        generateDataFile(empty, AppSettings(empty).dataFilePassword(), 0, kSeed);
+        report.memory << measureMemory(0, empty);
+        for (int n : sizes) {
+            auto ds = std::make_unique<Dataset>();
+            ds->n = n;
+            prepareDataset(*ds, cacheDir, workDir);
+            report.memory << measureMemory(n, ds->workFile);
+            g_datasets[n] = std::move(ds);
+        }
+    } catch (const DataError &e) {
+        std::fprintf(stderr, "qelvar_bench: %s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "qelvar_bench: %s\n", e.what());
+        return 1;
+    }
+
+    for (int n : sizes) {
+        Dataset *ds = g_datasets[n].get();
+        for (const Scenario &s : all) {
+            const std::pair<const char *, Body> sides[] = {{"ours", s.ours}, {"raw", s.raw}, {"peer", s.peer}};
+            for (const auto &[side, body] : sides) {
+                if (!body)
+                    continue;
+                const std::string name = QStringLiteral("%1/%2/%3").arg(s.info.key, QLatin1String(side)).arg(n).toStdString();
+                benchmark::RegisterBenchmark(name.c_str(), body, ds)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MinTime(0.5);
+            }
+        }
+    }
+
+    installModalGuard();
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (g_active) {
+        g_active->dropWindow();
+        g_active->dropPeer();
+    }
+    benchmark::Shutdown();
+
+    if (!markdown.isEmpty()) {
+        report.results = reporter.results();
+        QFile out(markdown);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "qelvar_bench: cannot write %s\n", qPrintable(markdown));
+            return 1;
+        }
+        out.write(performanceMarkdown(report).toUtf8());
+        std::fprintf(stderr, "wrote %s\n", qPrintable(markdown));
+    }
+    return 0;
+}
