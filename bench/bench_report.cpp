@@ -22,7 +22,7 @@ void CollectingReporter::ReportRuns(const std::vector<Run> &reports)
             // Every benchmark reports in milliseconds of wall-clock time.
             m.ms = run.GetAdjustedRealTime();
         }
-        m_results.insert(QString::fromStdString(run.benchmark_name()), m);
+        m_results.insert(QString::fromStdString(run.run_name.function_name), m);
     }
 }
 

@@ -49,11 +49,12 @@ namespace {
 
 constexpr std::uint64_t kSeed = 1;
 // Part of the cached file names: a changed generator makes new files.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
-// Two search texts of like selectivity: alternating them makes every search a new one.
-const QString kTextA = QStringLiteral("建国");
-const QString kTextB = QStringLiteral("海燕");
+// Two search texts of like selectivity (the two commonest surnames, a few in a hundred
+// contacts): alternating them makes every search a new one.
+const QString kTextA = QStringLiteral("王");
+const QString kTextB = QStringLiteral("李");
 // Two named groups to switch between.
 constexpr int kGroupA = 3;
 constexpr int kGroupB = 4;
@@ -163,12 +164,14 @@ sqlite3 *rawOpen(const QString &path, const QString &passphrase)
 {
     sqlite3 *db = nullptr;
     const QByteArray p = QFile::encodeName(path);
-    if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(p.constData(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         throw RawError("open failed");
     }
     const QByteArray key = passphrase.toUtf8();
     sqlite3_key(db, key.constData(), int(key.size()));
+    rawExec(db, "PRAGMA cipher_page_size = 4096");
     rawExec(db, "SELECT count(*) FROM sqlite_master");
     rawExec(db, "PRAGMA journal_mode=DELETE");
     rawExec(db, "PRAGMA synchronous=FULL");
@@ -182,10 +185,12 @@ QString q(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-QString orderBy(const QString &column, bool text, bool descending = false)
+// filtered: the rows come from a pattern test of every row and are sorted afterwards (the
+// unary plus keeps the engine off the order's index, as the program's views do).
+QString orderBy(const QString &column, bool text, bool descending = false, bool filtered = false)
 {
-    return QStringLiteral(" ORDER BY %1%2 %3, rowid")
-        .arg(q(column), text ? QStringLiteral(" COLLATE NOCASE") : QString(),
+    return QStringLiteral(" ORDER BY %1%2%3 %4, rowid")
+        .arg(filtered ? QStringLiteral("+") : QString(), q(column), text ? QStringLiteral(" COLLATE NOCASE") : QString(),
              descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
 }
 
@@ -337,6 +342,7 @@ void prepareDataset(Dataset &ds, const QString &cacheDir, const QString &workDir
         Database db;
         db.open(ds.cacheFile, ds.passphrase);
         db.exec(QStringLiteral("ATTACH DATABASE ? AS plain KEY ''"), {ds.plainFile});
+        db.exec(QStringLiteral("PRAGMA plain.page_size = 4096"));
         db.query(QStringLiteral("SELECT sqlcipher_export('plain')"));
         db.exec(QStringLiteral("DETACH DATABASE plain"));
     }
@@ -597,7 +603,7 @@ void searchRaw(benchmark::State &state, Dataset *ds)
     guarded(state, [&] {
         sqlite3 *db = window(*ds).database()->handle();
         Stmt s(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(q(kContacts), combinedSql()) +
-                       orderBy(QStringLiteral("姓名"), true));
+                       orderBy(QStringLiteral("姓名"), true, false, true));
         RowReader row(db, kContacts);
         int k = 0;
         size_t rows = 0;
@@ -852,6 +858,7 @@ void compactRaw(benchmark::State &state, Dataset *ds)
             QFile::remove(temp);
             Stmt attach(db, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
             attach.bind(QFile::encodeName(temp)).bind(ds->passphrase.toUtf8()).run();
+            rawExec(db, "PRAGMA compacted.cipher_page_size = 4096");
             rawExec(db, "SELECT sqlcipher_export('compacted')");
             rawExec(db, "DETACH DATABASE compacted");
             sqlite3_close(db);

@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/data_error.h"
+#include "data/like_function.h"
 #include "data/schema.h"
 
 #include <QDate>
@@ -9,6 +10,17 @@
 #include <QHash>
 #include <QSet>
 #include <sqlite3.h>
+
+namespace {
+
+// Pages of 4 KiB instead of the engine's 1 KiB default: every page is decrypted and its
+// HMAC checked on its own, and with 1 KiB pages that work per page, the overflow pages of
+// rows longer than a page and the reads from the file made a scan of the contacts several
+// times slower. Files written with the default still open, and a compaction converts them.
+constexpr int kCipherPageSize = 4096;
+constexpr int kOlderCipherPageSize = 1024;
+
+} // namespace
 
 struct Database::StatementCache {
     QHash<QString, sqlite3_stmt *> statements;
@@ -60,11 +72,21 @@ void Database::open(const QString &path, const QString &passphrase)
     try {
         const QByteArray key = passphrase.toUtf8();
         check(sqlite3_key(m_db, key.constData(), int(key.size())), label);
-        // A wrong key or a file that is not a database shows at the first read.
-        if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        // The page size is not readable from an encrypted file: a file is tried with ours
+        // first, then with the engine's default of older files. A wrong key or a file that
+        // is not a database fails both at the first read; the key is derived only once.
+        bool readable = false;
+        for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
+            exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize));
+            readable = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (readable || fresh)
+                break;
+        }
+        if (!readable)
             throw DataError(QStringLiteral("%1 无法打开：密码不对，或者它不是本程序的数据文件（%2）")
                                 .arg(label, lastError()));
         sqlite3_busy_timeout(m_db, 5000);
+        installLikeFunction(m_db);
         if (fresh)
             createFresh();
         else
@@ -88,14 +110,20 @@ void Database::applyPragmas()
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
     exec(QStringLiteral("PRAGMA cache_size=-65536"));
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
-    // Indexes are an addition of ours; older files get them the first time they open.
-    const QVariant existing =
-        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'ix\\_%' ESCAPE '\\'"));
-    const QStringList indexes = schema::indexStatements();
-    if (existing.toInt() < indexes.size()) {
+    // Indexes are an addition of ours; older files get the ones they lack the first time
+    // they open.
+    QSet<QString> existing;
+    for (const QVariantList &row : query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'")))
+        existing.insert(row.value(0).toString());
+    QStringList missing;
+    for (const auto &[name, sql] : schema::indexes()) {
+        if (!existing.contains(name))
+            missing << sql;
+    }
+    if (!missing.isEmpty()) {
         beginTransaction();
         try {
-            for (const QString &sql : indexes)
+            for (const QString &sql : std::as_const(missing))
                 exec(sql);
             commit();
         } catch (...) {
@@ -286,6 +314,8 @@ void Database::exportCompacted(const QString &destination)
     // same passphrase: a compacted copy that opens exactly like the original.
     exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {destination, m_passphrase});
     try {
+        // The copy gets our page size whatever the original had.
+        exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kCipherPageSize));
         query(QStringLiteral("SELECT sqlcipher_export('compacted')"));
     } catch (...) {
         sqlite3_exec(m_db, "DETACH DATABASE compacted", nullptr, nullptr, nullptr);

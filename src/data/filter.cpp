@@ -158,6 +158,7 @@ public:
     {
         CompiledFilter out;
         out.where = orExpr(out.params);
+        out.hasPattern = m_hasPattern;
         if (cur().kind != Tok::End)
             m_lexer.fail(cur().pos, QStringLiteral("多余的“%1”").arg(cur().text));
         return out;
@@ -270,6 +271,7 @@ private:
             if (lit.kind != Tok::String)
                 m_lexer.fail(lit.pos, QStringLiteral("like 后面应当是带引号的文字"));
             params.append(likePattern(lit.text));
+            m_hasPattern = true;
             return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(name);
         default:
             m_lexer.fail(op.pos, QStringLiteral("这里应当是 =、<> 或 like"));
@@ -280,6 +282,7 @@ private:
     const TableDef &m_table;
     QList<Token> m_tokens;
     int m_pos = 0;
+    bool m_hasPattern = false;
 };
 
 } // namespace

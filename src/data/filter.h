@@ -17,6 +17,7 @@ struct TableDef;
 struct CompiledFilter {
     QString where; // empty when there is no condition
     QVariantList params;
+    bool hasPattern = false; // holds a like comparison, which no index can serve
 };
 
 // Throws DataError with a readable message for a text the parser rejects.

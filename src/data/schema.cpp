@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include <algorithm>
+
 namespace schema {
 
 namespace {
@@ -138,16 +140,43 @@ QStringList freshFileStatements()
     return sql;
 }
 
+QList<QPair<QString, QString>> indexes()
+{
+    QList<QPair<QString, QString>> out;
+    auto add = [&out](const QString &table, const QString &suffix, const QString &columns) {
+        const QString name = QStringLiteral("ix_") + table + QLatin1Char('_') + suffix;
+        out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                              .arg(quoted(name), quoted(table), columns)});
+    };
+    // The columns a title click sorts by, with the collation the views sort text with.
+    const struct {
+        const char *table;
+        const char *columns;
+    } sorted[] = {{"备忘录", "日期|标题"}, {"通讯录", "姓名|备注|手机"}, {"葵花宝典", "标题"}, {"网站收藏", "网站"}};
+    for (const auto &[t, columns] : sorted) {
+        const QString table = QString::fromUtf8(t);
+        add(table, QStringLiteral("group"), quoted(QStringLiteral("分组")));
+        add(table, QStringLiteral("mark"), quoted(QStringLiteral("筛选")));
+        const TableDef *def = schema::table(table);
+        for (const QString &column : QString::fromUtf8(columns).split(QLatin1Char('|'))) {
+            const bool text = def && std::any_of(def->columns.begin(), def->columns.end(), [&](const ColumnDef &c) {
+                                  return c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText);
+                              });
+            const QString key = quoted(column) + (text ? QStringLiteral(" COLLATE NOCASE") : QString());
+            // All records in this order: the index is the order, no sorting.
+            add(table, QStringLiteral("by_") + column, key);
+            // A group in this order: the group's rows lie together, already sorted.
+            add(table, QStringLiteral("group_by_") + column, quoted(QStringLiteral("分组")) + QStringLiteral(", ") + key);
+        }
+    }
+    return out;
+}
+
 QStringList indexStatements()
 {
     QStringList sql;
-    for (const char *t : {"备忘录", "通讯录", "葵花宝典", "网站收藏"}) {
-        const QString table = QString::fromUtf8(t);
-        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"分组\")")
-                   .arg(quoted(QStringLiteral("ix_") + table + QStringLiteral("_group")), quoted(table));
-        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"筛选\")")
-                   .arg(quoted(QStringLiteral("ix_") + table + QStringLiteral("_mark")), quoted(table));
-    }
+    for (const auto &index : indexes())
+        sql << index.second;
     return sql;
 }
 

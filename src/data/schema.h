@@ -32,6 +32,8 @@ QStringList freshFileStatements();
 
 // Indexes that keep group views, marking and sorting fast; created when missing.
 QStringList indexStatements();
+// The same, each with its name.
+QList<QPair<QString, QString>> indexes();
 
 QString sqlType(ColumnType type);
 

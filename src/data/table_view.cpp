@@ -165,9 +165,17 @@ void TableView::refresh()
 void TableView::loadIds()
 {
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(sqlIdentifier(m_table));
-    if (!m_filter.where.isEmpty())
+    QString order = m_orderSql;
+    if (!m_filter.where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + m_filter.where;
-    sql += QStringLiteral(" ORDER BY ") + (m_orderSql.isEmpty() ? QString() : m_orderSql + QStringLiteral(", ")) +
+        // A pattern is tested on every row: filter first, then sort the few that are left.
+        // Walking the sort column's index instead would read the whole table in index
+        // order, one seek per row. The unary plus keeps the engine from taking that index
+        // for the order. An equality (group, mark) goes through its own index.
+        if (m_filter.hasPattern && !order.isEmpty())
+            order.prepend(QLatin1Char('+'));
+    }
+    sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QString() : order + QStringLiteral(", ")) +
            QStringLiteral("rowid");
     sqlite3_stmt *stmt = m_db->prepare(sql);
     m_db->bind(stmt, m_filter.params);

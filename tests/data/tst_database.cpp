@@ -6,9 +6,29 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 const QString kKey = QStringLiteral("qplxtvoekranbucy");
+
+// Whether a keyed file reads with the given cipher page size, through the bare engine as
+// the sqlcipher shell would open it.
+bool readsWithPageSize(const QString &path, int pageSize)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    const QByteArray key = kKey.toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+    const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize);
+    sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+    const bool ok = sqlite3_exec(db, "SELECT count(*) FROM \"通讯录\"", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
 
 QByteArray fileHash(const QString &path)
 {
@@ -66,6 +86,45 @@ private slots:
         Database db;
         db.open(dir.dataFile(), kKey);
         QCOMPARE(db.scalar("SELECT 标题 FROM 备忘录").toString(), QStringLiteral("x"));
+    }
+
+    void freshFileHasFourKibPages()
+    {
+        TestDir dir;
+        {
+            Database db;
+            db.open(dir.dataFile(), kKey);
+        }
+        QVERIFY(readsWithPageSize(dir.dataFile(), 4096));
+        QVERIFY(!readsWithPageSize(dir.dataFile(), 1024));
+    }
+
+    // Files written with the engine's default pages (every file before the page size was
+    // ours) open as they stand; a compaction writes them with our pages.
+    void fileWithDefaultPagesOpensAndCompactsToOurs()
+    {
+        TestDir dir;
+        const QString older = dir.path("older.dat");
+        {
+            Database db;
+            db.open(dir.dataFile(), kKey);
+            db.exec("INSERT INTO 通讯录 (姓名) VALUES (?)", {"张三"});
+            db.exec("ATTACH DATABASE ? AS older KEY ?", {older, kKey});
+            db.exec("PRAGMA older.cipher_page_size = 1024");
+            db.query("SELECT sqlcipher_export('older')");
+            db.exec("DETACH DATABASE older");
+        }
+        QVERIFY(readsWithPageSize(older, 1024));
+        Database db;
+        db.open(older, kKey);
+        QCOMPARE(db.scalar("SELECT 姓名 FROM 通讯录").toString(), QStringLiteral("张三"));
+        db.exec("INSERT INTO 通讯录 (姓名) VALUES (?)", {"李四"});
+        const QString copy = dir.path("older.da_");
+        db.exportCompacted(copy);
+        db.close();
+        QVERIFY(readsWithPageSize(copy, 4096));
+        db.open(copy, kKey);
+        QCOMPARE(db.scalar("SELECT group_concat(姓名) FROM 通讯录").toString(), QStringLiteral("张三,李四"));
     }
 
     void fileIsEncrypted()

@@ -1,0 +1,14 @@
+#pragma once
+
+struct sqlite3;
+
+// Puts our like(pattern, text[, escape]) in place of the engine's on one connection.
+// It means exactly what the engine's LIKE means (% and _ as wildcards, an optional
+// one-character escape, ASCII letters compared without case, NULL for a NULL operand),
+// but a pattern of the form %text% (what every search of the program makes) is found by
+// a byte search instead of the engine's character-by-character walk, which on long
+// Chinese texts made the combined search of 27 columns several times slower.
+void installLikeFunction(sqlite3 *db);
+
+// The matcher itself, for tests: pattern and text as UTF-8; escape 0 for none.
+bool likeMatches(const char *pattern, const char *text, unsigned escape);
