@@ -507,33 +507,71 @@ QString peerEngineVersion()
 }
 
 // ---------------------------------------------------------------------------------------
-// Scenarios.
+// Scenarios. Each runs its operation once before timing (page cache, file cache and
+// the program's own caches as a user's second try finds them), then alternates between
+// two variants so that no run repeats the one before it.
+
+// The operation gets its number and whether the clock runs (not in the first, untimed one).
+template <class Op> void measure(benchmark::State &state, Op op)
+{
+    int k = 0;
+    op(k++, false);
+    for (auto _ : state)
+        op(k++, true);
+}
+
+// Leaves a part of an operation out of the time.
+class Untimed {
+public:
+    Untimed(benchmark::State &state, bool timed) : m_state(state), m_timed(timed)
+    {
+        if (m_timed)
+            m_state.PauseTiming();
+    }
+    ~Untimed()
+    {
+        if (m_timed)
+            m_state.ResumeTiming();
+    }
+    Untimed(const Untimed &) = delete;
+    Untimed &operator=(const Untimed &) = delete;
+
+private:
+    benchmark::State &m_state;
+    bool m_timed;
+};
 
 void startupOurs(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         activate(ds);
         ds->dropWindow(); // each start-up is the only window on the file
-        for (auto _ : state) {
-            auto w = std::make_unique<TForm_qvr>(ds->workFile);
-            state.PauseTiming();
-            w.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            state.ResumeTiming();
-        }
+        std::unique_ptr<TForm_qvr> w;
+        measure(state, [&](int, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                w.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            w = std::make_unique<TForm_qvr>(ds->workFile);
+        });
+        w.reset();
     });
 }
 
 void startupRaw(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
-        for (auto _ : state) {
-            sqlite3 *db = rawOpen(ds->workFile, ds->passphrase);
+        sqlite3 *db = nullptr;
+        measure(state, [&](int, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                sqlite3_close(db);
+            }
+            db = rawOpen(ds->workFile, ds->passphrase);
             rawStartupQueries(db);
-            state.PauseTiming();
-            sqlite3_close(db);
-            state.ResumeTiming();
-        }
+        });
+        sqlite3_close(db);
     });
 }
 
@@ -541,10 +579,7 @@ void groupOurs(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         TForm_qvr &w = window(*ds);
-        chooseGroup(w, kGroupB);
-        int k = 0;
-        for (auto _ : state)
-            chooseGroup(w, (k++ % 2) ? kGroupB : kGroupA);
+        measure(state, [&](int k, bool) { chooseGroup(w, (k % 2) ? kGroupB : kGroupA); });
         state.counters["rows"] = contacts(w)->recordCount();
         failed(state);
     });
@@ -557,13 +592,12 @@ void groupRaw(benchmark::State &state, Dataset *ds)
         Stmt s(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?").arg(q(kContacts), q(QStringLiteral("分组"))) +
                        orderBy(QStringLiteral("姓名"), true));
         RowReader row(db, kContacts);
-        int k = 0;
         size_t rows = 0;
-        for (auto _ : state) {
-            const std::vector<qint64> ids = s.reset().bind((k++ % 2) ? kGroupB : kGroupA).ids();
+        measure(state, [&](int k, bool) {
+            const std::vector<qint64> ids = s.reset().bind((k % 2) ? kGroupB : kGroupA).ids();
             row.read(ids);
             rows = ids.size();
-        }
+        });
         state.counters["rows"] = double(rows);
     });
 }
@@ -572,11 +606,10 @@ void groupPeer(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         QSqlTableModel &m = peerGroups(*ds);
-        int k = 0;
-        for (auto _ : state) {
-            m.setFilter(QStringLiteral("分组=%1").arg((k++ % 2) ? kGroupB : kGroupA));
+        measure(state, [&](int k, bool) {
+            m.setFilter(QStringLiteral("分组=%1").arg((k % 2) ? kGroupB : kGroupA));
             selectAll(m);
-        }
+        });
         state.counters["rows"] = ds->peerGroupsSorted->rowCount();
     });
 }
@@ -586,13 +619,13 @@ void searchOurs(benchmark::State &state, Dataset *ds)
     guarded(state, [&] {
         TForm_qvr &w = window(*ds);
         chooseGroup(w, kAllGroup);
-        int k = 0;
-        for (auto _ : state) {
-            state.PauseTiming();
-            typeSearch(w, kCombined, (k++ % 2) ? kTextB : kTextA);
-            state.ResumeTiming();
+        measure(state, [&](int k, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                typeSearch(w, kCombined, (k % 2) ? kTextB : kTextA);
+            }
             pressEnter(w);
-        }
+        });
         state.counters["rows"] = contacts(w)->recordCount();
         failed(state);
     });
@@ -605,15 +638,14 @@ void searchRaw(benchmark::State &state, Dataset *ds)
         Stmt s(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(q(kContacts), combinedSql()) +
                        orderBy(QStringLiteral("姓名"), true, false, true));
         RowReader row(db, kContacts);
-        int k = 0;
         size_t rows = 0;
-        for (auto _ : state) {
+        measure(state, [&](int k, bool) {
             s.reset();
-            bindCombined(s, (k++ % 2) ? kTextB : kTextA);
+            bindCombined(s, (k % 2) ? kTextB : kTextA);
             const std::vector<qint64> ids = s.ids();
             row.read(ids);
             rows = ids.size();
-        }
+        });
         state.counters["rows"] = double(rows);
     });
 }
@@ -622,9 +654,7 @@ void searchPeer(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         QSortFilterProxyModel &proxy = peerAll(*ds);
-        int k = 0;
-        for (auto _ : state)
-            proxy.setFilterFixedString((k++ % 2) ? kTextB : kTextA);
+        measure(state, [&](int k, bool) { proxy.setFilterFixedString((k % 2) ? kTextB : kTextA); });
         state.counters["rows"] = proxy.rowCount();
         proxy.setFilterFixedString(QString());
     });
@@ -635,13 +665,13 @@ void markingOurs(benchmark::State &state, Dataset *ds)
     guarded(state, [&] {
         TForm_qvr &w = window(*ds);
         chooseGroup(w, kGroupA);
-        int k = 0;
-        for (auto _ : state) {
-            state.PauseTiming();
-            typeSearch(w, kCombined, (k++ % 2) ? kTextB : kTextA);
-            state.ResumeTiming();
+        measure(state, [&](int k, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                typeSearch(w, kCombined, (k % 2) ? kTextB : kTextA);
+            }
             pressEnter(w);
-        }
+        });
         if (contacts(w)->filter() != kMarkFilter)
             throw RawError("the marking search did not end in the mark view");
         state.counters["rows"] = contacts(w)->recordCount();
@@ -684,13 +714,12 @@ void markingRaw(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         RawMarking m(window(*ds).database()->handle());
-        int k = 0;
         size_t rows = 0;
-        for (auto _ : state) {
-            const std::vector<qint64> ids = m.run(kGroupA, (k++ % 2) ? kTextB : kTextA);
+        measure(state, [&](int k, bool) {
+            const std::vector<qint64> ids = m.run(kGroupA, (k % 2) ? kTextB : kTextA);
             m.row.read(ids);
             rows = ids.size();
-        }
+        });
         state.counters["rows"] = double(rows);
     });
 }
@@ -713,13 +742,13 @@ void saveOurs(benchmark::State &state, Dataset *ds)
             throw RawError("no mark view to save in");
         v->moveTo(v->recordCount() / 2);
         const int position = v->recNo();
-        int k = 0;
-        for (auto _ : state) {
-            state.PauseTiming();
-            v->setField(QStringLiteral("手机"), mobileFor(k++));
-            state.ResumeTiming();
+        measure(state, [&](int k, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                v->setField(QStringLiteral("手机"), mobileFor(k));
+            }
             w.Button_txlbcClick();
-        }
+        });
         if (v->recNo() != position || v->isEditing())
             throw RawError("the save did not end on the saved record");
         state.counters["rows"] = v->recordCount();
@@ -738,12 +767,11 @@ void saveRaw(benchmark::State &state, Dataset *ds)
         const size_t position = ids.size() / 2;
         const qint64 id = ids[position];
         Stmt update(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(q(kContacts), q(QStringLiteral("手机"))));
-        int k = 0;
-        for (auto _ : state) {
-            update.reset().bind(mobileFor(k++).toUtf8()).bind(id).run();
+        measure(state, [&](int k, bool) {
+            update.reset().bind(mobileFor(k).toUtf8()).bind(id).run();
             ids = m.run(kGroupA, kTextA);
             m.row.read(ids, position);
-        }
+        });
         state.counters["rows"] = double(ids.size());
     });
 }
@@ -754,8 +782,7 @@ void titleOurs(benchmark::State &state, Dataset *ds)
         TForm_qvr &w = window(*ds);
         chooseGroup(w, kAllGroup);
         contacts(w)->setSort(QStringLiteral("姓名 ASC"));
-        for (auto _ : state)
-            w.DBGrid_txl_bgTitleClick(0);
+        measure(state, [&](int, bool) { w.DBGrid_txl_bgTitleClick(0); });
         state.counters["rows"] = contacts(w)->recordCount();
         failed(state);
     });
@@ -769,13 +796,12 @@ void titleRaw(benchmark::State &state, Dataset *ds)
         Stmt desc(db,
                   QStringLiteral("SELECT rowid FROM %1").arg(q(kContacts)) + orderBy(QStringLiteral("姓名"), true, true));
         RowReader row(db, kContacts);
-        int k = 0;
         size_t rows = 0;
-        for (auto _ : state) {
-            const std::vector<qint64> ids = ((k++ % 2) ? asc : desc).reset().ids();
+        measure(state, [&](int k, bool) {
+            const std::vector<qint64> ids = ((k % 2) ? asc : desc).reset().ids();
             row.read(ids);
             rows = ids.size();
-        }
+        });
         state.counters["rows"] = double(rows);
     });
 }
@@ -784,9 +810,7 @@ void titlePeer(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         QSortFilterProxyModel &proxy = peerAll(*ds);
-        int k = 0;
-        for (auto _ : state)
-            proxy.sort(0, (k++ % 2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+        measure(state, [&](int k, bool) { proxy.sort(0, (k % 2) ? Qt::AscendingOrder : Qt::DescendingOrder); });
         state.counters["rows"] = proxy.rowCount();
         proxy.sort(0, Qt::AscendingOrder);
     });
@@ -801,14 +825,14 @@ void scrollOurs(benchmark::State &state, Dataset *ds)
         QAbstractItemModel *model = control<DBGrid>(w, "DBGrid_txl_bg")->model();
         const int rows = model->rowCount();
         const int columns = model->columnCount();
-        for (auto _ : state) {
+        measure(state, [&](int, bool) {
             qint64 chars = 0;
             for (int r = 0; r < rows; ++r) {
                 for (int c = 0; c < columns; ++c)
                     chars += model->data(model->index(r, c)).toString().size();
             }
             benchmark::DoNotOptimize(chars);
-        }
+        });
         state.counters["rows"] = rows;
     });
 }
@@ -822,8 +846,7 @@ void scrollRaw(benchmark::State &state, Dataset *ds)
                                     .join(QStringLiteral(", ")),
                                 q(kContacts)) +
                        orderBy(QStringLiteral("姓名"), true));
-        for (auto _ : state)
-            benchmark::DoNotOptimize(s.reset().touchAll());
+        measure(state, [&](int, bool) { benchmark::DoNotOptimize(s.reset().touchAll()); });
         state.counters["rows"] = ds->n;
     });
 }
@@ -833,9 +856,9 @@ void compactOurs(benchmark::State &state, Dataset *ds)
     guarded(state, [&] {
         TForm_qvr &w = window(*ds);
         const QString temp = paths::tempFilePath(ds->workFile);
+        // The steps of the compaction command with what the program has today: save,
+        // write the compacted copy, put it in place, open and restore again.
         for (auto _ : state) {
-            // The steps of the compaction command with what the program has today: save,
-            // write the compacted copy, put it in place, open and restore again.
             w.baocun();
             QFile::remove(temp);
             w.database()->exportCompacted(temp);
@@ -1041,8 +1064,7 @@ int main(int argc, char *argv[])
                 const std::string name = QStringLiteral("%1/%2/%3").arg(s.info.key, QLatin1String(side)).arg(n).toStdString();
                 benchmark::RegisterBenchmark(name.c_str(), body, ds)
                     ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime()
-                    ->MinTime(0.5);
+                    ->UseRealTime();
             }
         }
     }

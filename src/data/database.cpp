@@ -108,7 +108,7 @@ void Database::applyPragmas()
     // file. A large page cache keeps wide scans from re-decrypting the file each time.
     exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    exec(QStringLiteral("PRAGMA cache_size=-196608"));
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     // Indexes are an addition of ours; older files get the ones they lack the first time
     // they open.

@@ -201,10 +201,13 @@ void analyse(const unsigned char *pattern, unsigned escape, Contains &out)
     }
 }
 
-bool containsNoCase(std::string_view hay, std::string_view needle)
+constexpr size_t kNotFound = std::string_view::npos;
+
+// Where the literal first ends in the text, ASCII letters compared without case.
+size_t findNoCase(std::string_view hay, std::string_view needle)
 {
     if (needle.size() > hay.size())
-        return false;
+        return kNotFound;
     const size_t last = hay.size() - needle.size();
     for (size_t i = 0; i <= last; ++i) {
         size_t k = 0;
@@ -212,31 +215,79 @@ bool containsNoCase(std::string_view hay, std::string_view needle)
                lowerAscii(static_cast<unsigned char>(hay[i + k])) == lowerAscii(static_cast<unsigned char>(needle[k])))
             ++k;
         if (k == needle.size())
-            return true;
+            return i + k;
     }
-    return false;
+    return kNotFound;
 }
 
-// Our answer for a pattern and a text, both non-null.
+// Where the literal first ends in the text. The search anchors on the literal's last
+// byte: in Chinese UTF-8 that is a continuation byte, far rarer than its leading byte.
+size_t findBytes(std::string_view hay, std::string_view needle)
+{
+    const size_t n = needle.size();
+    if (n > hay.size())
+        return kNotFound;
+    const char *base = hay.data();
+    const char *end = base + hay.size();
+    const char lastByte = needle[n - 1];
+    const char *p = base + n - 1;
+    while (p < end) {
+        p = static_cast<const char *>(std::memchr(p, lastByte, size_t(end - p)));
+        if (!p)
+            return kNotFound;
+        if (std::memcmp(p - (n - 1), needle.data(), n - 1) == 0)
+            return size_t(p + 1 - base);
+        ++p;
+    }
+    return kNotFound;
+}
+
+// The contains test on a text of known length. The engine's LIKE ends a text at its
+// first zero byte, so a find past one does not count.
+bool containsIn(const Contains &c, const char *text, size_t length)
+{
+    const std::string_view needle = c.needle();
+    const std::string_view hay(text ? text : "", text ? length : 0);
+    const size_t end = c.letters ? findNoCase(hay, needle) : needle.empty() ? 0 : findBytes(hay, needle);
+    return end != kNotFound && (end == 0 || !std::memchr(hay.data(), 0, end));
+}
+
+// The analysis of the last pattern seen: a search binds one pattern to every column, so
+// it is worked out once, not once per row and column.
+struct LastPattern {
+    bool valid = false;
+    std::string pattern;
+    unsigned escape = 0;
+    Contains contains;
+};
+
+const Contains &analysed(const unsigned char *pattern, unsigned escape)
+{
+    thread_local LastPattern last;
+    const size_t length = std::strlen(reinterpret_cast<const char *>(pattern));
+    if (last.valid && last.escape == escape && last.pattern.size() == length &&
+        std::memcmp(last.pattern.data(), pattern, length) == 0)
+        return last.contains;
+    last.valid = false;
+    last.pattern.assign(reinterpret_cast<const char *>(pattern), length);
+    last.escape = escape;
+    last.contains = Contains();
+    analyse(reinterpret_cast<const unsigned char *>(last.pattern.c_str()), escape, last.contains);
+    last.valid = true;
+    return last.contains;
+}
+
 bool matches(const unsigned char *pattern, const unsigned char *text, unsigned escape)
 {
-    Contains c;
-    analyse(pattern, escape, c);
-    if (!c.applies)
-        return compare(pattern, text, escape) == Matched;
-    const std::string_view needle = c.needle();
-    if (needle.empty())
-        return true;
-    const std::string_view hay(reinterpret_cast<const char *>(text));
-    if (c.letters)
-        return containsNoCase(hay, needle);
-    return hay.find(needle) != std::string_view::npos;
+    const Contains &c = analysed(pattern, escape);
+    if (c.applies)
+        return containsIn(c, reinterpret_cast<const char *>(text), std::strlen(reinterpret_cast<const char *>(text)));
+    return compare(pattern, text, escape) == Matched;
 }
 
 void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     const unsigned char *pattern = sqlite3_value_text(argv[0]);
-    const unsigned char *text = sqlite3_value_text(argv[1]);
     sqlite3 *db = sqlite3_context_db_handle(context);
     if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
         sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
@@ -261,9 +312,20 @@ void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
         }
         escape = readUtf8(e);
     }
-    if (!pattern || !text)
+    if (!pattern || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return;
-    sqlite3_result_int(context, matches(pattern, text, escape) ? 1 : 0);
+    const Contains &c = analysed(pattern, escape);
+    if (c.applies) {
+        // The bytes as they lie in the row: asking for text would copy every value to
+        // end it with a zero byte.
+        const char *bytes = static_cast<const char *>(sqlite3_value_blob(argv[1]));
+        const int length = sqlite3_value_bytes(argv[1]);
+        sqlite3_result_int(context, containsIn(c, bytes, size_t(length)) ? 1 : 0);
+        return;
+    }
+    const unsigned char *text = sqlite3_value_text(argv[1]);
+    if (text)
+        sqlite3_result_int(context, compare(pattern, text, escape) == Matched ? 1 : 0);
 }
 
 } // namespace

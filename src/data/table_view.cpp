@@ -74,6 +74,8 @@ void TableView::setTableName(const QString &name)
     const TableDef *def = schema::table(name);
     if (!def)
         throw DataError(QStringLiteral("没有数据表“%1”").arg(name));
+    // The row cache keeps a bit per column read.
+    Q_ASSERT(def->columns.size() <= 64);
     m_table = def->name;
     m_def = def;
     // A filter or sort of another table means nothing here.
@@ -104,14 +106,6 @@ void TableView::requireOpen() const
 {
     if (!m_open)
         throw DataError(QStringLiteral("数据表“%1”没有打开").arg(m_table));
-}
-
-QString TableView::selectColumnsSql() const
-{
-    QStringList cols;
-    for (const ColumnDef &c : m_def->columns)
-        cols << sqlIdentifier(c.name);
-    return cols.join(QStringLiteral(", "));
 }
 
 void TableView::open()
@@ -288,15 +282,32 @@ qint64 TableView::currentRowId() const
     return m_ids.at(m_current);
 }
 
-void TableView::fetchAround(int index) const
+quint64 TableView::allColumns() const
 {
-    // Read the rows near the wanted one that are not cached yet, a chunk at a time.
+    const int n = int(m_def->columns.size());
+    return n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
+}
+
+TableView::CachedRow &TableView::cacheEntry(qint64 id) const
+{
+    auto it = m_cache.find(id);
+    if (it == m_cache.end()) {
+        m_cacheOrder.append(id);
+        it = m_cache.insert(id, CachedRow{QVariantList(m_def->columns.size()), 0});
+    }
+    return *it;
+}
+
+void TableView::fetchAround(int index, quint64 columns) const
+{
+    // Read the rows near the wanted one that lack any of the columns, a chunk at a time.
     const int from = qMax(0, index - kChunk / 4);
     const int to = qMin(int(m_ids.size()), from + kChunk);
     QVariantList params;
     params.reserve(kChunk);
     for (int i = from; i < to; ++i) {
-        if (!m_cache.contains(m_ids.at(i)))
+        auto it = m_cache.constFind(m_ids.at(i));
+        if (it == m_cache.constEnd() || (it->columns & columns) != columns)
             params.append(m_ids.at(i));
     }
     if (params.isEmpty())
@@ -312,28 +323,50 @@ void TableView::fetchAround(int index) const
         m_cacheOrder.remove(0, drop);
     }
 
+    QStringList names;
+    QVector<int> read;
+    for (int c = 0; c < m_def->columns.size(); ++c) {
+        if (columns & (quint64(1) << c)) {
+            names << sqlIdentifier(m_def->columns.at(c).name);
+            read << c;
+        }
+    }
     QStringList marks;
     for (int i = 0; i < kChunk; ++i)
         marks << QStringLiteral("?");
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                            .arg(selectColumnsSql(), sqlIdentifier(m_table), marks.join(QLatin1Char(',')));
+                            .arg(names.join(QStringLiteral(", ")), sqlIdentifier(m_table), marks.join(QLatin1Char(',')));
     sqlite3_stmt *stmt = m_db->prepare(sql);
     m_db->bind(stmt, params);
-    const int n = int(m_def->columns.size());
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(stmt, 0);
-        QVariantList row;
-        row.reserve(n);
-        for (int c = 0; c < n; ++c)
-            row.append(columnValue(stmt, c + 1, int(m_def->columns.at(c).type)));
-        if (!m_cache.contains(id))
-            m_cacheOrder.append(id);
-        m_cache.insert(id, row);
+        CachedRow &row = cacheEntry(sqlite3_column_int64(stmt, 0));
+        for (int j = 0; j < read.size(); ++j) {
+            const int c = read.at(j);
+            row.values[c] = columnValue(stmt, j + 1, int(m_def->columns.at(c).type));
+        }
+        row.columns |= columns;
     }
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)
         throw DataError(QStringLiteral("读取数据表“%1”失败：%2").arg(m_table, m_db->lastError()));
+}
+
+const TableView::CachedRow &TableView::cachedRow(int index, quint64 needed, quint64 fetched) const
+{
+    const qint64 id = m_ids.at(index);
+    auto it = m_cache.constFind(id);
+    if (it == m_cache.constEnd() || (it->columns & needed) != needed) {
+        fetchAround(index, fetched | needed);
+        it = m_cache.constFind(id);
+        if (it == m_cache.constEnd() || (it->columns & needed) != needed) {
+            // The row is gone from the file (deleted by another copy of the program).
+            CachedRow &gone = cacheEntry(id);
+            gone.columns |= needed;
+            return gone;
+        }
+    }
+    return *it;
 }
 
 const QVariantList &TableView::rowValues(int index) const
@@ -341,18 +374,7 @@ const QVariantList &TableView::rowValues(int index) const
     static const QVariantList empty;
     if (index < 0 || index >= m_ids.size())
         return empty;
-    const qint64 id = m_ids.at(index);
-    auto it = m_cache.constFind(id);
-    if (it == m_cache.constEnd()) {
-        fetchAround(index);
-        it = m_cache.constFind(id);
-        if (it == m_cache.constEnd()) {
-            // The row is gone from the file (deleted by another copy of the program).
-            m_cacheOrder.append(id);
-            it = m_cache.insert(id, QVariantList(m_def->columns.size()));
-        }
-    }
-    return *it;
+    return cachedRow(index, allColumns(), allColumns()).values;
 }
 
 QVariant TableView::displayValue(int row, int column) const
@@ -361,7 +383,13 @@ QVariant TableView::displayValue(int row, int column) const
         return QVariant();
     if (m_state != State::Browse && row == currentRow())
         return m_buffer.value(column);
-    return rowValues(row).value(column);
+    if (row < 0 || row >= m_ids.size())
+        return QVariant();
+    // A grid asks for a few columns of many rows: only the columns asked for so far are
+    // read, not the long texts that only the current record shows.
+    const quint64 bit = quint64(1) << column;
+    m_shownColumns |= bit;
+    return cachedRow(row, bit, m_shownColumns).values.value(column);
 }
 
 QVariant TableView::fieldAt(int column) const
@@ -459,9 +487,7 @@ void TableView::post()
             m_db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                            .arg(sqlIdentifier(m_table), sets.join(QStringLiteral(", "))),
                        params);
-            if (!m_cache.contains(id))
-                m_cacheOrder.append(id);
-            m_cache.insert(id, m_buffer);
+            cacheEntry(id) = CachedRow{m_buffer, allColumns()};
         }
         m_modified = false;
         m_changed.clear();
@@ -486,8 +512,7 @@ void TableView::post()
         const qint64 id = sqlite3_last_insert_rowid(m_db->handle());
         // The new row stays where it was typed, at the end, until the view is read again.
         m_ids.append(id);
-        m_cacheOrder.append(id);
-        m_cache.insert(id, m_buffer);
+        cacheEntry(id) = CachedRow{m_buffer, allColumns()};
         m_current = int(m_ids.size()) - 1;
         m_eof = m_bof = false;
         m_modified = false;

@@ -91,10 +91,18 @@ private:
     void requireOpen() const;
     void loadIds();
     void setCurrent(int index, bool force = false);
-    const QVariantList &rowValues(int index) const;
-    void fetchAround(int index) const;
+    // A cached row: the values read so far, a bit per column read.
+    struct CachedRow {
+        QVariantList values;
+        quint64 columns = 0;
+    };
+    const QVariantList &rowValues(int index) const; // the whole row
+    // The row with at least the needed columns; a read brings the fetched ones as well.
+    const CachedRow &cachedRow(int index, quint64 needed, quint64 fetched) const;
+    CachedRow &cacheEntry(qint64 id) const;
+    void fetchAround(int index, quint64 columns) const;
+    quint64 allColumns() const;
     void setState(State state);
-    QString selectColumnsSql() const;
 
     Database *m_db;
     QString m_table;
@@ -116,6 +124,7 @@ private:
     QVariantList m_buffer;
     QSet<int> m_changed;
 
-    mutable QHash<qint64, QVariantList> m_cache;
+    mutable QHash<qint64, CachedRow> m_cache;
     mutable QVector<qint64> m_cacheOrder;
+    mutable quint64 m_shownColumns = 0; // the columns read through displayValue so far
 };

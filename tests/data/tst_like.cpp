@@ -165,6 +165,35 @@ private slots:
         }
     }
 
+    // The fast path reads a row's text without copying it; the value must stay text for
+    // whatever the statement does with it next, a rewrite of the row included.
+    void valuesStayTextAfterTheMatch()
+    {
+        const char *setup = "CREATE TABLE t (a TEXT, b TEXT, f INTEGER);"
+                            "INSERT INTO t VALUES ('王小明', NULL, 0), ('李四', NULL, 0), ('小王', NULL, 0);";
+        QCOMPARE(sqlite3_exec(m_ours, setup, nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(m_ours, "UPDATE t SET f = 1, b = a WHERE a LIKE '%王%' ESCAPE '\\'", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(m_ours,
+                           "SELECT a, typeof(a), typeof(b), b = a, f, a LIKE '%王%' ESCAPE '\\' FROM t ORDER BY rowid",
+                           -1, &stmt, nullptr);
+        QStringList rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QCOMPARE(sqlite3_column_type(stmt, 0), SQLITE_TEXT);
+            rows << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                        .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))),
+                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))),
+                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2))))
+                        .arg(sqlite3_column_int(stmt, 3))
+                        .arg(sqlite3_column_int(stmt, 4))
+                        .arg(sqlite3_column_int(stmt, 5));
+        }
+        sqlite3_finalize(stmt);
+        QCOMPARE(rows, (QStringList{"王小明 text text 1 1 1", "李四 text null 0 0 0", "小王 text text 1 1 1"}));
+    }
+
     void matcherWithoutConnection()
     {
         QVERIFY(likeMatches("%杭州%", "浙江省杭州市", '\\'));

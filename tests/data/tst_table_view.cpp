@@ -289,6 +289,30 @@ private slots:
         QCOMPARE(v.displayValue(19999, v.columnIndex("标题")).toString(), QStringLiteral("19999"));
     }
 
+    // The grid reads a few columns of many rows; the current record still shows and edits
+    // every column, and a save writes only what changed.
+    void gridReadsLeaveWholeRecords()
+    {
+        for (int i = 0; i < 200; ++i)
+            m_db->exec("INSERT INTO 备忘录 (标题, 内容, 分组, 日期) VALUES (?, ?, 2, '2024-01-01')",
+                       {QString::number(i), QStringLiteral("内容%1").arg(i)});
+        TableView v(m_db.get(), "v", "备忘录");
+        v.open();
+        const int title = v.columnIndex("标题");
+        for (int i = 0; i < v.recordCount(); ++i)
+            QCOMPARE(v.displayValue(i, title).toString(), QString::number(i));
+        v.moveTo(150);
+        QCOMPARE(v.field("内容").toString(), QStringLiteral("内容150"));
+        QCOMPARE(v.field("分组").toInt(), 2);
+        QCOMPARE(v.displayValue(151, v.columnIndex("内容")).toString(), QStringLiteral("内容151"));
+        v.setField("标题", "改");
+        v.post();
+        const QList<QVariantList> row = m_db->query("SELECT 标题, 内容, 分组, 日期 FROM 备忘录 WHERE rowid = 151");
+        QCOMPARE(row.value(0), (QVariantList{"改", "内容150", 2, "2024-01-01"}));
+        QCOMPARE(v.displayValue(150, title).toString(), QStringLiteral("改"));
+        QCOMPARE(v.displayValue(150, v.columnIndex("内容")).toString(), QStringLiteral("内容150"));
+    }
+
     void setTableNameOnlyWhileClosed()
     {
         TableView v(m_db.get(), "v", "备忘录分组");
