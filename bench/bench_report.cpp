@@ -21,6 +21,7 @@ void CollectingReporter::ReportRuns(const std::vector<Run> &reports)
         } else {
             // Every benchmark reports in milliseconds of wall-clock time.
             m.ms = run.GetAdjustedRealTime();
+            m.cpuMs = run.GetAdjustedCPUTime();
         }
         m_results.insert(QString::fromStdString(run.run_name.function_name), m);
     }
@@ -59,6 +60,11 @@ QString ratio(double a, double b)
 
 } // namespace
 
+QString loadAverage()
+{
+    return readFile(QStringLiteral("/proc/loadavg")).section(QLatin1Char(' '), 0, 2);
+}
+
 QString machineDescription()
 {
     QString cpu;
@@ -94,8 +100,13 @@ QString performanceMarkdown(const ReportInput &in)
         "rows are in, QSortFilterProxyModel for search and sort) on an unencrypted copy of the same file. "
         "Ratios are ours ÷ engine and ours ÷ peer.\n\n");
 
-    md += QStringLiteral("| Scenario | N | ours ms | engine ms | ours ÷ engine | peer ms | ours ÷ peer |\n");
-    md += QStringLiteral("|---|---:|---:|---:|---:|---:|---:|\n");
+    if (!in.loadBefore.isEmpty())
+        md += QStringLiteral("Load average (1, 5, 15 min) before the run: %1; after: %2. Other work on the machine "
+                             "shows as wall-clock time above the processor time.\n\n")
+                  .arg(in.loadBefore, in.loadAfter);
+    md += QStringLiteral("| Scenario | N | ours ms | engine ms | ours ÷ engine | peer ms | ours ÷ peer | ours CPU ms | "
+                         "engine CPU ms |\n");
+    md += QStringLiteral("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     auto find = [&](const QString &key, const QString &side, int n) -> const Measurement * {
         auto it = in.results.constFind(QStringLiteral("%1/%2/%3").arg(key, side).arg(n));
         return it == in.results.constEnd() ? nullptr : &*it;
@@ -113,11 +124,13 @@ QString performanceMarkdown(const ReportInput &in)
             const Measurement *raw = find(s.key, QStringLiteral("raw"), n);
             const Measurement *peer = s.peer ? find(s.key, QStringLiteral("peer"), n) : nullptr;
             const bool okOurs = ours && ours->error.isEmpty();
-            md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n")
+            md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |\n")
                       .arg(s.title, count(n), cell(ours), cell(raw),
                            okOurs && raw && raw->error.isEmpty() ? ratio(ours->ms, raw->ms) : QStringLiteral("–"),
                            s.peer ? cell(peer) : QStringLiteral("–"),
-                           okOurs && peer && peer->error.isEmpty() ? ratio(ours->ms, peer->ms) : QStringLiteral("–"));
+                           okOurs && peer && peer->error.isEmpty() ? ratio(ours->ms, peer->ms) : QStringLiteral("–"),
+                           okOurs ? ms(ours->cpuMs) : QStringLiteral("–"),
+                           raw && raw->error.isEmpty() ? ms(raw->cpuMs) : QStringLiteral("–"));
         }
     }
 
@@ -168,17 +181,19 @@ QString performanceMarkdown(const ReportInput &in)
                          "restores it and shows it (offscreen). Budget at %1: < 150 MB, growing far slower than "
                          "the records.\n\n")
               .arg(count(top));
-    md += QStringLiteral("| N per notebook | data file MB | peak resident MB | resident MB |\n|---:|---:|---:|---:|\n");
+    md += QStringLiteral("| N per notebook | data file MB | peak resident MB after start-up | resident MB after "
+                         "start-up | peak resident MB after a 综合 search of all contacts |\n|---:|---:|---:|---:|---:|\n");
     for (const MemoryFigure &m : in.memory) {
         if (!m.error.isEmpty()) {
-            md += QStringLiteral("| %1 | %2 | error: %3 | |\n").arg(count(m.n)).arg(m.fileMb, 0, 'f', 1).arg(m.error);
+            md += QStringLiteral("| %1 | %2 | error: %3 | | |\n").arg(count(m.n)).arg(m.fileMb, 0, 'f', 1).arg(m.error);
             continue;
         }
-        md += QStringLiteral("| %1 | %2 | %3 | %4 |\n")
+        md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
                   .arg(count(m.n))
                   .arg(m.fileMb, 0, 'f', 1)
                   .arg(m.peakMb, 0, 'f', 1)
-                  .arg(m.residentMb, 0, 'f', 1);
+                  .arg(m.residentMb, 0, 'f', 1)
+                  .arg(m.searchedPeakMb, 0, 'f', 1);
     }
     if (!in.peerEngine.isEmpty())
         md += QStringLiteral("\nThe peer's QSQLITE driver ran on SQLite %1.\n").arg(in.peerEngine);

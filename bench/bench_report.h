@@ -9,6 +9,7 @@
 // The benchmark names are "<scenario>/<side>/<N>", side one of ours, raw, peer.
 struct Measurement {
     double ms = 0;     // wall-clock time per iteration
+    double cpuMs = 0;  // processor time of this process per iteration
     long long iterations = 0;
     QString error;
 };
@@ -26,6 +27,7 @@ struct MemoryFigure {
     int n = 0;
     double peakMb = 0;   // VmHWM after start-up
     double residentMb = 0; // VmRSS after start-up
+    double searchedPeakMb = 0; // VmHWM after a 综合 search of all contacts
     double fileMb = 0;
     QString error;
 };
@@ -47,7 +49,11 @@ struct ReportInput {
     QList<MemoryFigure> memory;
     QString peerEngine; // the SQLite version the peer's driver ran on
     QString notes;      // appended as it stands
+    QString loadBefore, loadAfter; // /proc/loadavg around the run
 };
+
+// The load average of the last 1, 5 and 15 minutes.
+QString loadAverage();
 
 // The machine: cores, CPU model, memory, system.
 QString machineDescription();

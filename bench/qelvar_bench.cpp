@@ -194,28 +194,32 @@ QString orderBy(const QString &column, bool text, bool descending = false, bool 
              descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
 }
 
-// The combined search of the Contacts notebook, written out by hand: contains on every
-// column, equals on 性别, 婚否 and 血型; one parameter per column.
+// The combined search of the Contacts notebook, written out by hand as the program's
+// filter compiler writes it: contains on every column but 性别, 婚否 and 血型 in one call of
+// the connection's qelvar_like_any, equals on those three.
 QString combinedSql()
 {
     const NotebookDescriptor &nb = notebook(NotebookId::Contacts);
+    QStringList contains;
     QStringList parts;
     for (const QString &c : nb.combinedColumns) {
         if (nb.equalsColumns.contains(c))
             parts << QStringLiteral("%1 = ? COLLATE NOCASE").arg(q(c));
         else
-            parts << QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(q(c));
+            contains << q(c);
     }
+    parts.prepend(QStringLiteral("qelvar_like_any(?, '\\', %1)").arg(contains.join(QStringLiteral(", "))));
     return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 void bindCombined(Stmt &s, const QString &text)
 {
     const NotebookDescriptor &nb = notebook(NotebookId::Contacts);
-    const QByteArray exact = text.toUtf8();
-    const QByteArray pattern = (QLatin1Char('%') + text + QLatin1Char('%')).toUtf8();
-    for (const QString &c : nb.combinedColumns)
-        s.bind(nb.equalsColumns.contains(c) ? exact : pattern);
+    s.bind((QLatin1Char('%') + text + QLatin1Char('%')).toUtf8());
+    for (const QString &c : nb.combinedColumns) {
+        if (nb.equalsColumns.contains(c))
+            s.bind(text.toUtf8());
+    }
 }
 
 // Reads one record whole: what the bound boxes of a page show of the current record.
@@ -924,6 +928,24 @@ QList<Scenario> scenarios()
 }
 
 // A fresh process opens the file, restores and shows the window, and reports its memory.
+QPair<long long, long long> memoryNow()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    long long hwm = 0, rss = 0;
+    if (!status.open(QIODevice::ReadOnly))
+        return {0, 0};
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            hwm = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        else if (line.startsWith("VmRSS:"))
+            rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return {hwm, rss};
+}
+
+// A fresh process opens the file, restores and shows the window, and reports its memory;
+// then it runs a 综合 search of all contacts (which reads the whole table through the
+// page cache) and reports again.
 int memoryChild(const QString &file)
 {
     try {
@@ -931,21 +953,21 @@ int memoryChild(const QString &file)
         w.show();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
+        const auto started = memoryNow();
+        chooseGroup(w, kAllGroup);
+        typeSearch(w, kCombined, kTextA);
+        pressEnter(w);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const auto searched = memoryNow();
+        std::printf("%lld %lld %lld %lld\n", started.first, started.second, searched.first, searched.second);
     } catch (const DataError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
-    }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
-    long long hwm = 0, rss = 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            hwm = line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        else if (line.startsWith("VmRSS:"))
-            rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
-    std::printf("%lld %lld\n", hwm, rss);
     return 0;
 }
 
@@ -968,6 +990,7 @@ MemoryFigure measureMemory(int n, const QString &file)
     const QStringList parts = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
     m.peakMb = parts.value(0).toDouble() / 1024.0;
     m.residentMb = parts.value(1).toDouble() / 1024.0;
+    m.searchedPeakMb = parts.value(2).toDouble() / 1024.0;
     return m;
 }
 
@@ -1071,7 +1094,9 @@ int main(int argc, char *argv[])
 
     installModalGuard();
     CollectingReporter reporter;
+    report.loadBefore = loadAverage();
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    report.loadAfter = loadAverage();
     if (g_active) {
         g_active->dropWindow();
         g_active->dropPeer();

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 namespace {
 
@@ -168,14 +169,56 @@ private:
     const Token &cur() const { return m_tokens.at(m_pos); }
     const Token &take() { return m_tokens.at(m_pos++); }
 
+    struct Operand {
+        QString sql;
+        QVariantList params;
+    };
+
     QString orExpr(QVariantList &params)
     {
-        QString left = andExpr(params);
-        while (cur().kind == Tok::Or) {
-            take();
-            left = QStringLiteral("(%1 OR %2)").arg(left, andExpr(params));
+        QList<Operand> operands;
+        do {
+            if (!operands.isEmpty())
+                take();
+            Operand o;
+            o.sql = andExpr(o.params);
+            operands << o;
+        } while (cur().kind == Tok::Or);
+        mergeLikes(operands);
+        QString left = operands.first().sql;
+        params += operands.first().params;
+        for (int i = 1; i < operands.size(); ++i) {
+            left = QStringLiteral("(%1 OR %2)").arg(left, operands.at(i).sql);
+            params += operands.at(i).params;
         }
         return left;
+    }
+
+    // Likes of one pattern joined by or (the combined search tests one text on every
+    // column) become one call that tests the columns in turn: the same answer, without a
+    // function call per column and row.
+    static void mergeLikes(QList<Operand> &operands)
+    {
+        static const QRegularExpression like(QStringLiteral("^(\"(?:[^\"]|\"\")*\") LIKE \\? ESCAPE '\\\\'$"));
+        for (int i = 0; i < operands.size(); ++i) {
+            const auto first = like.match(operands.at(i).sql);
+            if (!first.hasMatch() || operands.at(i).params.size() != 1)
+                continue;
+            const QVariant pattern = operands.at(i).params.first();
+            QStringList columns{first.captured(1)};
+            for (int j = i + 1; j < operands.size();) {
+                const auto other = like.match(operands.at(j).sql);
+                if (other.hasMatch() && operands.at(j).params.size() == 1 && operands.at(j).params.first() == pattern) {
+                    columns << other.captured(1);
+                    operands.removeAt(j);
+                } else {
+                    ++j;
+                }
+            }
+            if (columns.size() > 1)
+                operands[i].sql =
+                    QStringLiteral("qelvar_like_any(?, '\\', %1)").arg(columns.join(QStringLiteral(", ")));
+        }
     }
 
     QString andExpr(QVariantList &params)

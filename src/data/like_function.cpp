@@ -285,47 +285,90 @@ bool matches(const unsigned char *pattern, const unsigned char *text, unsigned e
     return compare(pattern, text, escape) == Matched;
 }
 
-void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+// The checks the engine's LIKE makes before it matches: the pattern's length and a
+// one-character escape. False when the call is answered already (an error, or NULL for a
+// NULL escape).
+bool checkPatternAndEscape(sqlite3_context *context, sqlite3_value *pattern, sqlite3_value *escapeValue,
+                           unsigned &escape)
 {
-    const unsigned char *pattern = sqlite3_value_text(argv[0]);
     sqlite3 *db = sqlite3_context_db_handle(context);
-    if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+    if (sqlite3_value_bytes(pattern) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
         sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
-        return;
+        return false;
     }
-    unsigned escape = 0;
-    if (argc == 3) {
-        const unsigned char *e = sqlite3_value_text(argv[2]);
-        if (!e)
-            return;
-        int chars = 0;
-        for (const unsigned char *z = e; *z;) {
-            if (*z++ >= 0xc0) {
-                while ((*z & 0xc0) == 0x80)
-                    ++z;
-            }
-            ++chars;
+    escape = 0;
+    if (!escapeValue)
+        return true;
+    const unsigned char *e = sqlite3_value_text(escapeValue);
+    if (!e)
+        return false;
+    int chars = 0;
+    for (const unsigned char *z = e; *z;) {
+        if (*z++ >= 0xc0) {
+            while ((*z & 0xc0) == 0x80)
+                ++z;
         }
-        if (chars != 1) {
-            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        escape = readUtf8(e);
+        ++chars;
     }
-    if (!pattern || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return;
-    const Contains &c = analysed(pattern, escape);
+    if (chars != 1) {
+        sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+        return false;
+    }
+    escape = readUtf8(e);
+    return true;
+}
+
+// One text value against an analysed pattern; the value is not NULL.
+bool valueMatches(const Contains &c, const unsigned char *pattern, unsigned escape, sqlite3_value *value)
+{
     if (c.applies) {
         // The bytes as they lie in the row: asking for text would copy every value to
         // end it with a zero byte.
-        const char *bytes = static_cast<const char *>(sqlite3_value_blob(argv[1]));
-        const int length = sqlite3_value_bytes(argv[1]);
-        sqlite3_result_int(context, containsIn(c, bytes, size_t(length)) ? 1 : 0);
+        const char *bytes = static_cast<const char *>(sqlite3_value_blob(value));
+        const int length = sqlite3_value_bytes(value);
+        return containsIn(c, bytes, size_t(length));
+    }
+    const unsigned char *text = sqlite3_value_text(value);
+    return text && compare(pattern, text, escape) == Matched;
+}
+
+void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    const unsigned char *pattern = sqlite3_value_text(argv[0]);
+    unsigned escape = 0;
+    if (!checkPatternAndEscape(context, argv[0], argc == 3 ? argv[2] : nullptr, escape))
+        return;
+    if (!pattern || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return;
+    sqlite3_result_int(context, valueMatches(analysed(pattern, escape), pattern, escape, argv[1]) ? 1 : 0);
+}
+
+// qelvar_like_any(pattern, escape, column...): the columns' likes of one pattern joined by
+// or, with or's answer: 1 when one matches, else NULL when one is NULL, else 0.
+void likeAnyFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc < 3) {
+        sqlite3_result_error(context, "qelvar_like_any needs a pattern, an escape and a column", -1);
         return;
     }
-    const unsigned char *text = sqlite3_value_text(argv[1]);
-    if (text)
-        sqlite3_result_int(context, compare(pattern, text, escape) == Matched ? 1 : 0);
+    const unsigned char *pattern = sqlite3_value_text(argv[0]);
+    unsigned escape = 0;
+    if (!checkPatternAndEscape(context, argv[0], argv[1], escape))
+        return;
+    if (!pattern)
+        return;
+    const Contains &c = analysed(pattern, escape);
+    bool sawNull = false;
+    for (int i = 2; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sawNull = true;
+        } else if (valueMatches(c, pattern, escape, argv[i])) {
+            sqlite3_result_int(context, 1);
+            return;
+        }
+    }
+    if (!sawNull)
+        sqlite3_result_int(context, 0);
 }
 
 } // namespace
@@ -341,4 +384,6 @@ void installLikeFunction(sqlite3 *db)
     for (int args : {2, 3})
         sqlite3_create_function_v2(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
                                    nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qelvar_like_any", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeAnyFunction,
+                               nullptr, nullptr, nullptr);
 }

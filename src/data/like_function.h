@@ -8,6 +8,10 @@ struct sqlite3;
 // but a pattern of the form %text% (what every search of the program makes) is found by
 // a byte search instead of the engine's character-by-character walk, which on long
 // Chinese texts made the combined search of 27 columns several times slower.
+//
+// Also qelvar_like_any(pattern, escape, column...): what `column LIKE pattern ESCAPE escape`
+// joined by OR over the columns answers (1, 0 or NULL), in one call; the filter compiler
+// writes it for likes of one pattern joined by or.
 void installLikeFunction(sqlite3 *db);
 
 // The matcher itself, for tests: pattern and text as UTF-8; escape 0 for none.

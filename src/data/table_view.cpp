@@ -10,6 +10,9 @@ namespace {
 
 // Rows are read by id in fixed-size chunks so the statement is prepared once.
 constexpr int kChunk = 64;
+// Whole records (every column, long texts included) are read a few at a time: enough for
+// a walk from record to record, little for a jump to one record.
+constexpr int kRecordChunk = 8;
 // Rows kept in the cache: a few screens of the largest grid, far below any notebook.
 constexpr int kCacheLimit = 2048;
 
@@ -292,17 +295,21 @@ TableView::CachedRow &TableView::cacheEntry(qint64 id) const
 {
     auto it = m_cache.find(id);
     if (it == m_cache.end()) {
+        if (m_cache.capacity() < kCacheLimit + kChunk)
+            m_cache.reserve(kCacheLimit + kChunk);
         m_cacheOrder.append(id);
-        it = m_cache.insert(id, CachedRow{QVariantList(m_def->columns.size()), 0});
+        it = m_cache.insert(id, CachedRow());
     }
     return *it;
 }
 
 void TableView::fetchAround(int index, quint64 columns) const
 {
-    // Read the rows near the wanted one that lack any of the columns, a chunk at a time.
-    const int from = qMax(0, index - kChunk / 4);
-    const int to = qMin(int(m_ids.size()), from + kChunk);
+    // Read the rows near the wanted one that lack any of the columns, a chunk at a time:
+    // around it for a grid, which scrolls either way; ahead of it for whole records.
+    const bool whole = columns == allColumns();
+    const int from = whole ? index : qMax(0, index - kChunk / 4);
+    const int to = qMin(int(m_ids.size()), from + (whole ? kRecordChunk : kChunk));
     QVariantList params;
     params.reserve(kChunk);
     for (int i = from; i < to; ++i) {
@@ -331,6 +338,8 @@ void TableView::fetchAround(int index, quint64 columns) const
             read << c;
         }
     }
+    // A row holds values up to the last column read; the grids show the first columns.
+    const int width = read.last() + 1;
     QStringList marks;
     for (int i = 0; i < kChunk; ++i)
         marks << QStringLiteral("?");
@@ -341,6 +350,8 @@ void TableView::fetchAround(int index, quint64 columns) const
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         CachedRow &row = cacheEntry(sqlite3_column_int64(stmt, 0));
+        if (row.values.size() < width)
+            row.values.resize(width);
         for (int j = 0; j < read.size(); ++j) {
             const int c = read.at(j);
             row.values[c] = columnValue(stmt, j + 1, int(m_def->columns.at(c).type));
@@ -362,6 +373,7 @@ const TableView::CachedRow &TableView::cachedRow(int index, quint64 needed, quin
         if (it == m_cache.constEnd() || (it->columns & needed) != needed) {
             // The row is gone from the file (deleted by another copy of the program).
             CachedRow &gone = cacheEntry(id);
+            gone.values.resize(m_def->columns.size());
             gone.columns |= needed;
             return gone;
         }

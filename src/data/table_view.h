@@ -91,7 +91,8 @@ private:
     void requireOpen() const;
     void loadIds();
     void setCurrent(int index, bool force = false);
-    // A cached row: the values read so far, a bit per column read.
+    // A cached row: the values read so far (up to the last column read), a bit per
+    // column read.
     struct CachedRow {
         QVariantList values;
         quint64 columns = 0;

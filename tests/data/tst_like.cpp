@@ -194,6 +194,31 @@ private slots:
         QCOMPARE(rows, (QStringList{"王小明 text text 1 1 1", "李四 text null 0 0 0", "小王 text text 1 1 1"}));
     }
 
+    // qelvar_like_any(p, e, a, b, c) answers what a LIKE p ESCAPE e OR b LIKE ... OR c
+    // LIKE ... answers on the engine, NULLs included.
+    void likeAnyIsLikesJoinedByOr()
+    {
+        const QList<QVariant> values = {QVariant::fromValue(nullptr), QStringLiteral(""), QStringLiteral("王小明"),
+                                        QStringLiteral("abc"), QStringLiteral("a_c"), QStringLiteral("x%y")};
+        const QList<QVariant> patterns = {QStringLiteral("%王%"), QStringLiteral("%B%"), QStringLiteral("a\\_c"),
+                                          QStringLiteral("%\\%%"), QStringLiteral("%%"), QVariant::fromValue(nullptr)};
+        const char *engineSql = "SELECT ?2 LIKE ?1 ESCAPE '\\' OR ?3 LIKE ?1 ESCAPE '\\' OR ?4 LIKE ?1 ESCAPE '\\'";
+        const char *oursSql = "SELECT qelvar_like_any(?1, '\\', ?2, ?3, ?4)";
+        for (const QVariant &p : patterns) {
+            for (const QVariant &a : values) {
+                for (const QVariant &b : values) {
+                    for (const QVariant &c : {values.at(0), values.at(2), values.at(4)}) {
+                        const QVariantList params{p, a, b, c};
+                        const Answer expected = ask(m_engine, engineSql, params);
+                        QCOMPARE(ask(m_ours, oursSql, params), expected);
+                    }
+                }
+            }
+        }
+        const Answer badEscape = ask(m_ours, "SELECT qelvar_like_any('%a%', 'xy', 'a')", {});
+        QCOMPARE(badEscape.type, -1);
+    }
+
     void matcherWithoutConnection()
     {
         QVERIFY(likeMatches("%杭州%", "浙江省杭州市", '\\'));
