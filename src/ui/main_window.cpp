@@ -22,10 +22,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 
@@ -250,12 +252,18 @@ void TForm_qvr::connectControls()
             &TForm_qvr::PageControl_txlChange);
 }
 
-void TForm_qvr::FormCreate()
+void TForm_qvr::closeConnection()
 {
-    // Views close with the connection; after a compaction they open on the new file.
+    // Views close before the connection they read through.
     for (const ViewSpec &spec : kViews)
         view(QString::fromUtf8(spec.name))->close();
     m_db->close();
+}
+
+void TForm_qvr::FormCreate()
+{
+    // Closed at start; after a compaction the views open on the new file.
+    closeConnection();
     m_db->open(m_dataFilePath, m_settings->dataFilePassword());
     for (const ViewSpec &spec : kViews)
         view(QString::fromUtf8(spec.name))->open();
@@ -270,38 +278,73 @@ void TForm_qvr::FormCreate()
     m_restoring = false;
 }
 
+// Every stored value that is empty or does not fit leaves its property as it was, so no
+// settings value can stop the program from starting.
 void TForm_qvr::restoreWindow()
 {
     TableView *row = view(kSettingsRow);
-    const QVariant left = row->field(QStringLiteral("left"));
-    const QVariant top = row->field(QStringLiteral("top"));
-    const QVariant width = row->field(QStringLiteral("width"));
-    const QVariant height = row->field(QStringLiteral("height"));
-    if (!left.isNull() && !top.isNull())
-        move(left.toInt(), top.toInt());
-    if (!width.isNull() && !height.isNull()) {
-        m_restoredOuterSize = QSize(qMax(kMinWidth, width.toInt()), qMax(kMinHeight, height.toInt()));
-        m_frameAdjusted = false;
-        resize(m_restoredOuterSize);
+    const auto stored = [row](const char *column) { return row->field(QString::fromUtf8(column)); };
+
+    // Place and size are the outer ones. A maximised window (during a compaction) already
+    // covers the area it has just saved and stays as it is.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        QRect outer = frameGeometry();
+        const QVariant left = stored("left");
+        const QVariant top = stored("top");
+        const QVariant width = stored("width");
+        const QVariant height = stored("height");
+        if (!left.isNull())
+            outer.moveLeft(left.toInt());
+        if (!top.isNull())
+            outer.moveTop(top.toInt());
+        // A window larger than twice the desktop is a damaged value, not a choice.
+        QSize largest(4096, 4096);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            largest = largest.expandedTo(screen->virtualSize() * 2);
+        if (!width.isNull())
+            outer.setWidth(qBound(kMinWidth, width.toInt(), largest.width()));
+        if (!height.isNull())
+            outer.setHeight(qBound(kMinHeight, height.toInt(), largest.height()));
+        // Until the window system has framed the window its frame is unknown (zero); the
+        // size is then taken as the inner one and corrected once the frame is known.
+        const QSize frame = frameGeometry().size() - geometry().size();
+        m_restoredOuterSize = outer.size();
+        m_frameAdjusted = !frame.isNull();
+        move(outer.topLeft());
+        resize(m_restoredOuterSize - frame);
     }
-    const QVariant page = row->field(QStringLiteral("活动窗口"));
+
+    const QVariant page = stored("活动窗口");
     auto *pages = child<QTabWidget>(this, "Page");
     if (!page.isNull() && page.toInt() >= 0 && page.toInt() < pages->count())
         pages->setCurrentIndex(page.toInt());
-    const QVariant subPage = row->field(QStringLiteral("通讯录活动窗口"));
+    const QVariant subPage = stored("通讯录活动窗口");
     auto *subPages = child<QTabWidget>(this, "PageControl_txl");
     if (!subPage.isNull() && subPage.toInt() >= 0 && subPage.toInt() < subPages->count())
         subPages->setCurrentIndex(subPage.toInt());
 
+    // A box stored on runs its own action (look, effect, and the value written back); a
+    // box stored off takes the look that goes with it.
     auto *wrap = child<QCheckBox>(this, "CheckBox_zdhh");
-    const QVariant wrapValue = row->field(QStringLiteral("自动换行"));
-    if (!wrapValue.isNull())
+    const QVariant wrapValue = stored("自动换行");
+    if (!wrapValue.isNull()) {
+        const QSignalBlocker quiet(wrap);
         wrap->setChecked(wrapValue.toBool());
-    applyWordWrap(wrap->isChecked());
+    }
+    if (!wrapValue.isNull() && wrap->isChecked())
+        CheckBox_zdhhClick();
+    else
+        applyWordWrap(wrap->isChecked());
     auto *onTop = child<QCheckBox>(this, "CheckBox_qm");
-    const QVariant onTopValue = row->field(QStringLiteral("最前面"));
-    if (!onTopValue.isNull())
+    const QVariant onTopValue = stored("最前面");
+    if (!onTopValue.isNull()) {
+        const QSignalBlocker quiet(onTop);
         onTop->setChecked(onTopValue.toBool());
+    }
+    if (!onTopValue.isNull() && onTop->isChecked())
+        CheckBox_qmClick();
+    else
+        applyStayOnTop(onTop->isChecked());
 
     readStoredFont(row, m_storedFont);
     applyAreaFont();
@@ -322,11 +365,14 @@ void TForm_qvr::restoreNotebooks()
         nb->refreshTitleMarks();
     }
     for (NotebookController *nb : m_notebooks) {
-        nb->applyGroupView();
-        const QVariant position = row->field(nb->descriptor().settingsPosition());
         TableView *v = nb->records();
+        // No stored group at all: the whole notebook, as a fresh start shows it.
+        if (row->field(nb->descriptor().settingsGroup()).isNull())
+            v->setFilter(QString());
+        else
+            nb->applyGroupView();
         v->first();
-        v->moveBy(position.toInt());
+        v->moveBy(row->field(nb->descriptor().settingsPosition()).toInt());
     }
 }
 
@@ -373,10 +419,10 @@ void TForm_qvr::applyStayOnTop(bool on)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
         return;
+    // Qt keeps the window's place (its frame's corner) and size across the change; setting
+    // the inner geometry again would move a window that has no frame yet by the frame.
     const bool visible = isVisible();
-    const QRect place = geometry();
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    setGeometry(place);
     if (visible)
         show();
 }
@@ -456,19 +502,36 @@ void TForm_qvr::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+    fitRestoredOuterSize();
 }
 
 void TForm_qvr::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     FormPaint();
-    // The stored size is the outer one; once the frame is known, take it off.
-    if (!m_frameAdjusted && m_restoredOuterSize.isValid()) {
-        m_frameAdjusted = true;
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty())
-            resize(m_restoredOuterSize - frame);
-    }
+    fitRestoredOuterSize();
+}
+
+void TForm_qvr::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fitRestoredOuterSize();
+}
+
+void TForm_qvr::fitRestoredOuterSize()
+{
+    // The stored size is the outer one. Window systems frame a window some time after it
+    // is shown; the first show, move or resize that knows the frame takes it off.
+    if (m_frameAdjusted || !m_restoredOuterSize.isValid() || !isVisible() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isNull())
+        return;
+    m_frameAdjusted = true;
+    // Unless the user has resized the window in the meantime.
+    if (size() == m_restoredOuterSize.expandedTo(minimumSize()))
+        resize(m_restoredOuterSize - frame);
 }
 
 void TForm_qvr::closeEvent(QCloseEvent *event)

@@ -150,6 +150,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void createViews();
@@ -161,6 +162,8 @@ private:
     void applyStayOnTop(bool on);
     void applyAreaFont();
     void writeSettings(const std::function<void(TableView *)> &write);
+    void closeConnection();
+    void fitRestoredOuterSize();
 
     QString m_dataFilePath;
     std::unique_ptr<AppSettings> m_settings;
