@@ -117,6 +117,13 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection)
     // even be played back into the new copy.
     removeFile(temp + QStringLiteral("-journal"));
     removeFile(temp);
+    {
+        // The engine attaches the copy with the flags the data file was opened with, which
+        // do not include creating a file: an empty file is an empty database to it.
+        QFile empty(temp);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw DataError(QStringLiteral("无法创建临时文件 %1：%2").arg(temp, empty.errorString()));
+    }
     try {
         db.exportCompacted(temp);
         syncFile(temp);
