@@ -43,7 +43,7 @@ void syncFile(const QString &path)
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw DataError(QStringLiteral("无法打开文件 %1：%2").arg(path, systemError()));
-    const bool ok = FlushFileBuffers(h);
+    const bool ok = FlushFileBuffers(h) != 0;
     const QString reason = ok ? QString() : systemError();
     CloseHandle(h);
     if (!ok)

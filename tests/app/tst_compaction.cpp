@@ -100,6 +100,7 @@ private slots:
     void searchViewBecomesTheGroupView();
     void leftoverTemporaryFileIsReplaced();
     void failedCopyLeavesTheFileAsSaved();
+    void refusedSaveStopsBeforeTheCopy();
     void replaceFileIsOneStep();
     void interruptionsNeverLoseTheFile();
 
@@ -272,6 +273,30 @@ void TestCompaction::failedCopyLeavesTheFileAsSaved()
     child<QPushButton>(&w, "Button_bwlshch")->click();
     QCOMPARE(openFile(file)->scalar("SELECT count(*) FROM 备忘录").toInt(), 4);
     QVERIFY(m_boxes->texts.size() == 1);
+}
+
+void TestCompaction::refusedSaveStopsBeforeTheCopy()
+{
+    const QString file = m_dir->dataFile();
+    seedMemos(*openFile(file), 5, 10);
+    TForm_qvr w(file);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    typeText(child<DBMemo>(&w, "DBMemo_bwl_nr"), "待存");
+    openFile(file)->exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON 备忘录 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QByteArray before = fileBytes(file);
+
+    w.Button_ysClick();
+
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QVERIFY(m_boxes->texts.first().contains("refused"));
+    QVERIFY(fileBytes(file) == before);
+    QVERIFY(!QFileInfo::exists(paths::tempFilePath(file)));
+    // Nothing was closed: the edit is still pending in the open view.
+    QVERIFY(w.database()->isOpen());
+    QVERIFY(w.view("ADOTable_bwl")->isEditing());
+    QVERIFY(w.view("ADOTable_bwl")->field("内容").toString().startsWith("待存"));
 }
 
 void TestCompaction::replaceFileIsOneStep()

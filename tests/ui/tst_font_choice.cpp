@@ -4,6 +4,7 @@
 #include "ui/controls.h"
 #include "ui/font_settings.h"
 
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QScreen>
 
@@ -50,6 +51,7 @@ private slots:
     void cleanup();
 
     void cancelChangesNothing();
+    void standardDialogStartsFromTheCurrentFont();
     void stylesAreWrittenAsTheirNames_data();
     void stylesAreWrittenAsTheirNames();
     void pitchAndColourStayAsRead();
@@ -99,6 +101,37 @@ void TestFontChoice::cancelChangesNothing()
     for (const QString &name : largeTextAreas())
         QCOMPARE(child<DBMemo>(&w, name)->font(), shown);
     QCOMPARE(fontColumns(m_dir->dataFile()), before);
+}
+
+void TestFontChoice::standardDialogStartsFromTheCurrentFont()
+{
+    setFontChooser({});
+    TForm_qvr w(m_dir->dataFile());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QFont startedFrom;
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        startedFrom = dialog->currentFont();
+        QFont f = dialog->currentFont();
+        f.setItalic(false);
+        f.setStrikeOut(true);
+        dialog->setCurrentFont(f);
+        dialog->accept();
+    });
+    child<QPushButton>(&w, "Button_zt")->click();
+    QVERIFY(seen);
+    QCOMPARE(startedFrom.family(), QStringLiteral("Noto Serif CJK SC"));
+    QCOMPARE(startedFrom.pointSize(), 13);
+    const QVariantList written = fontColumns(m_dir->dataFile());
+    QCOMPARE(written.at(2).toString(), QStringLiteral("Noto Serif CJK SC"));
+    QCOMPARE(written.at(3).toInt(), 13);
+    QCOMPARE(written.mid(5), QVariantList({"", "", "", "fsStrikeout"}));
+    QVERIFY(child<DBMemo>(&w, "DBMemo_gs_qt")->font().strikeOut());
 }
 
 void TestFontChoice::stylesAreWrittenAsTheirNames_data()
