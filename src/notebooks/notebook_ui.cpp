@@ -59,12 +59,17 @@ void NotebookController::focusForTyping(const QString &column)
 
 void NotebookController::add()
 {
+    add(appclock::today());
+}
+
+void NotebookController::add(const QDate &date)
+{
     if (!canAdd())
         return;
     TableView *v = records();
     v->insert();
     if (m_nb.addsToday)
-        v->setField(QStringLiteral("日期"), appclock::today());
+        v->setField(QStringLiteral("日期"), date);
     v->setField(QStringLiteral("分组"), groupNumber());
     v->setField(m_nb.placeholderColumn, m_nb.placeholderColumn);
     for (const auto &[column, value] : m_nb.addValues)
@@ -193,7 +198,8 @@ void NotebookController::mark()
         m_remarking = false;
     }
     const QString text = find<DBEdit>(m_nb.searchLine)->text();
-    setFlagWhere(*m_db, m_nb.recordTable, QStringLiteral("筛选"), search::markCondition(m_nb, groupNumber(), text));
+    setFlagWhere(*m_db, m_nb.recordTable, QStringLiteral("筛选"),
+                 search::markCondition(m_nb, groupNumber(), text));
     // Read the marks afresh; the view keeps its filter and order, the first record current.
     v->refresh();
 }
