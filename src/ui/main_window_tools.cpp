@@ -74,6 +74,29 @@ QString currentText(const TForm_qvr *w, NotebookId id, const QString &column)
     return columnText(w->notebook(id)->records(), column);
 }
 
+// Reads the current contact's columns for the text builders.
+ContactColumnReader contactReader(const TForm_qvr *w)
+{
+    const TableView *v = w->notebook(NotebookId::Contacts)->records();
+    return [v](const QString &column) { return columnText(v, column); };
+}
+
+// The report area of the contacts page takes the text, shows and gets the focus.
+void showReport(const TForm_qvr *w, const QString &text)
+{
+    auto *area = control<DBMemo>(w, "Memo_gr_shr");
+    area->setPlainText(text);
+    area->show();
+    area->setFocus();
+}
+
+// An empty text leaves the clipboard as it was.
+void copyToClipboard(const QString &text)
+{
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
 bool flagSet(const QVariant &flag)
 {
     return !flag.isNull() && flag.toBool();
@@ -213,15 +236,7 @@ void TForm_qvr::wzhshc_tjshcjClick()
 
 void TForm_qvr::Label_gr_xmClick()
 {
-    runCommand([this] {
-        const TableView *v = notebook(NotebookId::Contacts)->records();
-        const QString info =
-            commonInformationText([v](const QString &column) { return columnText(v, column); });
-        auto *report = control<DBMemo>(this, "Memo_gr_shr");
-        report->setPlainText(info);
-        report->show();
-        report->setFocus();
-    });
+    runCommand([this] { showReport(this, commonInformationText(contactReader(this))); });
 }
 
 void TForm_qvr::Label_gr_shrClick()
@@ -235,37 +250,21 @@ void TForm_qvr::Label_gr_shrClick()
             return;
         case BirthdayReport::Kind::Error:
             throw ToolError(report.text);
-        case BirthdayReport::Kind::Report: {
-            auto *area = control<DBMemo>(this, "Memo_gr_shr");
-            area->setPlainText(report.text);
-            area->show();
-            area->setFocus();
+        case BirthdayReport::Kind::Report:
+            showReport(this, report.text);
             return;
-        }
         }
     });
 }
 
 void TForm_qvr::Label_jt_dhClick()
 {
-    runCommand([this] {
-        const TableView *v = notebook(NotebookId::Contacts)->records();
-        const QString info =
-            familyInformationText([v](const QString &column) { return columnText(v, column); });
-        if (!info.isEmpty())
-            QGuiApplication::clipboard()->setText(info);
-    });
+    runCommand([this] { copyToClipboard(familyInformationText(contactReader(this))); });
 }
 
 void TForm_qvr::Label_gs_mchClick()
 {
-    runCommand([this] {
-        const TableView *v = notebook(NotebookId::Contacts)->records();
-        const QString info =
-            companyInformationText([v](const QString &column) { return columnText(v, column); });
-        if (!info.isEmpty())
-            QGuiApplication::clipboard()->setText(info);
-    });
+    runCommand([this] { copyToClipboard(companyInformationText(contactReader(this))); });
 }
 
 void TForm_qvr::Label_gr_dyClick()

@@ -21,8 +21,8 @@ private slots:
     void cleanup();
     void addsMemoDatedAhead_data();
     void addsMemoDatedAhead();
-    void refusedUnderAllGroups();
-    void refusedAfterSearchUntilGroupPicked();
+    void refusedUntilGroupPicked_data();
+    void refusedUntilGroupPicked();
     void dateOutOfRange_data();
     void dateOutOfRange();
 
@@ -104,23 +104,21 @@ void TestMemoAheadUi::addsMemoDatedAhead()
     QCOMPARE(memos->field("标题").toString(), QStringLiteral("标题"));
 }
 
-void TestMemoAheadUi::refusedUnderAllGroups()
+void TestMemoAheadUi::refusedUntilGroupPicked_data()
 {
-    chooseGroup(*m_window, "DBLookupComboBox_bwlfz", "全部");
-    MessageBoxWatcher boxes;
-    clickLabel();
-    QVERIFY(boxes.texts.isEmpty());
-    QVERIFY(storedMemos().isEmpty());
-
-    chooseGroup(*m_window, "DBLookupComboBox_bwlfz", "默认分组");
-    clickLabel();
-    QCOMPARE(storedMemos().size(), 1);
+    QTest::addColumn<bool>("search"); // false: "全部" chosen in the group selector
+    QTest::newRow("under 全部") << false;
+    QTest::newRow("after a search") << true;
 }
 
-void TestMemoAheadUi::refusedAfterSearchUntilGroupPicked()
+void TestMemoAheadUi::refusedUntilGroupPicked()
 {
-    searchFor(*m_window, "DBEdit_bwl_ssnr", "x");
-    QVERIFY(!m_window->notebook(NotebookId::Memos)->groupViewFlag());
+    QFETCH(bool, search);
+    if (search)
+        searchFor(*m_window, "DBEdit_bwl_ssnr", "x");
+    else
+        chooseGroup(*m_window, "DBLookupComboBox_bwlfz", "全部");
+    QVERIFY(!m_window->notebook(NotebookId::Memos)->canAdd());
     MessageBoxWatcher boxes;
     clickLabel();
     QVERIFY(boxes.texts.isEmpty());
