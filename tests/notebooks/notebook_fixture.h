@@ -93,6 +93,20 @@ inline void retype(QWidget *box, const QString &text)
         type(box, text);
 }
 
+// Types a text into a cell of the grid's current row, through the cell editor, without
+// leaving the cell.
+inline void typeInCell(DBGrid *grid, int column, const QString &text)
+{
+    grid->setFocus();
+    const QModelIndex cell = grid->model()->index(grid->currentIndex().row(), column);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+    QVERIFY(editor);
+    editor->selectAll();
+    type(editor, text);
+}
+
 // Chooses an entry of a drop-down list with the arrow keys, as the user does.
 inline void choose(QComboBox *box, const QString &text)
 {

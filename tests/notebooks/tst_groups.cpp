@@ -47,13 +47,7 @@ private:
     // Types a new name into the current row of the dialog's grid, without saving it.
     static void typeName(TForm_fz *d, const QString &name)
     {
-        auto *grid = d->findChild<DBGrid *>(QStringLiteral("DBGrid_fz"));
-        grid->setFocus();
-        grid->edit(grid->currentIndex());
-        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex()));
-        QVERIFY(editor);
-        editor->selectAll();
-        type(editor, name);
+        typeInCell(d->findChild<DBGrid *>(QStringLiteral("DBGrid_fz")), 0, name);
     }
     static void addGroups(Database &db, const char *table,
                           std::initializer_list<std::pair<int, const char *>> rows)
