@@ -29,11 +29,11 @@ TForm_fz::TForm_fz(TForm_qvr *mainWindow)
     setModal(true);
     setSizeGripEnabled(false);
     setFont(mainWindow->font());
-    setFixedSize(224, 216);
+    setFixedSize(212, 216);
 
     DBGrid_fz = new DBGrid(m_groups, {GridColumn{kName, kName, 78}}, this);
     DBGrid_fz->setObjectName(QStringLiteral("DBGrid_fz"));
-    DBGrid_fz->setGeometry(8, 8, 122, 200);
+    DBGrid_fz->setGeometry(8, 8, 112, 200);
     // Ctrl+Delete spares "全部" as 删除 does.
     DBGrid_fz->setDeleteGuard([this] { return !isAllGroupsRow(); });
 
@@ -45,7 +45,7 @@ TForm_fz::TForm_fz(TForm_qvr *mainWindow)
     for (int i = 0; i < 6; ++i) {
         auto *b = new QPushButton(QString::fromUtf8(buttons[i].second), this);
         b->setObjectName(QString::fromUtf8(names[i]));
-        b->setGeometry(140, 8 + i * 34, 75, 25);
+        b->setGeometry(128, 8 + i * 34, 75, 25);
         b->setAutoDefault(false);
         *buttons[i].first = b;
     }

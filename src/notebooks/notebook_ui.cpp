@@ -47,7 +47,13 @@ QString NotebookController::groupName() const
 
 int NotebookController::groupNumber() const
 {
-    return groupSelector()->keyValue().toInt();
+    DBLookupComboBox *selector = groupSelector();
+    QVariant key = selector->keyValue();
+    // A group deleted in the group dialog leaves the selector showing no entry; its number
+    // is still the chosen one, and still what the view lists.
+    if (key.isNull() && selector->dataView() && selector->dataView()->isOpen())
+        key = selector->dataView()->field(selector->column());
+    return key.toInt();
 }
 
 void NotebookController::focusForTyping(const QString &column)

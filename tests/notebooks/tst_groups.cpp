@@ -312,6 +312,30 @@ private slots:
                  QStringList({"默认分组"}));
     }
 
+    void deletingTheChosenGroupLeavesTheViewAndItsNumber()
+    {
+        seed(m_dir->dataFile(), [&](Database &db) {
+            addGroups(db, "备忘录分组", {{6, "旧"}});
+            db.exec("UPDATE 初始化 SET 备忘录分组 = 6");
+            db.exec("INSERT INTO 备忘录 (标题, 分组) VALUES ('m', 6), ('n', 1)");
+        });
+        auto w = openWindow(m_dir->dataFile());
+        showPage(*w, NotebookId::Memos);
+        NotebookController *c = w->notebook(NotebookId::Memos);
+        QCOMPARE(c->groupSelector()->currentText(), QStringLiteral("旧"));
+        withDialog(*w, [&](TForm_fz *d) {
+            groups(*w)->moveTo(2);
+            button(d, "Button_shch")->click();
+        });
+        // The selector finds no name for its number; the view is left as it was.
+        QCOMPARE(c->groupSelector()->currentText(), QString());
+        QCOMPARE(c->records()->filter(), QStringLiteral("分组='6'"));
+        QCOMPARE(column(c->records(), "标题"), QStringList({"m"}));
+        // A memo added now joins the records listed, not group 0.
+        w->findChild<QPushButton *>(QStringLiteral("Button_bwlzj"))->click();
+        QCOMPARE(w->database()->scalar("SELECT count(*) FROM 备忘录 WHERE 分组 = 6").toInt(), 2);
+    }
+
     void pickerSavesTheRecordInTheChosenGroupAtOnce()
     {
         seed(m_dir->dataFile(), [&](Database &db) {
