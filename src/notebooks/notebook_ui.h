@@ -63,6 +63,9 @@ public:
 
 private:
     template <class T> T *find(const QString &name) const;
+    // Saves a pending edit and sets the filter mark on exactly the records of the chosen
+    // group that match the search line; the view is not read again.
+    void setMarks();
 
     NotebookDescriptor m_nb;
     QWidget *m_window;
