@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +53,13 @@ constexpr ViewSpec kViews[] = {
     {"ADOTable_siteszhdfz", "网站收藏分组", true},
 };
 
+template <class T> T *child(const QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromUtf8(name));
+    Q_ASSERT_X(c, "TForm_qvr", name);
+    return c;
+}
+
 } // namespace
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
@@ -75,9 +83,16 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
         m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
     createMenus();
     connectControls();
-    findChild<QTabWidget *>(QStringLiteral("Page"))->setCurrentIndex(1);
-    qApp->installEventFilter(this);
+    for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            m_pages << tabs->widget(i);
+            tabs->widget(i)->installEventFilter(this);
+        }
+    }
+    child<QTabWidget>(this, "Page")->setCurrentIndex(1);
     FormCreate();
+    // Only a window that opened takes the keys; a failed opening leaves no filter behind.
+    qApp->installEventFilter(this);
 }
 
 TForm_qvr::~TForm_qvr()
@@ -173,13 +188,6 @@ void TForm_qvr::createMenus()
             popup->popup(grid->viewport()->mapToGlobal(pos));
         });
     }
-}
-
-template <class T> static T *child(const QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromUtf8(name));
-    Q_ASSERT_X(c, "TForm_qvr", name);
-    return c;
 }
 
 void TForm_qvr::connectControls()
@@ -449,7 +457,37 @@ void TForm_qvr::paintEvent(QPaintEvent *event)
 
 void TForm_qvr::FormResize()
 {
-    applyLayout(this, computeLayout(width(), height()));
+    m_layout = computeLayout(width(), height());
+    applyLayout(this, m_layout);
+    for (QWidget *page : std::as_const(m_pages))
+        fitToPage(page);
+}
+
+void TForm_qvr::fitToPage(QWidget *page)
+{
+    // The layout stretches the grids and text areas to the bottom of their page, but on
+    // the 个人 page its heights reach past it, and a taller tab row than the designed one
+    // does the same elsewhere: the cut-off part would hide the bottom lines and the
+    // scroll bar's arrow. What would pass the bottom of a page on screen ends there.
+    // Hidden pages have no size yet; they are fitted when shown.
+    if (!page->isVisible())
+        return;
+    for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const Box box = m_layout.value(w->objectName());
+        if (!box.height)
+            continue;
+        const int height = std::max(0, std::min(*box.height, page->height() - w->y()));
+        if (height != w->height())
+            w->resize(w->width(), height);
+    }
+}
+
+void TForm_qvr::applyMinimumSize()
+{
+    // The smallest size is that of the whole window, frame included; Qt limits the
+    // client area, so the frame comes off once it is known.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    setMinimumSize(std::max(0, kMinWidth - frame.width()), std::max(0, kMinHeight - frame.height()));
 }
 
 void TForm_qvr::resizeEvent(QResizeEvent *event)
@@ -462,6 +500,7 @@ void TForm_qvr::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     FormPaint();
+    applyMinimumSize();
     // The stored size is the outer one; once the frame is known, take it off.
     if (!m_frameAdjusted && m_restoredOuterSize.isValid()) {
         m_frameAdjusted = true;
@@ -481,6 +520,9 @@ void TForm_qvr::closeEvent(QCloseEvent *event)
 
 bool TForm_qvr::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched->isWidgetType() &&
+        m_pages.contains(static_cast<QWidget *>(watched)))
+        fitToPage(static_cast<QWidget *>(watched));
     // Ctrl+A belongs to the hidden menu, which does nothing with it: no control of the
     // window selects all by that key.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {

@@ -2,6 +2,7 @@
 
 #include "notebooks/notebook.h"
 #include "ui/font_settings.h"
+#include "ui/resize_layout.h"
 
 #include <QFont>
 #include <QString>
@@ -172,4 +173,11 @@ private:
     bool m_restoring = false;
     QMenu *m_tipsMenu = nullptr;
     QMenu *m_sitesMenu = nullptr;
+
+    // Window layout: the values of the last resize, and the notebook pages whose
+    // stretched controls are kept inside them.
+    void fitToPage(QWidget *page);
+    void applyMinimumSize();
+    QHash<QString, Box> m_layout;
+    QList<QWidget *> m_pages;
 };
