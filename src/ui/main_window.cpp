@@ -270,6 +270,8 @@ void TForm_qvr::FormCreate()
     m_restoring = true;
     try {
         restoreWindow();
+        // A hidden window gets no resize events; its first sizing is laid out here.
+        FormResize();
         restoreNotebooks();
     } catch (...) {
         m_restoring = false;
