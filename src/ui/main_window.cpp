@@ -288,12 +288,13 @@ void TForm_qvr::restoreWindow()
     const QVariant width = row->field(QStringLiteral("width"));
     const QVariant height = row->field(QStringLiteral("height"));
     if (!left.isNull() && !top.isNull())
-        move(left.toInt(), top.toInt());
-    if (!width.isNull() && !height.isNull()) {
+        m_restoredPos = QPoint(left.toInt(), top.toInt());
+    if (!width.isNull() && !height.isNull())
         m_restoredOuterSize = QSize(qMax(kMinWidth, width.toInt()), qMax(kMinHeight, height.toInt()));
-        m_frameAdjusted = false;
-        resize(m_restoredOuterSize);
-    }
+    // A shown window knows its frame (a restore after a compaction); a hidden one is
+    // placed again when it shows.
+    m_frameAdjusted = isVisible();
+    placeWindow();
     const QVariant page = row->field(QStringLiteral("活动窗口"));
     auto *pages = child<QTabWidget>(this, "Page");
     if (!page.isNull() && page.toInt() >= 0 && page.toInt() < pages->count())
@@ -503,13 +504,22 @@ void TForm_qvr::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     FormPaint();
     applyMinimumSize();
-    // The stored size is the outer one; once the frame is known, take it off.
-    if (!m_frameAdjusted && m_restoredOuterSize.isValid()) {
+    if (!m_frameAdjusted) {
         m_frameAdjusted = true;
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty())
-            resize(m_restoredOuterSize - frame);
+        placeWindow();
     }
+}
+
+void TForm_qvr::placeWindow()
+{
+    // The stored place and size are the window's outer ones, frame included; Qt sizes the
+    // client area, so the frame comes off (it is known once the window has shown), and a
+    // move places the frame.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (m_restoredOuterSize.isValid())
+        resize(m_restoredOuterSize - frame);
+    if (m_restoredPos)
+        move(*m_restoredPos);
 }
 
 void TForm_qvr::closeEvent(QCloseEvent *event)

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class Database;
@@ -178,6 +179,8 @@ private:
     // stretched controls are kept inside them.
     void fitToPage(QWidget *page);
     void applyMinimumSize();
+    void placeWindow();
+    std::optional<QPoint> m_restoredPos;
     QHash<QString, Box> m_layout;
     QList<QWidget *> m_pages;
 };
