@@ -90,7 +90,7 @@ signals:
 private:
     void requireOpen() const;
     void loadIds();
-    void setCurrent(int index, bool force = false);
+    void setCurrent(int index);
     const QVariantList &rowValues(int index) const;
     void fetchAround(int index) const;
     void setState(State state);
