@@ -10,8 +10,14 @@
 
 int runProgram(QApplication &app)
 {
+    return runProgram(app, paths::dataFilePath(QCoreApplication::applicationFilePath()));
+}
+
+int runProgram(QApplication &app, const QString &dataFile)
+{
     QApplication::setApplicationName(QStringLiteral("Qelvar"));
-    const QString dataFile = paths::dataFilePath(QCoreApplication::applicationFilePath());
+    // The program's title: what the taskbar shows for it.
+    QApplication::setApplicationDisplayName(QStringLiteral("DunmoQelvar 2.0"));
     std::unique_ptr<TForm_qvr> window;
     try {
         window = std::make_unique<TForm_qvr>(dataFile);

@@ -124,10 +124,11 @@ void TableView::open()
     }
     m_state = State::Browse;
     m_modified = false;
-    setCurrent(m_ids.isEmpty() ? -1 : 0, true);
+    m_current = m_ids.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_ids.isEmpty();
     emit rowsReset();
+    emit currentChanged();
     emit stateChanged();
 }
 
@@ -153,10 +154,11 @@ void TableView::refresh()
     requireOpen();
     checkBrowseMode();
     loadIds();
-    setCurrent(m_ids.isEmpty() ? -1 : 0, true);
+    m_current = m_ids.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_ids.isEmpty();
     emit rowsReset();
+    emit currentChanged();
 }
 
 void TableView::loadIds()
@@ -192,9 +194,9 @@ void TableView::loadIds()
     m_cacheOrder.clear();
 }
 
-void TableView::setCurrent(int index, bool force)
+void TableView::setCurrent(int index)
 {
-    if (index == m_current && !force)
+    if (index == m_current)
         return;
     m_current = index;
     emit currentChanged();

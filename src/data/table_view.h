@@ -90,7 +90,7 @@ signals:
 private:
     void requireOpen() const;
     void loadIds();
-    void setCurrent(int index, bool force = false);
+    void setCurrent(int index);
     // A cached row: the values read so far (up to the last column read), a bit per
     // column read.
     struct CachedRow {

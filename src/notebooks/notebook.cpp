@@ -40,10 +40,12 @@ QList<NotebookDescriptor> makeAll()
 
     NotebookDescriptor contacts = make(NotebookId::Contacts, "txl", "通讯录");
     contacts.gridColumns = words("姓名|备注|手机");
-    contacts.searchItems = words("姓名|备注|手机|电话|性别|血型|婚否|生日|专业|学历|学校|腾讯|电邮|主页|其它|地址|邮编|"
-                                 "家庭其它|公司|公司电话|传真|公司地址|公司邮编|公司主页|公司电邮|公司其它|综合");
-    contacts.combinedColumns = words("姓名|备注|性别|婚否|血型|生日|手机|学历|专业|学校|腾讯|电邮|主页|空间|其它|电话|"
-                                     "地址|邮编|家庭其它|公司|公司电邮|公司主页|公司电话|传真|公司地址|公司邮编|公司其它");
+    contacts.searchItems =
+        words("姓名|备注|手机|电话|性别|血型|婚否|生日|专业|学历|学校|腾讯|电邮|主页|其它|地址|邮编|"
+              "家庭其它|公司|公司电话|传真|公司地址|公司邮编|公司主页|公司电邮|公司其它|综合");
+    contacts.combinedColumns =
+        words("姓名|备注|性别|婚否|血型|生日|手机|学历|专业|学校|腾讯|电邮|主页|空间|其它|电话|"
+              "地址|邮编|家庭其它|公司|公司电邮|公司主页|公司电话|传真|公司地址|公司邮编|公司其它");
     contacts.equalsColumns = words("性别|婚否|血型");
     contacts.placeholderColumn = QStringLiteral("姓名");
     contacts.openingSort = QStringLiteral("姓名");

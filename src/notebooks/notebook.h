@@ -35,15 +35,15 @@ struct NotebookDescriptor {
     QString settingsSearchField() const { return recordTable + QStringLiteral("搜索字段"); }
     QString settingsSearchText() const { return recordTable + QStringLiteral("搜索内容"); }
 
-    QStringList gridColumns;     // record columns shown by the grid, in order
-    QStringList searchItems;     // the search-field list, "综合" last
-    QStringList combinedColumns; // searched by "综合", in order
-    QStringList equalsColumns;   // compared whole by "综合" (not contained)
-    QString placeholderColumn;   // gets its own name as text on add
-    bool addsToday = false;      // 日期 = today on add
+    QStringList gridColumns;                   // record columns shown by the grid, in order
+    QStringList searchItems;                   // the search-field list, "综合" last
+    QStringList combinedColumns;               // searched by "综合", in order
+    QStringList equalsColumns;                 // compared whole by "综合" (not contained)
+    QString placeholderColumn;                 // gets its own name as text on add
+    bool addsToday = false;                    // 日期 = today on add
     QList<QPair<QString, QVariant>> addValues; // further columns set on add
-    QString openingSort;         // the sort text a record view opens with
-    bool tipsTitleCycle = false; // title clicks cycle through the stored order too
+    QString openingSort;                       // the sort text a record view opens with
+    bool tipsTitleCycle = false;               // title clicks cycle through the stored order too
 };
 
 const QList<NotebookDescriptor> &notebooks();

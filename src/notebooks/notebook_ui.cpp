@@ -9,6 +9,7 @@
 #include "ui/bound/db_grid.h"
 #include "ui/bound/db_lookup_combo_box.h"
 
+#include <QScopedValueRollback>
 #include <QWidget>
 
 NotebookController::NotebookController(const NotebookDescriptor &descriptor, QWidget *window, Database *db)
@@ -46,7 +47,13 @@ QString NotebookController::groupName() const
 
 int NotebookController::groupNumber() const
 {
-    return groupSelector()->keyValue().toInt();
+    DBLookupComboBox *selector = groupSelector();
+    QVariant key = selector->keyValue();
+    // A group deleted in the group dialog leaves the selector showing no entry; its number
+    // is still the chosen one, and still what the view lists.
+    if (key.isNull() && selector->dataView() && selector->dataView()->isOpen())
+        key = selector->dataView()->field(selector->column());
+    return key.toInt();
 }
 
 void NotebookController::focusForTyping(const QString &column)
@@ -59,12 +66,17 @@ void NotebookController::focusForTyping(const QString &column)
 
 void NotebookController::add()
 {
+    add(appclock::today());
+}
+
+void NotebookController::add(const QDate &date)
+{
     if (!canAdd())
         return;
     TableView *v = records();
     v->insert();
     if (m_nb.addsToday)
-        v->setField(QStringLiteral("日期"), appclock::today());
+        v->setField(QStringLiteral("日期"), date);
     v->setField(QStringLiteral("分组"), groupNumber());
     v->setField(m_nb.placeholderColumn, m_nb.placeholderColumn);
     for (const auto &[column, value] : m_nb.addValues)
@@ -98,7 +110,10 @@ void NotebookController::gridExit()
 void NotebookController::titleClick(int column)
 {
     TableView *v = records();
-    const QString f = grid()->columnName(column);
+    DBGrid *g = grid();
+    if (column < 0 || column >= g->columnCount())
+        column = g->selectedColumn();
+    const QString f = g->columnName(column);
     const QString asc = f + QStringLiteral(" ASC");
     const QString desc = f + QStringLiteral(" DESC");
     const QString sort = v->sort();
@@ -171,31 +186,38 @@ void NotebookController::search()
     m_groupViewFlag = false;
     TableView *v = records();
     if (!showsAllGroups() && search::isCombined(m_nb, field)) {
-        mark();
-        v->setFilter(kMarkFilter);
+        if (v->filter() == kMarkFilter) {
+            mark();
+        } else {
+            // The new filter reads the rows anyway: reading them under the old one first
+            // would only cost time.
+            setMarks();
+            v->setFilter(kMarkFilter);
+        }
         return;
     }
     v->setFilter(search::searchFilter(m_nb, showsAllGroups(), groupNumber(), field, text));
 }
 
-void NotebookController::mark()
+void NotebookController::setMarks()
 {
     TableView *v = records();
-    // A pending edit is saved first: it belongs in the file before the marks are set.
+    // A pending edit is saved first, so that the marks judge what the user typed. Its own
+    // re-marking would only repeat what follows.
     if (v->isEditing()) {
-        m_remarking = true;
-        try {
-            v->checkBrowseMode();
-        } catch (...) {
-            m_remarking = false;
-            throw;
-        }
-        m_remarking = false;
+        const QScopedValueRollback remarking(m_remarking, true);
+        v->checkBrowseMode();
     }
     const QString text = find<DBEdit>(m_nb.searchLine)->text();
-    setFlagWhere(*m_db, m_nb.recordTable, QStringLiteral("筛选"), search::markCondition(m_nb, groupNumber(), text));
+    setFlagWhere(*m_db, m_nb.recordTable, QStringLiteral("筛选"),
+                 search::markCondition(m_nb, groupNumber(), text));
+}
+
+void NotebookController::mark()
+{
+    setMarks();
     // Read the marks afresh; the view keeps its filter and order, the first record current.
-    v->refresh();
+    records()->refresh();
 }
 
 void NotebookController::afterPost()
@@ -203,17 +225,11 @@ void NotebookController::afterPost()
     TableView *v = records();
     if (m_remarking || v->filter() != kMarkFilter)
         return;
-    m_remarking = true;
-    try {
-        const int p = v->recNo();
-        mark();
-        refreshTitleMarks();
-        moveToPosition(p);
-    } catch (...) {
-        m_remarking = false;
-        throw;
-    }
-    m_remarking = false;
+    const QScopedValueRollback remarking(m_remarking, true);
+    const int p = v->recNo();
+    mark();
+    refreshTitleMarks();
+    moveToPosition(p);
 }
 
 void NotebookController::moveToPosition(int p)

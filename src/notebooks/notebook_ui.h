@@ -2,6 +2,7 @@
 
 #include "notebooks/notebook.h"
 
+#include <QDate>
 #include <QObject>
 
 class DBComboBox;
@@ -39,6 +40,9 @@ public:
     bool canAdd() const { return !showsAllGroups() && m_groupViewFlag; }
 
     void add();
+    // The add command with 日期 set to `date` instead of today (notebooks whose records
+    // are dated; the others ignore it).
+    void add(const QDate &date);
     void remove();
     void save();
     void gridExit();
@@ -59,6 +63,9 @@ public:
 
 private:
     template <class T> T *find(const QString &name) const;
+    // Saves a pending edit and sets the filter mark on exactly the records of the chosen
+    // group that match the search line; the view is not read again.
+    void setMarks();
 
     NotebookDescriptor m_nb;
     QWidget *m_window;

@@ -16,7 +16,8 @@ QString groupCondition(int group)
 
 QString containsCondition(const QString &column, const QString &text)
 {
-    return QStringLiteral("[%1] like %2").arg(column, filterLiteral(QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')));
+    return QStringLiteral("[%1] like %2")
+        .arg(column, filterLiteral(QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')));
 }
 
 QString combinedCondition(const NotebookDescriptor &nb, const QString &text)
@@ -34,7 +35,8 @@ QString combinedCondition(const NotebookDescriptor &nb, const QString &text)
 QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, const QString &field,
                      const QString &text)
 {
-    const QString match = isCombined(nb, field) ? combinedCondition(nb, text) : containsCondition(field, text);
+    const QString match =
+        isCombined(nb, field) ? combinedCondition(nb, text) : containsCondition(field, text);
     return allGroups ? match : groupCondition(group) + QStringLiteral(" and ") + match;
 }
 

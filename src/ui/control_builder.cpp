@@ -11,8 +11,10 @@
 #include "ui/resize_layout.h"
 #include "ui/ui_font.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -20,6 +22,29 @@
 #include <climits>
 
 namespace {
+
+constexpr int kLabelHeight = 12;
+
+// Page tabs as tight as the window was designed with: the top-row commands begin where
+// the four notebook tabs end at the smallest window, and each page's controls end where
+// its page does. The usual style's roomier tabs would reach under the buttons and cut the
+// bottom of every page.
+class PageTabStyle : public QProxyStyle {
+public:
+    PageTabStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        switch (metric) {
+        case PM_TabBarTabHSpace:
+            return 12;
+        case PM_TabBarTabVSpace:
+            return 4;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
 
 QFont fontFor(FontRole role)
 {
@@ -52,7 +77,8 @@ QWidget *create(const ControlSpec &s, QWidget *parent, const std::function<Table
 {
     switch (s.kind) {
     case ControlKind::Label: {
-        QLabel *label = s.handCursor ? new ClickLabel(parent) : new QLabel(parent);
+        QLabel *label = s.clickable ? new ClickLabel(parent) : new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
         label->setText(s.caption);
         if (s.link != LinkLook::None) {
             const QColor color = s.link == LinkLook::Blue ? QColor(0, 0, 255) : QColor(0, 128, 0);
@@ -77,6 +103,9 @@ QWidget *create(const ControlSpec &s, QWidget *parent, const std::function<Table
     }
     case ControlKind::PageControl: {
         auto *tabs = new QTabWidget(parent);
+        auto *style = new PageTabStyle;
+        style->setParent(tabs->tabBar());
+        tabs->tabBar()->setStyle(style);
         tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
         tabs->setFocusPolicy(Qt::NoFocus);
         tabs->setDocumentMode(false);
@@ -112,12 +141,17 @@ QWidget *create(const ControlSpec &s, QWidget *parent, const std::function<Table
     case ControlKind::OneLineBox: {
         auto *memo = new DBMemo(view(s.view), s.column, parent);
         memo->setOneLine(true);
+        memo->setTabChangesFocus(true);
         return memo;
     }
-    case ControlKind::LargeArea:
-        return new DBMemo(view(s.view), s.column, parent);
+    case ControlKind::LargeArea: {
+        auto *memo = new DBMemo(view(s.view), s.column, parent);
+        memo->setTabChangesFocus(true);
+        return memo;
+    }
     case ControlKind::ReportArea: {
         auto *memo = new DBMemo(parent);
+        memo->setTabChangesFocus(true);
         memo->hide();
         return memo;
     }
@@ -143,15 +177,28 @@ void buildControls(QWidget *window, const std::function<TableView *(const QStrin
             w->setToolTip(s.hint);
         if (s.handCursor)
             w->setCursor(Qt::PointingHandCursor);
-        int width = s.w;
-        int height = s.h;
+        QRect place(s.x, s.y, s.w, s.h);
         if (s.kind == ControlKind::Label) {
-            // Labels keep their designed size whatever font stands in for 宋体.
-            width = designedWidth(s.name).value_or(captionWidth(s.caption));
-            height = 12;
+            // Labels keep their designed width whatever font stands in for 宋体. Their
+            // 12 px line fits SimSun; a stand-in font with a taller line would lose its
+            // descenders and the hover underline, so the label grows to the line's
+            // height, centred on its place.
+            place.setWidth(designedWidth(s.name).value_or(captionWidth(s.caption)));
+            place.setHeight(kLabelHeight);
+            const int extra = w->fontMetrics().height() - kLabelHeight;
+            if (extra > 0)
+                place.adjust(0, -extra / 2, 0, extra - extra / 2);
         }
-        w->setGeometry(s.x, s.y, width, height);
+        w->setGeometry(place);
     }
+    // The page control covers the whole window, the top row included; the top row stays
+    // above it, so its commands are seen and clicked rather than the page control.
+    for (const ControlSpec &s : mainWindowControls()) {
+        if (s.parent.isEmpty() && s.kind != ControlKind::PageControl)
+            built.value(s.name)->raise();
+    }
+    for (qsizetype i = 1; i < tabOrder().size(); ++i)
+        QWidget::setTabOrder(built.value(tabOrder().at(i - 1)), built.value(tabOrder().at(i)));
     for (const QString &name : selectAllOnDoubleClick()) {
         QWidget *w = built.value(name);
         if (auto *edit = qobject_cast<DBEdit *>(w))

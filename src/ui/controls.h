@@ -40,6 +40,7 @@ struct ControlSpec {
     QStringList items;
     FontRole font = FontRole::Default;
     LinkLook link = LinkLook::None;
+    bool clickable = false; // a label that reports clicks (ClickLabel)
     bool handCursor = false;
 };
 
@@ -57,3 +58,6 @@ const QList<GridColumnSpec> &gridColumns();
 const QStringList &largeTextAreas();
 // Controls whose whole text a double-click selects.
 const QStringList &selectAllOnDoubleClick();
+// The order in which Tab visits the window's controls: each notebook page in turn (the
+// Contacts inner pages after its grid), then the top row.
+const QStringList &tabOrder();

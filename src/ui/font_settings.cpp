@@ -2,6 +2,8 @@
 
 #include "data/table_view.h"
 
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -72,10 +74,26 @@ void readStoredFont(TableView *row, StoredFont &stored)
     const QVariant size = row->field(QStringLiteral("Size"));
     if (!size.isNull() && size.toInt() > 0)
         stored.font.setPointSize(size.toInt());
-    stored.font.setBold(row->field(QStringLiteral("fsBold")).toString() == QLatin1String("fsBold"));
-    stored.font.setItalic(row->field(QStringLiteral("fsItalic")).toString() == QLatin1String("fsItalic"));
-    stored.font.setUnderline(row->field(QStringLiteral("fsUnderline")).toString() == QLatin1String("fsUnderline"));
-    stored.font.setStrikeOut(row->field(QStringLiteral("fsStrikeout")).toString() == QLatin1String("fsStrikeout"));
+    // A style column holds its own name when the style is on and the empty text when it
+    // is off; an empty column (NULL) says neither.
+    const auto style = [row](const char *column, void (QFont::*set)(bool), QFont &font) {
+        const QString name = QString::fromLatin1(column);
+        const QVariant value = row->field(name);
+        if (!value.isNull())
+            (font.*set)(value.toString() == name);
+    };
+    style("fsBold", &QFont::setBold, stored.font);
+    style("fsItalic", &QFont::setItalic, stored.font);
+    style("fsUnderline", &QFont::setUnderline, stored.font);
+    style("fsStrikeout", &QFont::setStrikeOut, stored.font);
+}
+
+static int pointSizeOf(const QFont &font)
+{
+    if (font.pointSizeF() > 0)
+        return qRound(font.pointSizeF());
+    // A font given in pixels (the areas' first font): the size the screen makes of it.
+    return QFontInfo(font).pointSize();
 }
 
 void writeStoredFont(TableView *row, const StoredFont &stored)
@@ -83,10 +101,38 @@ void writeStoredFont(TableView *row, const StoredFont &stored)
     row->setField(QStringLiteral("Charset"), stored.charset);
     row->setField(QStringLiteral("Color"), stored.color);
     row->setField(QStringLiteral("Name"), stored.font.family());
-    row->setField(QStringLiteral("Size"), stored.font.pointSize());
+    row->setField(QStringLiteral("Size"), pointSizeOf(stored.font));
     row->setField(QStringLiteral("Pitch"), stored.pitch);
     row->setField(QStringLiteral("fsBold"), stored.font.bold() ? QStringLiteral("fsBold") : QString());
     row->setField(QStringLiteral("fsItalic"), stored.font.italic() ? QStringLiteral("fsItalic") : QString());
-    row->setField(QStringLiteral("fsUnderline"), stored.font.underline() ? QStringLiteral("fsUnderline") : QString());
-    row->setField(QStringLiteral("fsStrikeout"), stored.font.strikeOut() ? QStringLiteral("fsStrikeout") : QString());
+    row->setField(QStringLiteral("fsUnderline"),
+                  stored.font.underline() ? QStringLiteral("fsUnderline") : QString());
+    row->setField(QStringLiteral("fsStrikeout"),
+                  stored.font.strikeOut() ? QStringLiteral("fsStrikeout") : QString());
+}
+
+namespace {
+
+FontChooser &fontChooser()
+{
+    static FontChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void setFontChooser(FontChooser chooser)
+{
+    fontChooser() = std::move(chooser);
+}
+
+std::optional<QFont> chooseFont(const QFont &initial, QWidget *parent)
+{
+    if (fontChooser())
+        return fontChooser()(initial, parent);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    if (!ok)
+        return std::nullopt;
+    return font;
 }

@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <functional>
+#include <optional>
 
+class QWidget;
 class TableView;
 
 // The font of the large text areas as the settings row stores it: Charset, Color (the
@@ -24,3 +27,10 @@ qint64 colorToWindows(const QColor &color);
 void readStoredFont(TableView *settingsRow, StoredFont &stored);
 // Writes the nine columns, in their order, into a settings row that is being edited.
 void writeStoredFont(TableView *settingsRow, const StoredFont &stored);
+
+// The font dialog of the 字体 command: starts from the given font and returns the chosen
+// one, or nothing when the user cancels. Tests put their own chooser in its place; an
+// empty one brings back the standard dialog.
+using FontChooser = std::function<std::optional<QFont>(const QFont &initial, QWidget *parent)>;
+void setFontChooser(FontChooser chooser);
+std::optional<QFont> chooseFont(const QFont &initial, QWidget *parent);

@@ -22,12 +22,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +55,13 @@ constexpr ViewSpec kViews[] = {
     {"ADOTable_siteszhdfz", "网站收藏分组", true},
 };
 
+template <class T> T *child(const QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromUtf8(name));
+    Q_ASSERT_X(c, "TForm_qvr", name);
+    return c;
+}
+
 } // namespace
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
@@ -75,9 +85,16 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
         m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
     createMenus();
     connectControls();
-    findChild<QTabWidget *>(QStringLiteral("Page"))->setCurrentIndex(1);
-    qApp->installEventFilter(this);
+    for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            m_pages << tabs->widget(i);
+            tabs->widget(i)->installEventFilter(this);
+        }
+    }
+    child<QTabWidget>(this, "Page")->setCurrentIndex(1);
     FormCreate();
+    // Only a window that opened takes the keys; a failed opening leaves no filter behind.
+    qApp->installEventFilter(this);
 }
 
 TForm_qvr::~TForm_qvr()
@@ -175,13 +192,6 @@ void TForm_qvr::createMenus()
     }
 }
 
-template <class T> static T *child(const QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromUtf8(name));
-    Q_ASSERT_X(c, "TForm_qvr", name);
-    return c;
-}
-
 void TForm_qvr::connectControls()
 {
     connect(child<QCheckBox>(this, "CheckBox_zdhh"), &QCheckBox::toggled, this, &TForm_qvr::CheckBox_zdhhClick);
@@ -250,58 +260,89 @@ void TForm_qvr::connectControls()
             &TForm_qvr::PageControl_txlChange);
 }
 
-void TForm_qvr::FormCreate()
+void TForm_qvr::closeConnection()
 {
-    // Views close with the connection; after a compaction they open on the new file.
+    // Views close before the connection they read through.
     for (const ViewSpec &spec : kViews)
         view(QString::fromUtf8(spec.name))->close();
     m_db->close();
+}
+
+void TForm_qvr::FormCreate()
+{
+    // Closed at start; after a compaction the views open on the new file.
+    closeConnection();
     m_db->open(m_dataFilePath, m_settings->dataFilePassword());
     for (const ViewSpec &spec : kViews)
         view(QString::fromUtf8(spec.name))->open();
-    m_restoring = true;
-    try {
-        restoreWindow();
-        restoreNotebooks();
-    } catch (...) {
-        m_restoring = false;
-        throw;
-    }
-    m_restoring = false;
+    restoreWindow();
+    // A hidden window gets no resize events; its first sizing is laid out here.
+    FormResize();
+    restoreNotebooks();
 }
 
+// Every stored value that is empty or does not fit leaves its property as it was, so no
+// settings value can stop the program from starting.
 void TForm_qvr::restoreWindow()
 {
     TableView *row = view(kSettingsRow);
-    const QVariant left = row->field(QStringLiteral("left"));
-    const QVariant top = row->field(QStringLiteral("top"));
-    const QVariant width = row->field(QStringLiteral("width"));
-    const QVariant height = row->field(QStringLiteral("height"));
-    if (!left.isNull() && !top.isNull())
-        move(left.toInt(), top.toInt());
-    if (!width.isNull() && !height.isNull()) {
-        m_restoredOuterSize = QSize(qMax(kMinWidth, width.toInt()), qMax(kMinHeight, height.toInt()));
-        m_frameAdjusted = false;
-        resize(m_restoredOuterSize);
+    const auto stored = [row](const char *column) { return row->field(QString::fromUtf8(column)); };
+
+    // Place and size are the outer ones, each column on its own. A maximised window
+    // (during a compaction) already covers the area it has just saved and stays as it is.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const QRect outer = frameGeometry();
+        const QVariant left = stored("left");
+        const QVariant top = stored("top");
+        const QVariant width = stored("width");
+        const QVariant height = stored("height");
+        if (!left.isNull() || !top.isNull())
+            m_restoredPos = QPoint(left.isNull() ? outer.left() : left.toInt(), top.isNull() ? outer.top() : top.toInt());
+        // A window larger than twice the desktop is a damaged value, not a choice.
+        QSize largest(4096, 4096);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            largest = largest.expandedTo(screen->virtualSize() * 2);
+        if (!width.isNull() || !height.isNull())
+            m_restoredOuterSize = QSize(width.isNull() ? outer.width() : qBound(kMinWidth, width.toInt(), largest.width()),
+                                        height.isNull() ? outer.height()
+                                                        : qBound(kMinHeight, height.toInt(), largest.height()));
+        // A shown window knows its frame (a restore after a compaction); a hidden one is
+        // placed again once the window system has framed it.
+        m_frameAdjusted = isVisible() && !framedSize().isNull();
+        placeWindow();
     }
-    const QVariant page = row->field(QStringLiteral("活动窗口"));
+
+    const QVariant page = stored("活动窗口");
     auto *pages = child<QTabWidget>(this, "Page");
     if (!page.isNull() && page.toInt() >= 0 && page.toInt() < pages->count())
         pages->setCurrentIndex(page.toInt());
-    const QVariant subPage = row->field(QStringLiteral("通讯录活动窗口"));
+    const QVariant subPage = stored("通讯录活动窗口");
     auto *subPages = child<QTabWidget>(this, "PageControl_txl");
     if (!subPage.isNull() && subPage.toInt() >= 0 && subPage.toInt() < subPages->count())
         subPages->setCurrentIndex(subPage.toInt());
 
+    // A box stored on runs its own action (look, effect, and the value written back); a
+    // box stored off takes the look that goes with it.
     auto *wrap = child<QCheckBox>(this, "CheckBox_zdhh");
-    const QVariant wrapValue = row->field(QStringLiteral("自动换行"));
-    if (!wrapValue.isNull())
+    const QVariant wrapValue = stored("自动换行");
+    if (!wrapValue.isNull()) {
+        const QSignalBlocker quiet(wrap);
         wrap->setChecked(wrapValue.toBool());
-    applyWordWrap(wrap->isChecked());
+    }
+    if (!wrapValue.isNull() && wrap->isChecked())
+        CheckBox_zdhhClick();
+    else
+        applyWordWrap(wrap->isChecked());
     auto *onTop = child<QCheckBox>(this, "CheckBox_qm");
-    const QVariant onTopValue = row->field(QStringLiteral("最前面"));
-    if (!onTopValue.isNull())
+    const QVariant onTopValue = stored("最前面");
+    if (!onTopValue.isNull()) {
+        const QSignalBlocker quiet(onTop);
         onTop->setChecked(onTopValue.toBool());
+    }
+    if (!onTopValue.isNull() && onTop->isChecked())
+        CheckBox_qmClick();
+    else
+        applyStayOnTop(onTop->isChecked());
 
     readStoredFont(row, m_storedFont);
     applyAreaFont();
@@ -322,11 +363,14 @@ void TForm_qvr::restoreNotebooks()
         nb->refreshTitleMarks();
     }
     for (NotebookController *nb : m_notebooks) {
-        nb->applyGroupView();
-        const QVariant position = row->field(nb->descriptor().settingsPosition());
         TableView *v = nb->records();
+        // No stored group at all: the whole notebook, as a fresh start shows it.
+        if (row->field(nb->descriptor().settingsGroup()).isNull())
+            v->setFilter(QString());
+        else
+            nb->applyGroupView();
         v->first();
-        v->moveBy(position.toInt());
+        v->moveBy(row->field(nb->descriptor().settingsPosition()).toInt());
     }
 }
 
@@ -373,10 +417,10 @@ void TForm_qvr::applyStayOnTop(bool on)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
         return;
+    // Qt keeps the window's place (its frame's corner) and size across the change; setting
+    // the inner geometry again would move a window that has no frame yet by the frame.
     const bool visible = isVisible();
-    const QRect place = geometry();
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    setGeometry(place);
     if (visible)
         show();
 }
@@ -449,26 +493,89 @@ void TForm_qvr::paintEvent(QPaintEvent *event)
 
 void TForm_qvr::FormResize()
 {
-    applyLayout(this, computeLayout(width(), height()));
+    m_layout = computeLayout(width(), height());
+    applyLayout(this, m_layout);
+    for (QWidget *page : std::as_const(m_pages))
+        fitToPage(page);
+}
+
+void TForm_qvr::fitToPage(QWidget *page)
+{
+    // The layout stretches the grids and text areas to the bottom of their page, but on
+    // the 个人 page its heights reach past it, and a taller tab row than the designed one
+    // does the same elsewhere: the cut-off part would hide the bottom lines and the
+    // scroll bar's arrow. What would pass the bottom of a page on screen ends there.
+    // Hidden pages have no size yet; they are fitted when shown.
+    if (!page->isVisible())
+        return;
+    for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const Box box = m_layout.value(w->objectName());
+        if (!box.height)
+            continue;
+        const int height = std::max(0, std::min(*box.height, page->height() - w->y()));
+        if (height != w->height())
+            w->resize(w->width(), height);
+    }
+}
+
+void TForm_qvr::applyMinimumSize()
+{
+    // The smallest size is that of the whole window, frame included; Qt limits the
+    // client area, so the frame comes off once it is known.
+    const QSize frame = framedSize();
+    setMinimumSize(std::max(0, kMinWidth - frame.width()), std::max(0, kMinHeight - frame.height()));
 }
 
 void TForm_qvr::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+    fitRestoredOuterSize();
 }
 
 void TForm_qvr::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     FormPaint();
-    // The stored size is the outer one; once the frame is known, take it off.
-    if (!m_frameAdjusted && m_restoredOuterSize.isValid()) {
-        m_frameAdjusted = true;
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty())
-            resize(m_restoredOuterSize - frame);
-    }
+    fitRestoredOuterSize();
+}
+
+void TForm_qvr::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fitRestoredOuterSize();
+}
+
+QSize TForm_qvr::framedSize() const
+{
+    return frameGeometry().size() - geometry().size();
+}
+
+void TForm_qvr::fitRestoredOuterSize()
+{
+    // Window systems frame a window some time after it is shown; the first show, move or
+    // resize that knows the frame places the window again by its outer size and sets the
+    // smallest outer size.
+    if (m_frameAdjusted || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    if (framedSize().isNull())
+        return;
+    m_frameAdjusted = true;
+    applyMinimumSize();
+    // Unless the user has resized the window in the meantime.
+    if (!m_restoredOuterSize.isValid() || size() == m_restoredOuterSize.expandedTo(minimumSize()))
+        placeWindow();
+}
+
+void TForm_qvr::placeWindow()
+{
+    // The stored place and size are the window's outer ones, frame included; Qt sizes the
+    // client area, so the frame comes off (it is known once the window has shown), and a
+    // move places the frame.
+    if (m_restoredOuterSize.isValid())
+        resize(m_restoredOuterSize - framedSize());
+    if (m_restoredPos)
+        move(*m_restoredPos);
 }
 
 void TForm_qvr::closeEvent(QCloseEvent *event)
@@ -481,13 +588,20 @@ void TForm_qvr::closeEvent(QCloseEvent *event)
 
 bool TForm_qvr::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched->isWidgetType() &&
+        m_pages.contains(static_cast<QWidget *>(watched)))
+        fitToPage(static_cast<QWidget *>(watched));
     // Ctrl+A belongs to the hidden menu, which does nothing with it: no control of the
     // window selects all by that key.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::SelectAll) && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->window() == this)
-            return event->type() == QEvent::KeyPress || (event->ignore(), true);
+            static_cast<QWidget *>(watched)->window() == this) {
+            // A shortcut override left unaccepted lets the hidden menu's shortcut take the key.
+            if (event->type() == QEvent::ShortcutOverride)
+                event->ignore();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "notebooks/notebook.h"
 #include "ui/font_settings.h"
+#include "ui/resize_layout.h"
 
 #include <QFont>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class Database;
@@ -150,6 +152,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void createViews();
@@ -161,6 +164,9 @@ private:
     void applyStayOnTop(bool on);
     void applyAreaFont();
     void writeSettings(const std::function<void(TableView *)> &write);
+    void closeConnection();
+    void fitRestoredOuterSize();
+    QSize framedSize() const;
 
     QString m_dataFilePath;
     std::unique_ptr<AppSettings> m_settings;
@@ -169,7 +175,15 @@ private:
     StoredFont m_storedFont;
     QSize m_restoredOuterSize;
     bool m_frameAdjusted = false;
-    bool m_restoring = false;
     QMenu *m_tipsMenu = nullptr;
     QMenu *m_sitesMenu = nullptr;
+
+    // Window layout: the values of the last resize, and the notebook pages whose
+    // stretched controls are kept inside them.
+    void fitToPage(QWidget *page);
+    void applyMinimumSize();
+    void placeWindow();
+    std::optional<QPoint> m_restoredPos;
+    QHash<QString, Box> m_layout;
+    QList<QWidget *> m_pages;
 };

@@ -17,6 +17,16 @@ ControlSpec label(const char *name, const char *parent, const char *caption, int
     s.y = y;
     s.link = link;
     s.handCursor = hand || link != LinkLook::None;
+    s.clickable = s.handCursor;
+    return s;
+}
+
+// A label that runs a command but keeps the ordinary cursor and look.
+ControlSpec plainClickLabel(const char *name, const char *parent, const char *caption, int x, int y,
+                            const char *hint)
+{
+    ControlSpec s = label(name, parent, caption, x, y, hint);
+    s.clickable = true;
     return s;
 }
 
@@ -190,14 +200,14 @@ QList<ControlSpec> makeControls()
 
     // 家庭
     const char *jt = "TabSheet_jt";
-    c << label("Label_jt_dh", jt, "电话", 5, 5, "复制家庭信息", LinkLook::None, true)
+    c << plainClickLabel("Label_jt_dh", jt, "电话", 5, 5, "复制家庭信息")
       << box("DBMemo_jt_dh", jt, 35, 1, 92, 21, "电话") << label("Label_jt_dzh", jt, "地址", 172, 5)
       << box("DBMemo_jt_dzh", jt, 202, 1, 302, 21, "地址") << label("Label_jt_yb", jt, "邮编", 511, 5)
       << box("DBMemo_jt_yb", jt, 541, 1, 50, 21, "邮编") << area("DBMemo_jt_qt", jt, 0, 27, 618, 590, "ADOTable_txl", "家庭其它");
 
     // 公司
     const char *gs = "TabSheetgs";
-    c << label("Label_gs_mch", gs, "名称", 5, 5, "复制公司信息", LinkLook::None, true)
+    c << plainClickLabel("Label_gs_mch", gs, "名称", 5, 5, "复制公司信息")
       << box("DBMemo_gs_mch", gs, 35, 1, 121, 21, "公司") << label("Label_gs_dh", gs, "电话", 243, 5)
       << box("DBMemo_gs_dh", gs, 273, 1, 123, 21, "公司电话")
       << link("Label_gs_zhy", gs, "主页", 5, 31, "访问公司主页", LinkLook::Blue) << box("DBMemo_gs_zhy", gs, 35, 27, 121, 21, "公司主页")
@@ -283,5 +293,34 @@ const QStringList &selectAllOnDoubleClick()
         "DBMemo_gr_yx",    "DBMemo_gr_site",  "DBMemo_gr_dy",     "DBMemo_jt_dh",      "DBMemo_jt_dzh",
         "DBMemo_jt_yb",    "DBMemo_gs_mch",   "DBMemo_gs_dh",     "DBMemo_gs_zhy",     "DBMemo_gs_dy",
         "DBMemo_gs_chzh",  "DBMemo_gs_dzh",   "DBMemo_gs_yb",     "DBMemo_sites_wzh"};
+    return names;
+}
+
+const QStringList &tabOrder()
+{
+    static const QStringList names = {
+        // 备忘录
+        "DBLookupComboBox_bwlfz", "Button_bwlzj", "Button_bwlshch", "Button_bwlbc", "SpinEdit_bwltsh",
+        "DBLookupComboBox_bwlzhdfz", "DBComboBox_bwlsszd", "DBEdit_bwl_ssnr", "DBGrid_bwl_bg",
+        "DBMemo_bwl_nr",
+        // 通讯录, then its inner pages 个人, 家庭, 公司
+        "DBLookupComboBox_txlfz", "Button_txlzj", "Button_txlshch", "Button_txlbc",
+        "DBLookupComboBox_txlzhdfz", "DBComboBox_txlsszd", "DBEdit_txl_ssnr", "DBGrid_txl_bg", "DBMemo_gr_xm",
+        "DBMemo_gr_shr", "DBComboBox_gr_xb", "DBComboBox_gr_xx", "DBComboBox_gr_hf", "DBMemo_gr_shj",
+        "DBComboBox_gr_xl", "DBMemo_gr_zhy", "DBMemo_gr_yx", "DBMemo_gr_tx", "DBMemo_gr_site", "DBMemo_gr_kj",
+        "DBMemo_gr_dy", "Memo_gr_shr", "DBMemo_gr_qt", "DBMemo_jt_dh", "DBMemo_jt_dzh", "DBMemo_jt_yb",
+        "DBMemo_jt_qt", "DBMemo_gs_mch", "DBMemo_gs_dh", "DBMemo_gs_zhy", "DBMemo_gs_dy", "DBMemo_gs_chzh",
+        "DBMemo_gs_dzh", "DBMemo_gs_yb", "DBMemo_gs_qt",
+        // 葵花宝典
+        "DBLookupComboBox_khbdfz", "Button_khbdzj", "Button_khbdshch", "Button_khbdbc",
+        "DBLookupComboBox_khbdzhdfz", "DBComboBox_khbdsszd", "DBEdit_khbd_ssnr", "DBGrid_khbd_bg",
+        "DBMemo_khbd_nr",
+        // 网站收藏: the address box comes before the grid
+        "DBLookupComboBox_sitesfz", "Button_siteszj", "Button_sitesshch", "Button_sitesbc",
+        "DBLookupComboBox_siteszhdfz", "DBComboBox_sitessszd", "DBEdit_sites_ssnr", "DBMemo_sites_wzh",
+        "DBGrid_sites_bg", "DBMemo_sites_nr",
+        // The top row
+        "CheckBox_zdhh", "CheckBox_qm", "Button_fz", "Button_zt", "Button_ys", "Button_yh", "Button_mm",
+        "Button_lk", "Button_gy", "Button_tch"};
     return names;
 }

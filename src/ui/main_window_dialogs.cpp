@@ -1,15 +1,32 @@
 #include "ui/main_window.h"
 
+#include "data/table_view.h"
+#include "notebooks/group_dialog.h"
 #include "ui/about_dialog.h"
 #include "users/change_password_dialog.h"
 #include "users/change_user_dialog.h"
 #include "users/login_dialog.h"
 
 #include <QPointer>
+#include <QTabWidget>
 
 // The top row's commands that open dialogs.
 
-void TForm_qvr::Button_fzClick() {}
+void TForm_qvr::Button_fzClick()
+{
+    // The dialog edits the group table of the page shown.
+    const bool ready = runCommand([this] {
+        const int page = findChild<QTabWidget *>(QStringLiteral("Page"))->currentIndex();
+        TableView *groups = view(QStringLiteral("ADOTable_fz"));
+        groups->close();
+        groups->setTableName(notebooks().at(qBound(0, page, int(notebooks().size()) - 1)).groupTable);
+        groups->open();
+    });
+    if (!ready)
+        return;
+    TForm_fz dialog(this);
+    dialog.exec();
+}
 
 void TForm_qvr::Button_yhClick()
 {

@@ -1,43 +1,304 @@
 #include "ui/main_window.h"
 
-// The notebook tools.
+#include "app/clock.h"
+#include "data/database.h"
+#include "data/table_view.h"
+#include "notebooks/notebook_ui.h"
+#include "tools/birthday_report.h"
+#include "tools/contact_texts.h"
+#include "tools/favorites.h"
+#include "tools/memo_ahead.h"
+#include "tools/open_url_ui.h"
+#include "tools/tips_tools.h"
+#include "tools/tool_error.h"
+#include "ui/bound/db_memo.h"
 
-void TForm_qvr::Label_bwl_tshClick() {}
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMenu>
+#include <QPlainTextDocumentLayout>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextLayout>
 
-void TForm_qvr::khbdshchbtClick() {}
+// The notebook tools: each handler reads the controls and the current record and hands
+// them to the plain functions of tools/.
 
-void TForm_qvr::shchtxtClick() {}
+namespace {
 
-void TForm_qvr::khbd_fzhdjqbClick() {}
+const QString kFlagColumn = QStringLiteral("是否生成收藏夹");
 
-void TForm_qvr::wzhshc_dakaiClick() {}
+template <class T> T *control(const QWidget *window, const char *name)
+{
+    T *c = window->findChild<T *>(QString::fromUtf8(name));
+    Q_ASSERT_X(c, "TForm_qvr tools", name);
+    return c;
+}
 
-void TForm_qvr::Label_sites_wzhClick() {}
+QString columnText(const TableView *v, const QString &column)
+{
+    return v->field(column).toString();
+}
 
-void TForm_qvr::PopupMenu_wzhshcPopup() {}
+// The area's characters as it holds them, each line break as "\n"; unlike toPlainText,
+// no blank is put in place of a no-break space.
+QString areaText(const QPlainTextEdit *area)
+{
+    QString t = area->document()->toRawText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    t.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return t;
+}
 
-void TForm_qvr::menuitem_shcjClick() {}
+// The first line of the area as it shows it: with word wrap, the first line as the
+// document layout broke it at the area's width; without, the text up to the first break.
+QString firstShownLine(const QPlainTextEdit *area)
+{
+    if (area->lineWrapMode() == QPlainTextEdit::NoWrap)
+        return firstLine(areaText(area));
+    const QTextBlock block = area->document()->firstBlock();
+    if (auto *layout = qobject_cast<QPlainTextDocumentLayout *>(area->document()->documentLayout()))
+        layout->ensureBlockLayout(block);
+    const QTextLayout *lines = block.layout();
+    if (!lines || lines->lineCount() == 0)
+        return firstLine(block.text());
+    const QTextLine line = lines->lineAt(0);
+    return block.text().mid(line.textStart(), line.textLength());
+}
 
-void TForm_qvr::wzhshc_tjshcjClick() {}
+// A column of the notebook's current record as text.
+QString currentText(const TForm_qvr *w, NotebookId id, const QString &column)
+{
+    return columnText(w->notebook(id)->records(), column);
+}
 
-void TForm_qvr::Label_gr_xmClick() {}
+// Reads the current contact's columns for the text builders.
+ContactColumnReader contactReader(const TForm_qvr *w)
+{
+    const TableView *v = w->notebook(NotebookId::Contacts)->records();
+    return [v](const QString &column) { return columnText(v, column); };
+}
 
-void TForm_qvr::Label_gr_shrClick() {}
+// The report area of the contacts page takes the text, shows and gets the focus.
+void showReport(const TForm_qvr *w, const QString &text)
+{
+    auto *area = control<DBMemo>(w, "Memo_gr_shr");
+    area->setPlainText(text);
+    area->show();
+    area->setFocus();
+}
 
-void TForm_qvr::Label_jt_dhClick() {}
+// An empty text leaves the clipboard as it was.
+void copyToClipboard(const QString &text)
+{
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
 
-void TForm_qvr::Label_gs_mchClick() {}
+bool flagSet(const QVariant &flag)
+{
+    return !flag.isNull() && flag.toBool();
+}
 
-void TForm_qvr::Label_gr_dyClick() {}
+} // namespace
 
-void TForm_qvr::Label_gs_dyClick() {}
+// Memos.
 
-void TForm_qvr::Label_gr_siteClick() {}
+void TForm_qvr::Label_bwl_tshClick()
+{
+    runCommand([this] {
+        NotebookController *nb = notebook(NotebookId::Memos);
+        if (!nb->canAdd())
+            return;
+        const QString count = control<QSpinBox>(this, "SpinEdit_bwltsh")->text();
+        const std::optional<QDate> date = memoAheadDate(appclock::today(), memoDayCount(count));
+        if (!date)
+            throw ToolError(
+                QStringLiteral("天数“%1”得出的日期超出了可以保存的范围（公元1年至9999年），没有添加备忘。")
+                    .arg(count.trimmed()));
+        nb->add(*date);
+    });
+}
 
-void TForm_qvr::Label_gs_zhyClick() {}
+// Tips.
 
-void TForm_qvr::DBMemo_gr_kjClick() {}
+void TForm_qvr::khbdshchbtClick()
+{
+    runCommand([this] {
+        NotebookController *nb = notebook(NotebookId::Tips);
+        const auto *area = control<DBMemo>(this, "DBMemo_khbd_nr");
+        const QString title = QStringLiteral("标题");
+        TableView *v = nb->records();
+        // A pending edit goes in first, so that P is the position of a stored record.
+        v->checkBrowseMode();
+        const int p = v->recNo();
+        // The area follows the current record, so it shows each note's text in turn.
+        for (v->first(); !v->eof(); v->next()) {
+            if (!columnText(v, title).isEmpty())
+                continue;
+            v->edit();
+            v->setField(title, firstShownLine(area));
+            v->post();
+        }
+        nb->moveToPosition(p);
+    });
+}
 
-void TForm_qvr::Memo_gr_shrDblClick() {}
+void TForm_qvr::shchtxtClick()
+{
+    runCommand([this] {
+        const TableView *v = notebook(NotebookId::Tips)->records();
+        writeTipsFile(QString(), columnText(v, QStringLiteral("标题")),
+                      areaText(control<DBMemo>(this, "DBMemo_khbd_nr")));
+    });
+}
 
-void TForm_qvr::PageControl_txlChange() {}
+void TForm_qvr::khbd_fzhdjqbClick()
+{
+    auto *area = control<DBMemo>(this, "DBMemo_khbd_nr");
+    QGuiApplication::clipboard()->setText(areaText(area));
+    area->moveCursor(QTextCursor::Start);
+    area->setFocus();
+}
+
+// Sites.
+
+void TForm_qvr::wzhshc_dakaiClick()
+{
+    runCommand([this] { wzh_dakai(currentText(this, NotebookId::Sites, QStringLiteral("网址"))); });
+}
+
+void TForm_qvr::Label_sites_wzhClick()
+{
+    wzhshc_dakaiClick();
+}
+
+void TForm_qvr::PopupMenu_wzhshcPopup()
+{
+    runCommand([this] {
+        const bool on = flagSet(notebook(NotebookId::Sites)->records()->field(kFlagColumn));
+        control<QAction>(m_sitesMenu, "menuitem_shcj")->setChecked(on);
+    });
+}
+
+void TForm_qvr::menuitem_shcjClick()
+{
+    runCommand([this] {
+        TableView *v = notebook(NotebookId::Sites)->records();
+        if (v->state() == TableView::State::Browse && v->isEmpty())
+            return; // no site to flip
+        // The item is checkable, so Qt has flipped its mark already: the record decides.
+        const bool on = !flagSet(v->field(kFlagColumn));
+        control<QAction>(m_sitesMenu, "menuitem_shcj")->setChecked(on);
+        v->edit();
+        v->setField(kFlagColumn, on);
+        v->post();
+    });
+}
+
+void TForm_qvr::wzhshc_tjshcjClick()
+{
+    runCommand([this] {
+        NotebookController *nb = notebook(NotebookId::Sites);
+        TableView *v = nb->records();
+        v->checkBrowseMode();
+        const int p = v->recNo();
+        const QString favorites = shcj_lujing(settings());
+        const FavoritesFolderNaming naming = favoritesFolderNaming(nb->groupName());
+        QHash<int, QString> groupNames;
+        if (naming == FavoritesFolderNaming::GroupName) {
+            // The export of all groups: every flagged site, in a folder named after its group.
+            const QString sql =
+                QStringLiteral("SELECT fz, \"分组\" FROM \"%1\"").arg(nb->descriptor().groupTable);
+            for (const QVariantList &row : database()->query(sql))
+                groupNames.insert(row.at(0).toInt(), row.at(1).toString());
+            v->setFilter(kFlagColumn + QStringLiteral("=true"));
+        }
+        for (v->first(); !v->eof(); v->next()) {
+            SiteEntry site;
+            site.name = columnText(v, QStringLiteral("网站"));
+            site.url = columnText(v, QStringLiteral("网址"));
+            site.flag = v->field(kFlagColumn);
+            site.groupNumber = v->field(QStringLiteral("分组")).toInt();
+            site.groupName = groupNames.value(site.groupNumber);
+            // A site that cannot be written ends the export here, the view left on it.
+            if (const auto target = favoritesShortcutFor(site, favorites, naming))
+                writeFavoritesShortcut(*target);
+        }
+        nb->applyGroupView();
+        nb->moveToPosition(p);
+    });
+}
+
+// Contacts.
+
+void TForm_qvr::Label_gr_xmClick()
+{
+    runCommand([this] { showReport(this, commonInformationText(contactReader(this))); });
+}
+
+void TForm_qvr::Label_gr_shrClick()
+{
+    runCommand([this] {
+        const QString birthday = control<DBMemo>(this, "DBMemo_gr_shr")->toPlainText();
+        const QString name = currentText(this, NotebookId::Contacts, QStringLiteral("姓名"));
+        const BirthdayReport report = birthdayReport(birthday, name, appclock::today());
+        switch (report.kind) {
+        case BirthdayReport::Kind::Nothing:
+            return;
+        case BirthdayReport::Kind::Error:
+            throw ToolError(report.text);
+        case BirthdayReport::Kind::Report:
+            showReport(this, report.text);
+            return;
+        }
+    });
+}
+
+void TForm_qvr::Label_jt_dhClick()
+{
+    runCommand([this] { copyToClipboard(familyInformationText(contactReader(this))); });
+}
+
+void TForm_qvr::Label_gs_mchClick()
+{
+    runCommand([this] { copyToClipboard(companyInformationText(contactReader(this))); });
+}
+
+void TForm_qvr::Label_gr_dyClick()
+{
+    runCommand([this] { openMail(currentText(this, NotebookId::Contacts, QStringLiteral("电邮"))); });
+}
+
+void TForm_qvr::Label_gs_dyClick()
+{
+    runCommand([this] { openMail(currentText(this, NotebookId::Contacts, QStringLiteral("公司电邮"))); });
+}
+
+void TForm_qvr::Label_gr_siteClick()
+{
+    runCommand([this] { wzh_dakai(currentText(this, NotebookId::Contacts, QStringLiteral("主页"))); });
+}
+
+void TForm_qvr::Label_gs_zhyClick()
+{
+    runCommand([this] { wzh_dakai(currentText(this, NotebookId::Contacts, QStringLiteral("公司主页"))); });
+}
+
+void TForm_qvr::DBMemo_gr_kjClick()
+{
+    runCommand([this] { wzh_dakai(currentText(this, NotebookId::Contacts, QStringLiteral("空间"))); });
+}
+
+void TForm_qvr::Memo_gr_shrDblClick()
+{
+    control<DBMemo>(this, "Memo_gr_shr")->hide();
+    control<DBMemo>(this, "DBMemo_gr_qt")->setFocus();
+}
+
+void TForm_qvr::PageControl_txlChange()
+{
+    control<DBMemo>(this, "Memo_gr_shr")->hide();
+}

@@ -18,7 +18,6 @@ const QString passwordColumn = QStringLiteral("密码");
 
 TForm_xgyhm::TForm_xgyhm(TableView *userRow, QWidget *parent) : QDialog(parent), m_userRow(userRow)
 {
-    auto *grid = new QGridLayout(this);
     Edit_jyhm = new QLineEdit(this);
     Edit_jyhm->setObjectName(QStringLiteral("Edit_jyhm"));
     Edit_jyhm->setReadOnly(true);
@@ -31,23 +30,7 @@ TForm_xgyhm::TForm_xgyhm(TableView *userRow, QWidget *parent) : QDialog(parent),
     const QList<QPair<QString, QLineEdit *>> rows = {{QStringLiteral("旧用户名:"), Edit_jyhm},
                                                      {QStringLiteral("新用户名:"), Edit_xyhm},
                                                      {QStringLiteral("您的密码:"), Edit_jmm}};
-    for (int i = 0; i < rows.size(); ++i) {
-        auto *label = new QLabel(rows[i].first, this);
-        label->setBuddy(rows[i].second);
-        grid->addWidget(label, i, 0);
-        grid->addWidget(rows[i].second, i, 1);
-    }
-
-    Button_dl = new QPushButton(QStringLiteral("确定"), this);
-    Button_dl->setObjectName(QStringLiteral("Button_dl"));
-    Button_dl->setDefault(true);
-    Button_qx = new QPushButton(QStringLiteral("取消"), this);
-    Button_qx->setObjectName(QStringLiteral("Button_qx"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button_dl);
-    buttons->addWidget(Button_qx);
-    grid->addLayout(buttons, int(rows.size()), 0, 1, 2);
+    std::tie(Button_dl, Button_qx) = userdialogs::buildForm(this, rows, QStringLiteral("确定"));
 
     connect(Button_dl, &QPushButton::clicked, this, &TForm_xgyhm::Button_dlClick);
     connect(Button_qx, &QPushButton::clicked, this, &TForm_xgyhm::Button_qxClick);

@@ -40,31 +40,12 @@ TForm_dl::TForm_dl(TForm_qvr *mainWindow) : QDialog(nullptr), m_mainWindow(mainW
 {
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto *grid = new QGridLayout(this);
-    auto *userLabel = new QLabel(QStringLiteral("用户名:"), this);
     Edit_yhm = new QLineEdit(this);
     Edit_yhm->setObjectName(QStringLiteral("Edit_yhm"));
     Edit_yhm->setReadOnly(true);
-    userLabel->setBuddy(Edit_yhm);
-    auto *passwordLabel = new QLabel(QStringLiteral("密码:"), this);
     Edit_mm = userdialogs::passwordEdit(QStringLiteral("Edit_mm"), this);
-    passwordLabel->setBuddy(Edit_mm);
-
-    Button_dl = new QPushButton(QStringLiteral("登录"), this);
-    Button_dl->setObjectName(QStringLiteral("Button_dl"));
-    Button_dl->setDefault(true);
-    Button_qx = new QPushButton(QStringLiteral("取消"), this);
-    Button_qx->setObjectName(QStringLiteral("Button_qx"));
-
-    grid->addWidget(userLabel, 0, 0);
-    grid->addWidget(Edit_yhm, 0, 1);
-    grid->addWidget(passwordLabel, 1, 0);
-    grid->addWidget(Edit_mm, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button_dl);
-    buttons->addWidget(Button_qx);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    std::tie(Button_dl, Button_qx) = userdialogs::buildForm(
+        this, {{QStringLiteral("用户名:"), Edit_yhm}, {QStringLiteral("密码:"), Edit_mm}}, QStringLiteral("登录"));
     Edit_mm->setMinimumWidth(160);
 
     connect(Button_dl, &QPushButton::clicked, this, &TForm_dl::Button_dlClick);

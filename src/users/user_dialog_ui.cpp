@@ -1,13 +1,39 @@
 #include "users/user_dialog_ui.h"
 
 #include <QDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 
 namespace userdialogs {
+
+QPair<QPushButton *, QPushButton *> buildForm(QDialog *dialog, const QList<QPair<QString, QLineEdit *>> &rows,
+                                             const QString &okCaption)
+{
+    auto *grid = new QGridLayout(dialog);
+    for (int i = 0; i < rows.size(); ++i) {
+        auto *label = new QLabel(rows[i].first, dialog);
+        label->setBuddy(rows[i].second);
+        grid->addWidget(label, i, 0);
+        grid->addWidget(rows[i].second, i, 1);
+    }
+    auto *ok = new QPushButton(okCaption, dialog);
+    ok->setObjectName(QStringLiteral("Button_dl"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    cancel->setObjectName(QStringLiteral("Button_qx"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, int(rows.size()), 0, 1, 2);
+    return {ok, cancel};
+}
 
 void frameDialog(QDialog *dialog, const QString &objectName, const QString &caption, QWidget *near)
 {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class QDialog;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // What the login and the two change dialogs share: a fixed frame with a caption and no
@@ -14,6 +17,11 @@ namespace userdialogs {
 // Sets the name and caption, takes the buttons off the title bar, fixes the size to the
 // layout's and centres the dialog on the screen of `near` (or the primary screen).
 void frameDialog(QDialog *dialog, const QString &objectName, const QString &caption, QWidget *near);
+
+// Lays the dialog out: one row per field with its caption, then the buttons `okCaption`
+// (Button_dl, the default button) and 取消 (Button_qx) at the bottom right.
+QPair<QPushButton *, QPushButton *> buildForm(QDialog *dialog, const QList<QPair<QString, QLineEdit *>> &rows,
+                                             const QString &okCaption);
 
 // A password field of at most 20 characters that shows "*" for each.
 QLineEdit *passwordEdit(const QString &objectName, QWidget *parent);

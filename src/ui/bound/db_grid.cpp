@@ -271,6 +271,8 @@ void DBGrid::deleteCurrentRecord()
     TableView *view = dataView();
     if (!view || !view->isOpen() || view->currentRow() < 0)
         return;
+    if (m_deleteGuard && !m_deleteGuard())
+        return;
     QMessageBox question(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
                          QMessageBox::Yes | QMessageBox::No, this);
     question.setDefaultButton(QMessageBox::No);

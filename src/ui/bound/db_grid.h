@@ -3,6 +3,7 @@
 #include "ui/bound/table_view_model.h"
 
 #include <QTableView>
+#include <functional>
 
 class TableView;
 
@@ -31,6 +32,10 @@ public:
     // The column of the current cell (kept while the grid has no rows).
     int selectedColumn() const;
     void setSelectedColumn(int column);
+
+    // Decides whether Ctrl+Delete may delete the current record. A refusal asks nothing
+    // and deletes nothing; without a guard every record may go.
+    void setDeleteGuard(std::function<bool()> allowed) { m_deleteGuard = std::move(allowed); }
 
 signals:
     // A click (press and release) on a column title; the press has already made that
@@ -62,4 +67,5 @@ private:
     bool m_moving = false;  // the view is being moved to the grid's row
     bool m_followPending = false;
     bool m_holdsFocus = false; // the grid or its editor had the window's focus last
+    std::function<bool()> m_deleteGuard;
 };

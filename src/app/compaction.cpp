@@ -1,0 +1,144 @@
+#include "app/compaction.h"
+
+#include "app/paths.h"
+#include "data/data_error.h"
+#include "data/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace compaction {
+
+namespace {
+
+QString systemError()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("系统错误 %1").arg(GetLastError());
+#else
+    return QString::fromLocal8Bit(std::strerror(errno));
+#endif
+}
+
+// Pushes a written file's contents to the disk, so the rename that follows never
+// publishes a file whose data is still only in the cache.
+void syncFile(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE h = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw DataError(QStringLiteral("无法打开文件 %1：%2").arg(path, systemError()));
+    const bool ok = FlushFileBuffers(h) != 0;
+    const QString reason = ok ? QString() : systemError();
+    CloseHandle(h);
+    if (!ok)
+        throw DataError(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw DataError(QStringLiteral("无法打开文件 %1：%2").arg(path, systemError()));
+    const bool ok = ::fsync(fd) == 0;
+    const QString reason = ok ? QString() : systemError();
+    ::close(fd);
+    if (!ok)
+        throw DataError(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
+#endif
+}
+
+#ifndef Q_OS_WIN
+// A rename lives in the folder's entries; syncing the folder makes it survive a power
+// cut. Some file systems refuse to sync a folder; the rename has happened all the same.
+void syncFolder(const QString &filePath)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+#endif
+
+// Removes a plain file (or a link) at path; anything else there is left alone and makes
+// the later write fail with its own reason.
+void removeFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink() && !info.isFile())
+        return;
+    QFile file(path);
+    if (!file.remove())
+        throw DataError(QStringLiteral("无法删除上次留下的临时文件 %1：%2").arg(path, file.errorString()));
+}
+
+void removeQuietly(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isFile())
+        QFile::remove(path);
+}
+
+} // namespace
+
+void replaceFile(const QString &source, const QString &target)
+{
+#ifdef Q_OS_WIN
+    const std::wstring from = QDir::toNativeSeparators(source).toStdWString();
+    const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw DataError(QStringLiteral("无法用 %1 替换数据文件 %2：%3").arg(source, target, systemError()));
+#else
+    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+        throw DataError(QStringLiteral("无法用 %1 替换数据文件 %2：%3").arg(source, target, systemError()));
+    syncFolder(target);
+#endif
+}
+
+void compactDataFile(Database &db, const std::function<void()> &closeConnection)
+{
+    const QString dataFile = db.path();
+    const QString temp = paths::tempFilePath(dataFile);
+    // A copy (and its journal) left by an interrupted run is stale: the journal would
+    // even be played back into the new copy.
+    removeFile(temp + QStringLiteral("-journal"));
+    removeFile(temp);
+    {
+        // The engine attaches the copy with the flags the data file was opened with, which
+        // do not include creating a file: an empty file is an empty database to it.
+        QFile empty(temp);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw DataError(QStringLiteral("无法创建临时文件 %1：%2").arg(temp, empty.errorString()));
+    }
+    try {
+        db.exportCompacted(temp);
+        syncFile(temp);
+    } catch (const DataError &e) {
+        removeQuietly(temp + QStringLiteral("-journal"));
+        removeQuietly(temp);
+        throw DataError(QStringLiteral("无法写入压缩后的数据文件 %1：%2").arg(temp, e.message()));
+    }
+    try {
+        closeConnection();
+        replaceFile(temp, dataFile);
+    } catch (...) {
+        removeQuietly(temp);
+        throw;
+    }
+}
+
+} // namespace compaction

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class Database;
+
+// Rewriting the data file in compacted form. The old file is replaced in one atomic
+// step, so a crash at any moment leaves either the old file or the whole new one.
+namespace compaction {
+
+// Writes a compacted copy of db's open data file to the temporary file (a leftover one
+// from an interrupted run goes first), calls closeConnection, which must close every
+// view and the connection, and puts the copy in place of the data file. Throws DataError
+// with the reason when a step fails; the data file is then as it was before the call.
+void compactDataFile(Database &db, const std::function<void()> &closeConnection);
+
+// Replaces target with source in one step, durably: after it returns (and after a crash
+// at any point in it) target is either its old self or the whole of source. Throws
+// DataError when the rename fails; both files are then unchanged.
+void replaceFile(const QString &source, const QString &target);
+
+} // namespace compaction

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class DBGrid;
+class QPushButton;
+class TForm_qvr;
+class TableView;
+
+// The group dialog: adds, deletes, renames and reorders the groups of the notebook whose
+// page the main window shows. It edits the main window's view ADOTable_fz, which the
+// caller has pointed at that notebook's group table. Made fresh for each opening and
+// shown modally; closing it, however it is closed, reloads the page's group lists.
+class TForm_fz : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_fz(TForm_qvr *mainWindow);
+
+    // The number the next group gets: the lowest of 0 to 255 that no row of the group
+    // table holds. Returns false and keeps the previous number when all 256 are taken.
+    // Leaves the group table past its last row.
+    bool num();
+    int freeNumber() const { return m_freeNumber; }
+
+public slots:
+    void Button_zjClick();
+    void Button_shchClick();
+    void Button_syClick();
+    void Button_xyClick();
+    void Button_bcClick();
+    void Button_fhClick();
+    // Reloads the group selector's and the record group picker's lists of the page shown
+    // and drops a rename that was typed but not saved.
+    void FormClose();
+
+protected:
+    void done(int result) override;
+
+private:
+    TableView *groups() const { return m_groups; }
+    bool isAllGroupsRow() const;
+    void moveUp();
+    void updateSaveButton();
+    void run(const std::function<void()> &command);
+
+    TForm_qvr *m_main;
+    TableView *m_groups;
+    int m_freeNumber = 0;
+    bool m_closed = false;
+    DBGrid *DBGrid_fz;
+    QPushButton *Button_zj;
+    QPushButton *Button_shch;
+    QPushButton *Button_sy;
+    QPushButton *Button_xy;
+    QPushButton *Button_bc;
+    QPushButton *Button_fh;
+};

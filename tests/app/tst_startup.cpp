@@ -1,0 +1,258 @@
+#include "app/app_settings.h"
+#include "app/startup_ui.h"
+#include "data/database.h"
+#include "data/table_view.h"
+#include "support/sample_data.h"
+#include "support/test_support.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+// The program's start and end on a given data file, with its event loop.
+
+namespace {
+
+QByteArray hashOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Notes every message box that becomes the active modal widget and answers it; a main
+// window that shows although it should not is closed, so the event loop always ends.
+class BoxWatcher : public QObject {
+public:
+    BoxWatcher()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &BoxWatcher::look);
+        m_timer.start(10);
+    }
+    QStringList texts;
+    QStringList titles;
+    bool windowShown = false;
+
+private:
+    void look()
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            texts << box->text();
+            titles << box->windowTitle();
+            box->accept();
+        }
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "Form_qvr" && w->isVisible()) {
+                windowShown = true;
+                w->close();
+            }
+        }
+    }
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unreadableDataFile_data();
+    void unreadableDataFile();
+    void startShowsWindowAndClosingSaves();
+    void restoresNotebook_data();
+    void restoresNotebook();
+    void restoresWindow();
+    void placeSurvivesRestarts();
+};
+
+void TestStartup::unreadableDataFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("password"); // of the data file written, when not content
+
+    QByteArray noise(8192, '\0');
+    QRandomGenerator random(20240506);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    QTest::newRow("random bytes") << noise << QString();
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("another password") << QByteArray() << "not the program's";
+}
+
+void TestStartup::unreadableDataFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, password);
+    TestDir dir;
+    const QString path = dir.dataFile();
+    if (password.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    } else {
+        Database other;
+        other.open(path, password);
+    }
+    const QByteArray before = hashOf(path);
+    const qint64 sizeBefore = QFileInfo(path).size();
+
+    BoxWatcher watcher;
+    const int result = runProgram(*qApp, path);
+
+    QCOMPARE(result, 1);
+    QCOMPARE(watcher.texts.size(), 1);
+    QCOMPARE(watcher.titles.first(), QStringLiteral("信息"));
+    QVERIFY2(watcher.texts.first().contains(path), qPrintable(watcher.texts.first()));
+    // A reason follows the path.
+    QVERIFY2(watcher.texts.first().size() > path.size() + 12, qPrintable(watcher.texts.first()));
+    QVERIFY(!watcher.windowShown);
+    QCOMPARE(hashOf(path), before);
+    QCOMPARE(QFileInfo(path).size(), sizeBefore);
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("DunmoQelvar 2.0"));
+}
+
+void TestStartup::startShowsWindowAndClosingSaves()
+{
+    TestDir dir;
+    writeSampleDataFile(dir.dataFile());
+
+    // Once the window shows (no password is set), go to the Tips page and leave by 退出.
+    bool shown = false;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<TForm_qvr *>(w);
+            if (!window || !window->isVisible() || shown)
+                continue;
+            shown = true;
+            window->findChild<QTabWidget *>("Page")->setCurrentIndex(2);
+            window->findChild<QPushButton *>("Button_tch")->click();
+        }
+    });
+    timer.start(10);
+    const int result = runProgram(*qApp, dir.dataFile());
+
+    QCOMPARE(result, 0);
+    QVERIFY(shown);
+    Database db;
+    db.open(dir.dataFile(), AppSettings(dir.dataFile()).dataFilePassword());
+    QCOMPARE(db.scalar("SELECT 活动窗口 FROM 初始化").toInt(), 2);
+}
+
+void TestStartup::restoresNotebook_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("all groups, first record") << "通讯录分组=0, 通讯录指针=0" << 3 << "张伟"
+                                              << "全部";
+    QTest::newRow("third record") << "通讯录分组=0, 通讯录指针=2" << 3 << "王强"
+                                  << "全部";
+    QTest::newRow("position past the end") << "通讯录分组=0, 通讯录指针=10" << 3 << "王强"
+                                           << "全部";
+    QTest::newRow("position of an empty view") << "通讯录分组=0, 通讯录指针=-2" << 3 << "张伟"
+                                               << "全部";
+    QTest::newRow("a named group") << "通讯录分组=3, 通讯录指针=0" << 1 << "王强"
+                                   << "同事";
+    QTest::newRow("stored search is shown, not run")
+        << "通讯录分组=0, 通讯录指针=1, 通讯录搜索字段='姓名', 通讯录搜索内容='王'" << 3 << "李娜"
+        << "全部";
+}
+
+void TestStartup::restoresNotebook()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, count);
+    QFETCH(QString, current);
+    QFETCH(QString, group);
+    TestDir dir;
+    writeSampleDataFile(dir.dataFile());
+    {
+        Database db;
+        db.open(dir.dataFile(), AppSettings(dir.dataFile()).dataFilePassword());
+        db.exec("UPDATE 初始化 SET " + settings);
+    }
+
+    TForm_qvr window(dir.dataFile());
+    TableView *contacts = window.view("ADOTable_txl");
+    QCOMPARE(contacts->recordCount(), count);
+    QCOMPARE(contacts->field("姓名").toString(), current);
+    QCOMPARE(window.findChild<QComboBox *>("DBLookupComboBox_txlfz")->currentText(), group);
+    if (settings.contains("搜索内容")) {
+        QCOMPARE(window.findChild<QLineEdit *>("DBEdit_txl_ssnr")->text(), QStringLiteral("王"));
+        QCOMPARE(window.findChild<QComboBox *>("DBComboBox_txlsszd")->currentText(), QStringLiteral("姓名"));
+    }
+}
+
+void TestStartup::restoresWindow()
+{
+    TestDir dir;
+    writeSampleDataFile(dir.dataFile());
+    const QString update = "UPDATE 初始化 SET left=30, top=40, width=800, height=600, 活动窗口=3, "
+                           "通讯录活动窗口=2, 自动换行=0, 最前面=1";
+    const QString read =
+        "SELECT left, top, width, height, 活动窗口, 通讯录活动窗口, 自动换行, 最前面 FROM 初始化";
+    QList<QVariantList> before;
+    {
+        Database db;
+        db.open(dir.dataFile(), AppSettings(dir.dataFile()).dataFilePassword());
+        db.exec(update);
+        before = db.query(read);
+    }
+
+    TForm_qvr window(dir.dataFile());
+    QCOMPARE(window.findChild<QTabWidget *>("Page")->currentIndex(), 3);
+    QCOMPARE(window.findChild<QTabWidget *>("PageControl_txl")->currentIndex(), 2);
+    QVERIFY(!window.findChild<QCheckBox *>("CheckBox_zdhh")->isChecked());
+    auto *area = window.findChild<QPlainTextEdit *>("DBMemo_sites_nr");
+    QCOMPARE(area->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(window.findChild<QCheckBox *>("CheckBox_qm")->isChecked());
+    QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    // The restore writes back what it read, and nothing else.
+    QCOMPARE(window.database()->query(read), before);
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.frameGeometry(), QRect(30, 40, 800, 600));
+    window.hide();
+}
+
+void TestStartup::placeSurvivesRestarts()
+{
+    TestDir dir;
+    QRect place;
+    for (int run = 0; run < 3; ++run) {
+        TForm_qvr window(dir.dataFile());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (run == 0) {
+            // The built place and size, frame included.
+            QTRY_COMPARE(window.frameGeometry(), QRect(241, 94, 965, 736));
+            window.setGeometry(QRect(window.geometry().topLeft() + QPoint(10, 20), QSize(700, 500)));
+            QTRY_COMPARE(window.size(), QSize(700, 500));
+            place = window.frameGeometry();
+        } else {
+            QTRY_COMPARE(window.frameGeometry(), place);
+        }
+        QVERIFY(window.close());
+    }
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
