@@ -189,7 +189,7 @@ QString q(const QString &name)
 // unary plus keeps the engine off the order's index, as the program's views do).
 QString orderBy(const QString &column, bool text, bool descending = false, bool filtered = false)
 {
-    return QStringLiteral(" ORDER BY %1%2%3 %4, rowid %4")
+    return QStringLiteral(" ORDER BY %1%2%3 %4, rowid")
         .arg(filtered ? QStringLiteral("+") : QString(), q(column), text ? QStringLiteral(" COLLATE NOCASE") : QString(),
              descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
 }

@@ -174,11 +174,8 @@ void TableView::loadIds()
         if (m_filter.hasPattern && !order.isEmpty())
             order.prepend(QLatin1Char('+'));
     }
-    // Equal values keep their stored order, reversed with the order: a descending view is
-    // the ascending one read backwards, which the column's index gives without sorting.
-    const bool descending = m_orderSql.endsWith(QLatin1String(" DESC"));
     sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QString() : order + QStringLiteral(", ")) +
-           (descending ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
+           QStringLiteral("rowid");
     sqlite3_stmt *stmt = m_db->prepare(sql);
     m_db->bind(stmt, m_filter.params);
     QVector<qint64> ids;

@@ -191,25 +191,6 @@ private slots:
         QCOMPARE(titles(v), order);
     }
 
-    void descendingIsAscendingReversedWithEqualValues()
-    {
-        addMemos({"b", "a", "b", "a"});
-        m_db->exec("UPDATE 备忘录 SET 内容 = rowid");
-        TableView v(m_db.get(), "v", "备忘录");
-        v.setSort("标题 ASC");
-        v.open();
-        QStringList ascending;
-        for (int i = 0; i < v.recordCount(); ++i)
-            ascending << v.displayValue(i, v.columnIndex("内容")).toString();
-        QCOMPARE(ascending, (QStringList{"2", "4", "1", "3"}));
-        v.setSort("标题 DESC");
-        QStringList descending;
-        for (int i = 0; i < v.recordCount(); ++i)
-            descending << v.displayValue(i, v.columnIndex("内容")).toString();
-        std::reverse(ascending.begin(), ascending.end());
-        QCOMPARE(descending, ascending);
-    }
-
     void badSortIsRefused()
     {
         TableView v(m_db.get(), "v", "备忘录");
