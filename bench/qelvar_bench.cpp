@@ -40,9 +40,11 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -859,19 +861,22 @@ void compactOurs(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         TForm_qvr &w = window(*ds);
-        const QString temp = paths::tempFilePath(ds->workFile);
-        // The steps of the compaction command with what the program has today: save,
-        // write the compacted copy, put it in place, open and restore again.
-        for (auto _ : state) {
-            w.baocun();
-            QFile::remove(temp);
-            w.database()->exportCompacted(temp);
-            if (!QFile::remove(ds->workFile) || !QFile::rename(temp, ds->workFile))
-                throw RawError("cannot put the compacted file in place");
-            w.FormCreate();
-        }
+        // The command as the user clicks it: save, compacted copy, durable replacement,
+        // open and restore again.
+        for (auto _ : state)
+            w.Button_ysClick();
         failed(state);
     });
+}
+
+// Pushes a file (or a folder's entries) to the disk, as a durable replacement does.
+void syncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        throw RawError("cannot open for sync");
+    ::fsync(fd);
+    ::close(fd);
 }
 
 void compactRaw(benchmark::State &state, Dataset *ds)
@@ -889,8 +894,10 @@ void compactRaw(benchmark::State &state, Dataset *ds)
             rawExec(db, "SELECT sqlcipher_export('compacted')");
             rawExec(db, "DETACH DATABASE compacted");
             sqlite3_close(db);
-            if (!QFile::remove(ds->workFile) || !QFile::rename(temp, ds->workFile))
+            syncPath(temp, false);
+            if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(ds->workFile).constData()) != 0)
                 throw RawError("cannot put the compacted file in place");
+            syncPath(QFileInfo(ds->workFile).absolutePath(), true);
             db = rawOpen(ds->workFile, ds->passphrase);
             rawStartupQueries(db);
         }
@@ -923,7 +930,8 @@ QList<Scenario> scenarios()
         {info("save", "5 one save in the mark view", false, 100), saveOurs, saveRaw, nullptr},
         {info("title", "6 title click sorting by 姓名", true, 100), titleOurs, titleRaw, titlePeer},
         {info("scroll", "7 scrolling the whole grid", false, 0), scrollOurs, scrollRaw, nullptr},
-        {info("compaction", "8 compaction (export + reopen)", false, 0), compactOurs, compactRaw, nullptr},
+        {info("compaction", "8 compaction (压缩: save, export, replace, reopen)", false, 0), compactOurs, compactRaw,
+         nullptr},
     };
 }
 
