@@ -105,7 +105,9 @@ void Database::open(const QString &path, const QString &passphrase)
 void Database::applyPragmas()
 {
     // A rollback journal written through to disk: a crash never leaves a half-written
-    // file. A large page cache keeps wide scans from re-decrypting the file each time.
+    // file. The page cache (192 MiB at most, filled only as pages are read) holds the
+    // whole contacts table of 100,000 records: a second search of all contacts reads it
+    // from memory instead of decrypting the file again.
     exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
     exec(QStringLiteral("PRAGMA cache_size=-196608"));
