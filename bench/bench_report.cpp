@@ -69,11 +69,13 @@ QString machineDescription()
 {
     QString cpu;
     const QString cpuinfo = readFile(QStringLiteral("/proc/cpuinfo"));
-    const QRegularExpression model(QStringLiteral("^model name\\s*:\\s*(.+)$"), QRegularExpression::MultilineOption);
+    const QRegularExpression model(QStringLiteral("^model name\\s*:\\s*(.+)$"),
+                                   QRegularExpression::MultilineOption);
     const auto m = model.match(cpuinfo);
     cpu = m.hasMatch() ? m.captured(1).trimmed() : QSysInfo::currentCpuArchitecture();
     double memGb = 0;
-    const QRegularExpression total(QStringLiteral("^MemTotal:\\s*(\\d+) kB"), QRegularExpression::MultilineOption);
+    const QRegularExpression total(QStringLiteral("^MemTotal:\\s*(\\d+) kB"),
+                                   QRegularExpression::MultilineOption);
     const auto t = total.match(readFile(QStringLiteral("/proc/meminfo")));
     if (t.hasMatch())
         memGb = t.captured(1).toDouble() / (1024.0 * 1024.0);
@@ -90,22 +92,29 @@ QString performanceMarkdown(const ReportInput &in)
     const int top = in.sizes.isEmpty() ? 0 : in.sizes.last();
     QString md;
     md += QStringLiteral("# Performance\n\n");
-    md += QStringLiteral("Made by `scripts/bench.sh` on %1.\n\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
+    md += QStringLiteral("Made by `scripts/bench.sh` on %1.\n\n")
+              .arg(QDateTime::currentDateTime().toString(Qt::ISODate));
     md += QStringLiteral("Machine: %1.\n\n").arg(machineDescription());
     md += QStringLiteral(
-        "Every figure is wall-clock time per operation in milliseconds, measured with Google Benchmark in one run, on "
-        "data files made by `qelvar_datagen` with N records in each of the four notebooks (seed 1). **ours** drives "
-        "the program's own code offscreen; **engine** is the same work done through the sqlite3 API on an open "
-        "SQLCipher connection to the same file; **peer** is the usual Qt way (QSqlTableModel with fetchMore until all "
+        "Every figure is wall-clock time per operation in milliseconds, measured with Google Benchmark in "
+        "one run, on "
+        "data files made by `qelvar_datagen` with N records in each of the four notebooks (seed 1). **ours** "
+        "drives "
+        "the program's own code offscreen; **engine** is the same work done through the sqlite3 API on an "
+        "open "
+        "SQLCipher connection to the same file; **peer** is the usual Qt way (QSqlTableModel with fetchMore "
+        "until all "
         "rows are in, QSortFilterProxyModel for search and sort) on an unencrypted copy of the same file. "
         "Ratios are ours ÷ engine and ours ÷ peer.\n\n");
 
     if (!in.loadBefore.isEmpty())
-        md += QStringLiteral("Load average (1, 5, 15 min) before the run: %1; after: %2. Other work on the machine "
-                             "shows as wall-clock time above the processor time.\n\n")
+        md += QStringLiteral(
+                  "Load average (1, 5, 15 min) before the run: %1; after: %2. Other work on the machine "
+                  "shows as wall-clock time above the processor time.\n\n")
                   .arg(in.loadBefore, in.loadAfter);
-    md += QStringLiteral("| Scenario | N | ours ms | engine ms | ours ÷ engine | peer ms | ours ÷ peer | ours CPU ms | "
-                         "engine CPU ms |\n");
+    md += QStringLiteral(
+        "| Scenario | N | ours ms | engine ms | ours ÷ engine | peer ms | ours ÷ peer | ours CPU ms | "
+        "engine CPU ms |\n");
     md += QStringLiteral("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     auto find = [&](const QString &key, const QString &side, int n) -> const Measurement * {
         auto it = in.results.constFind(QStringLiteral("%1/%2/%3").arg(key, side).arg(n));
@@ -126,17 +135,20 @@ QString performanceMarkdown(const ReportInput &in)
             const bool okOurs = ours && ours->error.isEmpty();
             md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |\n")
                       .arg(s.title, count(n), cell(ours), cell(raw),
-                           okOurs && raw && raw->error.isEmpty() ? ratio(ours->ms, raw->ms) : QStringLiteral("–"),
+                           okOurs && raw && raw->error.isEmpty() ? ratio(ours->ms, raw->ms)
+                                                                 : QStringLiteral("–"),
                            s.peer ? cell(peer) : QStringLiteral("–"),
-                           okOurs && peer && peer->error.isEmpty() ? ratio(ours->ms, peer->ms) : QStringLiteral("–"),
+                           okOurs && peer && peer->error.isEmpty() ? ratio(ours->ms, peer->ms)
+                                                                   : QStringLiteral("–"),
                            okOurs ? ms(ours->cpuMs) : QStringLiteral("–"),
                            raw && raw->error.isEmpty() ? ms(raw->cpuMs) : QStringLiteral("–"));
         }
     }
 
     md += QStringLiteral("\n## Budget at %1 records per notebook\n\n").arg(count(top));
-    md += QStringLiteral("Every scenario: ours ≤ 1.3 × engine, and ≤ 1/5 of the peer where the peer runs; some have a "
-                         "time of their own.\n\n");
+    md += QStringLiteral(
+        "Every scenario: ours ≤ 1.3 × engine, and ≤ 1/5 of the peer where the peer runs; some have a "
+        "time of their own.\n\n");
     md += QStringLiteral("| Scenario | ours ms | ≤ 1.3 × engine | ≤ 1/5 peer | own budget | met |\n");
     md += QStringLiteral("|---|---:|---|---|---|---|\n");
     for (const ScenarioInfo &s : in.scenarios) {
@@ -177,15 +189,20 @@ QString performanceMarkdown(const ReportInput &in)
     }
 
     md += QStringLiteral("\n## Memory after start-up\n\n");
-    md += QStringLiteral("Peak resident memory (VmHWM) of a fresh process that opens the data file in the main window, "
-                         "restores it and shows it (offscreen). Budget at %1: < 150 MB, growing far slower than "
-                         "the records.\n\n")
+    md += QStringLiteral(
+              "Peak resident memory (VmHWM) of a fresh process that opens the data file in the main window, "
+              "restores it and shows it (offscreen). Budget at %1: < 150 MB, growing far slower than "
+              "the records.\n\n")
               .arg(count(top));
-    md += QStringLiteral("| N per notebook | data file MB | peak resident MB after start-up | resident MB after "
-                         "start-up | peak resident MB after a 综合 search of all contacts |\n|---:|---:|---:|---:|---:|\n");
+    md += QStringLiteral(
+        "| N per notebook | data file MB | peak resident MB after start-up | resident MB after "
+        "start-up | peak resident MB after a 综合 search of all contacts |\n|---:|---:|---:|---:|---:|\n");
     for (const MemoryFigure &m : in.memory) {
         if (!m.error.isEmpty()) {
-            md += QStringLiteral("| %1 | %2 | error: %3 | | |\n").arg(count(m.n)).arg(m.fileMb, 0, 'f', 1).arg(m.error);
+            md += QStringLiteral("| %1 | %2 | error: %3 | | |\n")
+                      .arg(count(m.n))
+                      .arg(m.fileMb, 0, 'f', 1)
+                      .arg(m.error);
             continue;
         }
         md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")

@@ -8,8 +8,8 @@
 
 // The benchmark names are "<scenario>/<side>/<N>", side one of ours, raw, peer.
 struct Measurement {
-    double ms = 0;     // wall-clock time per iteration
-    double cpuMs = 0;  // processor time of this process per iteration
+    double ms = 0;    // wall-clock time per iteration
+    double cpuMs = 0; // processor time of this process per iteration
     long long iterations = 0;
     QString error;
 };
@@ -25,8 +25,8 @@ struct ScenarioInfo {
 
 struct MemoryFigure {
     int n = 0;
-    double peakMb = 0;   // VmHWM after start-up
-    double residentMb = 0; // VmRSS after start-up
+    double peakMb = 0;         // VmHWM after start-up
+    double residentMb = 0;     // VmRSS after start-up
     double searchedPeakMb = 0; // VmHWM after a 综合 search of all contacts
     double fileMb = 0;
     QString error;
@@ -47,8 +47,8 @@ struct ReportInput {
     QList<int> sizes;
     QMap<QString, Measurement> results;
     QList<MemoryFigure> memory;
-    QString peerEngine; // the SQLite version the peer's driver ran on
-    QString notes;      // appended as it stands
+    QString peerEngine;            // the SQLite version the peer's driver ran on
+    QString notes;                 // appended as it stands
     QString loadBefore, loadAfter; // /proc/loadavg around the run
 };
 

@@ -58,11 +58,13 @@ QStringList chars(const char *text)
 // as they do in life.
 const QStringList &surnames()
 {
-    static const QStringList s = split(
-        "王 王 王 李 李 李 张 张 张 刘 刘 陈 陈 杨 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 "
-        "韩 冯 邓 曹 彭 曾 肖 田 董 袁 潘 于 蒋 蔡 余 杜 叶 程 苏 魏 吕 丁 任 沈 姚 卢 姜 崔 钟 谭 陆 汪 范 金 "
-        "石 廖 贾 夏 韦 付 方 白 邹 孟 熊 秦 邱 江 尹 薛 闫 段 雷 侯 龙 史 陶 黎 贺 顾 毛 郝 龚 邵 万 钱 严 覃 "
-        "武 戴 莫 孔 向 汤 欧阳 司马 诸葛 上官 东方 慕容");
+    static const QStringList s = split("王 王 王 李 李 李 张 张 张 刘 刘 陈 陈 杨 杨 黄 赵 吴 周 徐 孙 马 朱 "
+                                       "胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 "
+                                       "韩 冯 邓 曹 彭 曾 肖 田 董 袁 潘 于 蒋 蔡 余 杜 叶 程 苏 魏 吕 丁 任 "
+                                       "沈 姚 卢 姜 崔 钟 谭 陆 汪 范 金 "
+                                       "石 廖 贾 夏 韦 付 方 白 邹 孟 熊 秦 邱 江 尹 薛 闫 段 雷 侯 龙 史 陶 "
+                                       "黎 贺 顾 毛 郝 龚 邵 万 钱 严 覃 "
+                                       "武 戴 莫 孔 向 汤 欧阳 司马 诸葛 上官 东方 慕容");
     return s;
 }
 
@@ -128,19 +130,19 @@ const QStringList &schools()
 // Sentences that memo texts are made of.
 const QStringList &sentences()
 {
-    static const QStringList s = split(
-        "今天和老同学一起吃饭，聊了很多过去的事情。 下周一上午九点在三楼会议室开项目进度会。 "
-        "记得给家里打电话，问问父母身体怎么样。 这家餐厅的菜味道不错，价格也公道，下次还来。 "
-        "孩子的家长会安排在周五下午，需要提前请假。 年底之前要把房贷的材料准备齐全，交给银行。 "
-        "他喜欢打篮球和爬山，周末经常去郊外徒步。 上次见面的时候答应帮他找一本关于历史的书。 "
-        "办公室的打印机又坏了，已经联系了维修人员。 春节回老家的火车票要提前一个月预订。 "
-        "体检报告显示一切正常，只是需要注意少吃油腻的食物。 新买的电脑运行很快，软件都已经装好了。 "
-        "朋友推荐了一部电影，据说剧情非常感人。 合同的第三条需要和对方再确认一下细节。 "
-        "搬家以后的新地址要告诉快递公司和银行。 女儿的钢琴课改到了每周六上午十点。 "
-        "出差期间的发票要妥善保管，回来后统一报销。 这个方法可以解决数据库连接超时的问题。 "
-        "把旧衣服整理出来，捐给社区的爱心驿站。 网站的首页改版了，导航栏比以前清楚多了。 "
-        "早上七点起床跑步，坚持了一个月，感觉精神好多了。 客户对方案比较满意，提出了几点修改意见。 "
-        "读书笔记：做事情要有计划，更要有执行力。 家里的空调需要清洗了，夏天快到了。");
+    static const QStringList s =
+        split("今天和老同学一起吃饭，聊了很多过去的事情。 下周一上午九点在三楼会议室开项目进度会。 "
+              "记得给家里打电话，问问父母身体怎么样。 这家餐厅的菜味道不错，价格也公道，下次还来。 "
+              "孩子的家长会安排在周五下午，需要提前请假。 年底之前要把房贷的材料准备齐全，交给银行。 "
+              "他喜欢打篮球和爬山，周末经常去郊外徒步。 上次见面的时候答应帮他找一本关于历史的书。 "
+              "办公室的打印机又坏了，已经联系了维修人员。 春节回老家的火车票要提前一个月预订。 "
+              "体检报告显示一切正常，只是需要注意少吃油腻的食物。 新买的电脑运行很快，软件都已经装好了。 "
+              "朋友推荐了一部电影，据说剧情非常感人。 合同的第三条需要和对方再确认一下细节。 "
+              "搬家以后的新地址要告诉快递公司和银行。 女儿的钢琴课改到了每周六上午十点。 "
+              "出差期间的发票要妥善保管，回来后统一报销。 这个方法可以解决数据库连接超时的问题。 "
+              "把旧衣服整理出来，捐给社区的爱心驿站。 网站的首页改版了，导航栏比以前清楚多了。 "
+              "早上七点起床跑步，坚持了一个月，感觉精神好多了。 客户对方案比较满意，提出了几点修改意见。 "
+              "读书笔记：做事情要有计划，更要有执行力。 家里的空调需要清洗了，夏天快到了。");
     return s;
 }
 
@@ -168,21 +170,24 @@ QString personName(Random &r)
 
 QString mobile(Random &r)
 {
-    static const QStringList prefixes = split("130 131 132 133 135 136 137 138 139 150 151 152 158 159 177 186 188 189");
+    static const QStringList prefixes =
+        split("130 131 132 133 135 136 137 138 139 150 151 152 158 159 177 186 188 189");
     return r.pick(prefixes) + r.digits(8);
 }
 
 QString landline(Random &r)
 {
-    static const QStringList areas = split("010 021 022 023 020 0755 0571 0574 025 0512 028 027 0731 029 0531");
+    static const QStringList areas =
+        split("010 021 022 023 020 0755 0571 0574 025 0512 028 027 0731 029 0531");
     return r.pick(areas) + QLatin1Char('-') + r.digits(8);
 }
 
 QString address(Random &r)
 {
     return r.pick(cities()) + r.pick(districts()) + r.pick(streets()) + QString::number(r.between(1, 999)) +
-           QStringLiteral("号") + (r.chance(50) ? QStringLiteral("%1单元%2室").arg(r.between(1, 6)).arg(r.between(101, 2808))
-                                               : QString());
+           QStringLiteral("号") +
+           (r.chance(50) ? QStringLiteral("%1单元%2室").arg(r.between(1, 6)).arg(r.between(101, 2808))
+                         : QString());
 }
 
 QString isoDate(Random &r, int fromYear, int toYear)
@@ -193,8 +198,8 @@ QString isoDate(Random &r, int fromYear, int toYear)
 
 QString latinWord(Random &r)
 {
-    static const QStringList words =
-        split("wang li zhang liu chen yang huang zhao wu zhou xu sun ma zhu hu guo he gao lin luo zheng liang");
+    static const QStringList words = split(
+        "wang li zhang liu chen yang huang zhao wu zhou xu sun ma zhu hu guo he gao lin luo zheng liang");
     return r.pick(words) + r.digits(3);
 }
 
@@ -217,8 +222,9 @@ void fillGroups(Database &db, int notebook)
 
 void fillMemos(Database &db, Random &r, int n)
 {
-    const QString sql = QStringLiteral("INSERT INTO \"备忘录\" (\"日期\", \"标题\", \"内容\", \"分组\", \"筛选\") "
-                                       "VALUES (?, ?, ?, ?, 0)");
+    const QString sql =
+        QStringLiteral("INSERT INTO \"备忘录\" (\"日期\", \"标题\", \"内容\", \"分组\", \"筛选\") "
+                       "VALUES (?, ?, ?, ?, 0)");
     for (int i = 0; i < n; ++i) {
         const QString text = memoText(r, 150, 450);
         db.exec(sql, {isoDate(r, 2005, 2024), text.left(r.between(6, 16)), text, r.between(1, kGroupCount)});
@@ -232,35 +238,39 @@ void fillContacts(Database &db, Random &r, int n)
     static const QStringList married = split("未婚 已婚 已婚 已婚 离异");
     static const QStringList education = split("高中 中专 大专 本科 本科 硕士 博士");
     const QString sql = QStringLiteral(
-        "INSERT INTO \"通讯录\" (\"姓名\", \"备注\", \"手机\", \"性别\", \"血型\", \"婚否\", \"生日\", \"学历\", "
+        "INSERT INTO \"通讯录\" (\"姓名\", \"备注\", \"手机\", \"性别\", \"血型\", \"婚否\", \"生日\", "
+        "\"学历\", "
         "\"专业\", \"学校\", \"腾讯\", \"电邮\", \"主页\", \"空间\", \"其它\", \"电话\", \"地址\", \"邮编\", "
-        "\"家庭其它\", \"公司\", \"公司电话\", \"传真\", \"公司地址\", \"公司邮编\", \"公司主页\", \"公司电邮\", "
-        "\"公司其它\", \"分组\", \"筛选\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "\"家庭其它\", \"公司\", \"公司电话\", \"传真\", \"公司地址\", \"公司邮编\", \"公司主页\", "
+        "\"公司电邮\", "
+        "\"公司其它\", \"分组\", \"筛选\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, "
         "?, ?, ?, ?, ?, 0)");
     for (int i = 0; i < n; ++i) {
         const QString login = latinWord(r);
-        const QString company = r.pick(cities()).left(2) + r.pick(companyWords()) + r.pick(trades()) +
-                                QStringLiteral("有限公司");
+        const QString company =
+            r.pick(cities()).left(2) + r.pick(companyWords()) + r.pick(trades()) + QStringLiteral("有限公司");
         const QString domain = QStringLiteral("%1%2.com.cn").arg(latinWord(r)).arg(r.below(100));
         QVariantList v;
         v.reserve(28);
-        v << personName(r)                                                          // 姓名
-          << memoText(r, 8, 30)                                                     // 备注
-          << mobile(r)                                                              // 手机
-          << r.pick(sexes) << r.pick(blood) << r.pick(married)                      // 性别 血型 婚否
-          << isoDate(r, 1940, 2010)                                                 // 生日
-          << r.pick(education) << r.pick(majors()) << r.pick(schools())             // 学历 专业 学校
-          << QString::number(r.between(10000, 999999999))                           // 腾讯
-          << login + QStringLiteral("@example.com")                                 // 电邮
+        v << personName(r)                                              // 姓名
+          << memoText(r, 8, 30)                                         // 备注
+          << mobile(r)                                                  // 手机
+          << r.pick(sexes) << r.pick(blood) << r.pick(married)          // 性别 血型 婚否
+          << isoDate(r, 1940, 2010)                                     // 生日
+          << r.pick(education) << r.pick(majors()) << r.pick(schools()) // 学历 专业 学校
+          << QString::number(r.between(10000, 999999999))               // 腾讯
+          << login + QStringLiteral("@example.com")                     // 电邮
           << (r.chance(30) ? QStringLiteral("http://www.%1.cn").arg(login) : QString()) // 主页
-          << (r.chance(30) ? QStringLiteral("http://user.qzone.qq.com/%1").arg(r.digits(9)) : QString()) // 空间
-          << memoText(r, 100, 300)                                                  // 其它
-          << landline(r) << address(r) << r.digits(6)                               // 电话 地址 邮编
-          << (r.chance(40) ? memoText(r, 20, 120) : QString())                      // 家庭其它
-          << company << landline(r) << landline(r) << address(r) << r.digits(6)     // 公司 … 公司邮编
-          << QStringLiteral("http://www.") + domain                                 // 公司主页
-          << QStringLiteral("info@") + domain                                       // 公司电邮
-          << (r.chance(40) ? memoText(r, 20, 120) : QString())                      // 公司其它
+          << (r.chance(30) ? QStringLiteral("http://user.qzone.qq.com/%1").arg(r.digits(9))
+                           : QString())                                         // 空间
+          << memoText(r, 100, 300)                                              // 其它
+          << landline(r) << address(r) << r.digits(6)                           // 电话 地址 邮编
+          << (r.chance(40) ? memoText(r, 20, 120) : QString())                  // 家庭其它
+          << company << landline(r) << landline(r) << address(r) << r.digits(6) // 公司 … 公司邮编
+          << QStringLiteral("http://www.") + domain                             // 公司主页
+          << QStringLiteral("info@") + domain                                   // 公司电邮
+          << (r.chance(40) ? memoText(r, 20, 120) : QString())                  // 公司其它
           << r.between(1, kGroupCount);
         db.exec(sql, v);
     }
@@ -269,8 +279,8 @@ void fillContacts(Database &db, Random &r, int n)
 void fillTips(Database &db, Random &r, int n)
 {
     static const QStringList topics = split("如何 怎样 为什么 技巧： 笔记： 备忘：");
-    const QString sql =
-        QStringLiteral("INSERT INTO \"葵花宝典\" (\"标题\", \"内容\", \"分组\", \"筛选\") VALUES (?, ?, ?, 0)");
+    const QString sql = QStringLiteral(
+        "INSERT INTO \"葵花宝典\" (\"标题\", \"内容\", \"分组\", \"筛选\") VALUES (?, ?, ?, 0)");
     for (int i = 0; i < n; ++i) {
         const QString text = memoText(r, 200, 600);
         db.exec(sql, {r.pick(topics) + text.left(r.between(6, 14)), text, r.between(1, kGroupCount)});
@@ -280,8 +290,9 @@ void fillTips(Database &db, Random &r, int n)
 void fillSites(Database &db, Random &r, int n)
 {
     static const QStringList kinds = split("新闻网 论坛 商城 博客 官网 在线工具 视频站 资料库 门户");
-    const QString sql = QStringLiteral("INSERT INTO \"网站收藏\" (\"网站\", \"网址\", \"备注\", \"分组\", \"筛选\", "
-                                       "\"是否生成收藏夹\") VALUES (?, ?, ?, ?, 0, ?)");
+    const QString sql =
+        QStringLiteral("INSERT INTO \"网站收藏\" (\"网站\", \"网址\", \"备注\", \"分组\", \"筛选\", "
+                       "\"是否生成收藏夹\") VALUES (?, ?, ?, ?, 0, ?)");
     for (int i = 0; i < n; ++i) {
         const QString host = latinWord(r);
         db.exec(sql, {r.pick(companyWords()) + r.pick(kinds), QStringLiteral("http://www.%1.com/").arg(host),
@@ -307,8 +318,9 @@ void generateDataFile(const QString &path, const QString &passphrase, int perNot
         fillTips(db, r, perNotebook);
         fillSites(db, r, perNotebook);
         // Every notebook opens on "全部": the largest view a user can have.
-        db.exec(QStringLiteral("UPDATE \"初始化\" SET \"备忘录分组\" = 0, \"通讯录分组\" = 0, \"葵花宝典分组\" = 0, "
-                               "\"网站收藏分组\" = 0"));
+        db.exec(QStringLiteral(
+            "UPDATE \"初始化\" SET \"备忘录分组\" = 0, \"通讯录分组\" = 0, \"葵花宝典分组\" = 0, "
+            "\"网站收藏分组\" = 0"));
         db.commit();
     } catch (...) {
         db.rollback();

@@ -192,7 +192,8 @@ QString q(const QString &name)
 QString orderBy(const QString &column, bool text, bool descending = false, bool filtered = false)
 {
     return QStringLiteral(" ORDER BY %1%2%3 %4, rowid")
-        .arg(filtered ? QStringLiteral("+") : QString(), q(column), text ? QStringLiteral(" COLLATE NOCASE") : QString(),
+        .arg(filtered ? QStringLiteral("+") : QString(), q(column),
+             text ? QStringLiteral(" COLLATE NOCASE") : QString(),
              descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
 }
 
@@ -249,14 +250,20 @@ void rawStartupQueries(sqlite3 *db)
         bool text;
     };
     static const View views[] = {
-        {"用户表", nullptr, nullptr, false},     {"初始化", nullptr, nullptr, false},
-        {"备忘录分组", nullptr, nullptr, false}, {"备忘录", nullptr, "日期", false},
-        {"备忘录分组", nullptr, nullptr, false}, {"备忘录分组", "\"分组\" <> '全部' COLLATE NOCASE", nullptr, false},
-        {"通讯录", nullptr, "姓名", true},       {"通讯录分组", nullptr, nullptr, false},
+        {"用户表", nullptr, nullptr, false},
+        {"初始化", nullptr, nullptr, false},
+        {"备忘录分组", nullptr, nullptr, false},
+        {"备忘录", nullptr, "日期", false},
+        {"备忘录分组", nullptr, nullptr, false},
+        {"备忘录分组", "\"分组\" <> '全部' COLLATE NOCASE", nullptr, false},
+        {"通讯录", nullptr, "姓名", true},
+        {"通讯录分组", nullptr, nullptr, false},
         {"通讯录分组", "\"分组\" <> '全部' COLLATE NOCASE", nullptr, false},
-        {"葵花宝典", nullptr, "标题", true},     {"葵花宝典分组", nullptr, nullptr, false},
+        {"葵花宝典", nullptr, "标题", true},
+        {"葵花宝典分组", nullptr, nullptr, false},
         {"葵花宝典分组", "\"分组\" <> '全部' COLLATE NOCASE", nullptr, false},
-        {"网站收藏", nullptr, "网站", true},     {"网站收藏分组", nullptr, nullptr, false},
+        {"网站收藏", nullptr, "网站", true},
+        {"网站收藏分组", nullptr, nullptr, false},
         {"网站收藏分组", "\"分组\" <> '全部' COLLATE NOCASE", nullptr, false},
     };
     for (const View &v : views) {
@@ -595,8 +602,10 @@ void groupRaw(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         sqlite3 *db = window(*ds).database()->handle();
-        Stmt s(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?").arg(q(kContacts), q(QStringLiteral("分组"))) +
-                       orderBy(QStringLiteral("姓名"), true));
+        Stmt s(
+            db,
+            QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?").arg(q(kContacts), q(QStringLiteral("分组"))) +
+                orderBy(QStringLiteral("姓名"), true));
         RowReader row(db, kContacts);
         size_t rows = 0;
         measure(state, [&](int k, bool) {
@@ -692,7 +701,8 @@ struct RawMarking {
                         .arg(q(kContacts), q(QStringLiteral("筛选")), cond)),
           set(db, QStringLiteral("UPDATE %1 SET %2 = 1 WHERE (%3) AND coalesce(%2, 0) <> 1")
                       .arg(q(kContacts), q(QStringLiteral("筛选")), cond)),
-          marked(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?").arg(q(kContacts), q(QStringLiteral("筛选"))) +
+          marked(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
+                             .arg(q(kContacts), q(QStringLiteral("筛选"))) +
                          orderBy(QStringLiteral("姓名"), true)),
           row(db, kContacts)
     {
@@ -772,7 +782,8 @@ void saveRaw(benchmark::State &state, Dataset *ds)
             throw RawError("no mark view to save in");
         const size_t position = ids.size() / 2;
         const qint64 id = ids[position];
-        Stmt update(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(q(kContacts), q(QStringLiteral("手机"))));
+        Stmt update(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                            .arg(q(kContacts), q(QStringLiteral("手机"))));
         measure(state, [&](int k, bool) {
             update.reset().bind(mobileFor(k).toUtf8()).bind(id).run();
             ids = m.run(kGroupA, kTextA);
@@ -798,9 +809,10 @@ void titleRaw(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         sqlite3 *db = window(*ds).database()->handle();
-        Stmt asc(db, QStringLiteral("SELECT rowid FROM %1").arg(q(kContacts)) + orderBy(QStringLiteral("姓名"), true));
-        Stmt desc(db,
-                  QStringLiteral("SELECT rowid FROM %1").arg(q(kContacts)) + orderBy(QStringLiteral("姓名"), true, true));
+        Stmt asc(db, QStringLiteral("SELECT rowid FROM %1").arg(q(kContacts)) +
+                         orderBy(QStringLiteral("姓名"), true));
+        Stmt desc(db, QStringLiteral("SELECT rowid FROM %1").arg(q(kContacts)) +
+                          orderBy(QStringLiteral("姓名"), true, true));
         RowReader row(db, kContacts);
         size_t rows = 0;
         measure(state, [&](int k, bool) {
@@ -816,7 +828,8 @@ void titlePeer(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         QSortFilterProxyModel &proxy = peerAll(*ds);
-        measure(state, [&](int k, bool) { proxy.sort(0, (k % 2) ? Qt::AscendingOrder : Qt::DescendingOrder); });
+        measure(state,
+                [&](int k, bool) { proxy.sort(0, (k % 2) ? Qt::AscendingOrder : Qt::DescendingOrder); });
         state.counters["rows"] = proxy.rowCount();
         proxy.sort(0, Qt::AscendingOrder);
     });
@@ -848,7 +861,8 @@ void scrollRaw(benchmark::State &state, Dataset *ds)
     guarded(state, [&] {
         sqlite3 *db = window(*ds).database()->handle();
         Stmt s(db, QStringLiteral("SELECT %1 FROM %2")
-                           .arg(QStringList{q(QStringLiteral("姓名")), q(QStringLiteral("备注")), q(QStringLiteral("手机"))}
+                           .arg(QStringList{q(QStringLiteral("姓名")), q(QStringLiteral("备注")),
+                                            q(QStringLiteral("手机"))}
                                     .join(QStringLiteral(", ")),
                                 q(kContacts)) +
                        orderBy(QStringLiteral("姓名"), true));
@@ -872,7 +886,8 @@ void compactOurs(benchmark::State &state, Dataset *ds)
 // Pushes a file (or a folder's entries) to the disk, as a durable replacement does.
 void syncPath(const QString &path, bool folder)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         throw RawError("cannot open for sync");
     ::fsync(fd);
@@ -895,7 +910,8 @@ void compactRaw(benchmark::State &state, Dataset *ds)
             rawExec(db, "DETACH DATABASE compacted");
             sqlite3_close(db);
             syncPath(temp, false);
-            if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(ds->workFile).constData()) != 0)
+            if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(ds->workFile).constData()) !=
+                0)
                 throw RawError("cannot put the compacted file in place");
             syncPath(QFileInfo(ds->workFile).absolutePath(), true);
             db = rawOpen(ds->workFile, ds->passphrase);
@@ -919,19 +935,21 @@ struct Scenario {
 QList<Scenario> scenarios()
 {
     auto info = [](const char *key, const char *title, bool peer, double budget, const char *note = "") {
-        return ScenarioInfo{QString::fromUtf8(key), QString::fromUtf8(title), peer, budget, QString::fromUtf8(note)};
+        return ScenarioInfo{QString::fromUtf8(key), QString::fromUtf8(title), peer, budget,
+                            QString::fromUtf8(note)};
     };
     return {
-        {info("startup", "1 start-up until the window is restored", false, 500), startupOurs, startupRaw, nullptr},
+        {info("startup", "1 start-up until the window is restored", false, 500), startupOurs, startupRaw,
+         nullptr},
         {info("group", "2 choosing a group (Contacts)", true, 100), groupOurs, groupRaw, groupPeer},
         {info("search", "3 综合 search under 全部 (27 columns)", true, 0), searchOurs, searchRaw, searchPeer},
-        {info("marking", "4 marking search in a group (综合)", false, 150, "(group of N/10)"), markingOurs, markingRaw,
-         nullptr},
+        {info("marking", "4 marking search in a group (综合)", false, 150, "(group of N/10)"), markingOurs,
+         markingRaw, nullptr},
         {info("save", "5 one save in the mark view", false, 100), saveOurs, saveRaw, nullptr},
         {info("title", "6 title click sorting by 姓名", true, 100), titleOurs, titleRaw, titlePeer},
         {info("scroll", "7 scrolling the whole grid", false, 0), scrollOurs, scrollRaw, nullptr},
-        {info("compaction", "8 compaction (压缩: save, export, replace, reopen)", false, 0), compactOurs, compactRaw,
-         nullptr},
+        {info("compaction", "8 compaction (压缩: save, export, replace, reopen)", false, 0), compactOurs,
+         compactRaw, nullptr},
     };
 }
 
@@ -1041,7 +1059,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString memoryFile = option(argc, argv, "memory-child", QString());
     const QString sizesText = option(argc, argv, "sizes", QStringLiteral("1000,10000,100000"));
-    const QString cacheDir = option(argc, argv, "cache", QDir::current().filePath(QStringLiteral("bench-cache")));
+    const QString cacheDir =
+        option(argc, argv, "cache", QDir::current().filePath(QStringLiteral("bench-cache")));
     const QString markdown = option(argc, argv, "markdown", QString());
     QApplication app(argc, argv);
     if (!memoryFile.isEmpty())
@@ -1063,6 +1082,9 @@ int main(int argc, char *argv[])
         report.scenarios << s.info;
     report.sizes = sizes;
     report.peerEngine = peerEngineVersion();
+    QFile notes(QStringLiteral(QELVAR_BENCH_NOTES));
+    if (notes.open(QIODevice::ReadOnly))
+        report.notes = QString::fromUtf8(notes.readAll());
 
     try {
         // Memory first, each in a fresh process, on files no benchmark has touched yet;
@@ -1088,11 +1110,13 @@ int main(int argc, char *argv[])
     for (int n : sizes) {
         Dataset *ds = g_datasets[n].get();
         for (const Scenario &s : all) {
-            const std::pair<const char *, Body> sides[] = {{"ours", s.ours}, {"raw", s.raw}, {"peer", s.peer}};
+            const std::pair<const char *, Body> sides[] = {
+                {"ours", s.ours}, {"raw", s.raw}, {"peer", s.peer}};
             for (const auto &[side, body] : sides) {
                 if (!body)
                     continue;
-                const std::string name = QStringLiteral("%1/%2/%3").arg(s.info.key, QLatin1String(side)).arg(n).toStdString();
+                const std::string name =
+                    QStringLiteral("%1/%2/%3").arg(s.info.key, QLatin1String(side)).arg(n).toStdString();
                 benchmark::RegisterBenchmark(name.c_str(), body, ds)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();

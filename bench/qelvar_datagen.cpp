@@ -17,8 +17,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3 || args.size() > 4) {
-        std::fprintf(stderr, "usage: qelvar_datagen <data file> <N> [seed]\n"
-                             "  writes N records per notebook into a new data file (an existing one is replaced)\n");
+        std::fprintf(stderr,
+                     "usage: qelvar_datagen <data file> <N> [seed]\n"
+                     "  writes N records per notebook into a new data file (an existing one is replaced)\n");
         return 2;
     }
     bool ok = false;

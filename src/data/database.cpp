@@ -78,7 +78,8 @@ void Database::open(const QString &path, const QString &passphrase)
         bool readable = false;
         for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
             exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize));
-            readable = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+            readable = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                       SQLITE_OK;
             if (readable || fresh)
                 break;
         }

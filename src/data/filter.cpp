@@ -199,7 +199,8 @@ private:
     // function call per column and row.
     static void mergeLikes(QList<Operand> &operands)
     {
-        static const QRegularExpression like(QStringLiteral("^(\"(?:[^\"]|\"\")*\") LIKE \\? ESCAPE '\\\\'$"));
+        static const QRegularExpression like(
+            QStringLiteral("^(\"(?:[^\"]|\"\")*\") LIKE \\? ESCAPE '\\\\'$"));
         for (int i = 0; i < operands.size(); ++i) {
             const auto first = like.match(operands.at(i).sql);
             if (!first.hasMatch() || operands.at(i).params.size() != 1)
@@ -208,7 +209,8 @@ private:
             QStringList columns{first.captured(1)};
             for (int j = i + 1; j < operands.size();) {
                 const auto other = like.match(operands.at(j).sql);
-                if (other.hasMatch() && operands.at(j).params.size() == 1 && operands.at(j).params.first() == pattern) {
+                if (other.hasMatch() && operands.at(j).params.size() == 1 &&
+                    operands.at(j).params.first() == pattern) {
                     columns << other.captured(1);
                     operands.removeAt(j);
                 } else {

@@ -14,9 +14,12 @@ unsigned readUtf8(const unsigned char *&z)
     unsigned c = *z++;
     if (c >= 0xc0) {
         const unsigned lead = c - 0xc0;
-        c = lead < 32 ? (c & 0x1f) : lead < 48 ? (c & 0x0f) : lead < 56 ? (c & 0x07) : lead < 60 ? (c & 0x03)
-                                                                                     : lead < 62 ? (c & 0x01)
-                                                                                                 : 0;
+        c = lead < 32   ? (c & 0x1f)
+            : lead < 48 ? (c & 0x0f)
+            : lead < 56 ? (c & 0x07)
+            : lead < 60 ? (c & 0x03)
+            : lead < 62 ? (c & 0x01)
+                        : 0;
         while ((*z & 0xc0) == 0x80)
             c = (c << 6) + (0x3f & *z++);
         if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
@@ -176,7 +179,8 @@ void analyse(const unsigned char *pattern, unsigned escape, Contains &out)
         if (c == escape && escape != 0) {
             if (!out.copied) {
                 out.copied = true;
-                out.unescaped.assign(reinterpret_cast<const char *>(literalStart), size_t(start - literalStart));
+                out.unescaped.assign(reinterpret_cast<const char *>(literalStart),
+                                     size_t(start - literalStart));
             }
             const unsigned char *lit = p;
             if (readUtf8(p) == 0)
@@ -187,7 +191,8 @@ void analyse(const unsigned char *pattern, unsigned escape, Contains &out)
         if (out.copied)
             out.unescaped.append(reinterpret_cast<const char *>(start), size_t(p - start));
     }
-    out.piece = std::string_view(reinterpret_cast<const char *>(literalStart), size_t(literalEnd - literalStart));
+    out.piece =
+        std::string_view(reinterpret_cast<const char *>(literalStart), size_t(literalEnd - literalStart));
     // A byte search finds what the engine's walk finds when both sides are well-formed
     // UTF-8 (all the program writes). A literal that is not, or that holds a character
     // the engine reads as U+FFFD, takes the long way.
@@ -211,8 +216,8 @@ size_t findNoCase(std::string_view hay, std::string_view needle)
     const size_t last = hay.size() - needle.size();
     for (size_t i = 0; i <= last; ++i) {
         size_t k = 0;
-        while (k < needle.size() &&
-               lowerAscii(static_cast<unsigned char>(hay[i + k])) == lowerAscii(static_cast<unsigned char>(needle[k])))
+        while (k < needle.size() && lowerAscii(static_cast<unsigned char>(hay[i + k])) ==
+                                        lowerAscii(static_cast<unsigned char>(needle[k])))
             ++k;
         if (k == needle.size())
             return i + k;
@@ -281,7 +286,8 @@ bool matches(const unsigned char *pattern, const unsigned char *text, unsigned e
 {
     const Contains &c = analysed(pattern, escape);
     if (c.applies)
-        return containsIn(c, reinterpret_cast<const char *>(text), std::strlen(reinterpret_cast<const char *>(text)));
+        return containsIn(c, reinterpret_cast<const char *>(text),
+                          std::strlen(reinterpret_cast<const char *>(text)));
     return compare(pattern, text, escape) == Matched;
 }
 
@@ -375,15 +381,15 @@ void likeAnyFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 
 bool likeMatches(const char *pattern, const char *text, unsigned escape)
 {
-    return matches(reinterpret_cast<const unsigned char *>(pattern), reinterpret_cast<const unsigned char *>(text),
-                   escape);
+    return matches(reinterpret_cast<const unsigned char *>(pattern),
+                   reinterpret_cast<const unsigned char *>(text), escape);
 }
 
 void installLikeFunction(sqlite3 *db)
 {
     for (int args : {2, 3})
-        sqlite3_create_function_v2(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
-                                   nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "qelvar_like_any", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeAnyFunction,
-                               nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qelvar_like_any", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               likeAnyFunction, nullptr, nullptr, nullptr);
 }

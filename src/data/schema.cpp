@@ -152,21 +152,24 @@ QList<QPair<QString, QString>> indexes()
     const struct {
         const char *table;
         const char *columns;
-    } sorted[] = {{"备忘录", "日期|标题"}, {"通讯录", "姓名|备注|手机"}, {"葵花宝典", "标题"}, {"网站收藏", "网站"}};
+    } sorted[] = {
+        {"备忘录", "日期|标题"}, {"通讯录", "姓名|备注|手机"}, {"葵花宝典", "标题"}, {"网站收藏", "网站"}};
     for (const auto &[t, columns] : sorted) {
         const QString table = QString::fromUtf8(t);
         add(table, QStringLiteral("group"), quoted(QStringLiteral("分组")));
         add(table, QStringLiteral("mark"), quoted(QStringLiteral("筛选")));
         const TableDef *def = schema::table(table);
         for (const QString &column : QString::fromUtf8(columns).split(QLatin1Char('|'))) {
-            const bool text = def && std::any_of(def->columns.begin(), def->columns.end(), [&](const ColumnDef &c) {
-                                  return c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText);
-                              });
+            const bool text =
+                def && std::any_of(def->columns.begin(), def->columns.end(), [&](const ColumnDef &c) {
+                    return c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText);
+                });
             const QString key = quoted(column) + (text ? QStringLiteral(" COLLATE NOCASE") : QString());
             // All records in this order: the index is the order, no sorting.
             add(table, QStringLiteral("by_") + column, key);
             // A group in this order: the group's rows lie together, already sorted.
-            add(table, QStringLiteral("group_by_") + column, quoted(QStringLiteral("分组")) + QStringLiteral(", ") + key);
+            add(table, QStringLiteral("group_by_") + column,
+                quoted(QStringLiteral("分组")) + QStringLiteral(", ") + key);
         }
     }
     return out;

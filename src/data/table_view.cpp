@@ -345,8 +345,9 @@ void TableView::fetchAround(int index, quint64 columns) const
     QStringList marks;
     for (int i = 0; i < kChunk; ++i)
         marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                            .arg(names.join(QStringLiteral(", ")), sqlIdentifier(m_table), marks.join(QLatin1Char(',')));
+    const QString sql =
+        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+            .arg(names.join(QStringLiteral(", ")), sqlIdentifier(m_table), marks.join(QLatin1Char(',')));
     sqlite3_stmt *stmt = m_db->prepare(sql);
     m_db->bind(stmt, params);
     int rc;

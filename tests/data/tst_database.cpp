@@ -25,7 +25,8 @@ bool readsWithPageSize(const QString &path, int pageSize)
     sqlite3_key(db, key.constData(), int(key.size()));
     const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize);
     sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
-    const bool ok = sqlite3_exec(db, "SELECT count(*) FROM \"通讯录\"", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok =
+        sqlite3_exec(db, "SELECT count(*) FROM \"通讯录\"", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }

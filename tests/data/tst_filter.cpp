@@ -41,8 +41,11 @@ private slots:
         QTest::newRow("lone trailing backslash") << "通讯录" << "备注 like 'a\\'" << "\"备注\" LIKE ? ESCAPE '\\'"
                                                  << QVariantList{QStringLiteral("a\\\\")};
         QTest::newRow("likes of one text joined by or: one call")
-            << "通讯录" << "分组='2' and (姓名 like '%王%' or 性别='王' or 备注 like '%王%' or 手机 like '%1%' or 其它 like '%王%')"
-            << "(\"分组\" = ? AND ((qelvar_like_any(?, '\\', \"姓名\", \"备注\", \"其它\") OR \"性别\" = ? COLLATE NOCASE) OR "
+            << "通讯录"
+            << "分组='2' and (姓名 like '%王%' or 性别='王' or 备注 like '%王%' or 手机 like '%1%' or 其它 "
+               "like '%王%')"
+            << "(\"分组\" = ? AND ((qelvar_like_any(?, '\\', \"姓名\", \"备注\", \"其它\") OR \"性别\" = ? "
+               "COLLATE NOCASE) OR "
                "\"手机\" LIKE ? ESCAPE '\\'))"
             << QVariantList{2, QStringLiteral("%王%"), QStringLiteral("王"), QStringLiteral("%1%")};
         QTest::newRow("not") << "通讯录" << "not 筛选=true" << "(NOT \"筛选\" = ?)" << QVariantList{1};

@@ -17,7 +17,7 @@ struct Answer {
 
 char *toString(const Answer &a)
 {
-    const QByteArray text = a.type == -1 ? "error " + a.error
+    const QByteArray text = a.type == -1            ? "error " + a.error
                             : a.type == SQLITE_NULL ? QByteArray("NULL")
                                                     : QByteArray::number(a.value);
     return qstrdup(text.constData());
@@ -62,7 +62,8 @@ private:
         const char *plain = "SELECT ?1 LIKE ?2";
         const bool hasEscape = escape.isValid();
         const char *sql = hasEscape ? withEscape : plain;
-        const QVariantList params = hasEscape ? QVariantList{text, pattern, escape} : QVariantList{text, pattern};
+        const QVariantList params =
+            hasEscape ? QVariantList{text, pattern, escape} : QVariantList{text, pattern};
         const Answer expected = ask(m_engine, sql, params);
         const Answer actual = ask(m_ours, sql, params);
         if (!(actual == expected))
@@ -111,7 +112,8 @@ private slots:
         row("escaped backslash", QStringLiteral("c:\\dir"), QStringLiteral("%:\\\\d%"), backslash);
         row("trailing escape", QStringLiteral("a\\"), QStringLiteral("%a\\"), backslash);
         row("escape before closing percent", QStringLiteral("a%"), QStringLiteral("%a\\%"), backslash);
-        row("underscore takes one chinese character", QStringLiteral("王明"), QStringLiteral("王_"), backslash);
+        row("underscore takes one chinese character", QStringLiteral("王明"), QStringLiteral("王_"),
+            backslash);
         row("underscore needs a character", QStringLiteral("王"), QStringLiteral("王_"), backslash);
         row("underscore inside contains", QStringLiteral("张三丰"), QStringLiteral("%张_丰%"), backslash);
         row("prefix", QStringLiteral("abcdef"), QStringLiteral("ABC%"), backslash);
@@ -172,13 +174,14 @@ private slots:
         const char *setup = "CREATE TABLE t (a TEXT, b TEXT, f INTEGER);"
                             "INSERT INTO t VALUES ('王小明', NULL, 0), ('李四', NULL, 0), ('小王', NULL, 0);";
         QCOMPARE(sqlite3_exec(m_ours, setup, nullptr, nullptr, nullptr), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(m_ours, "UPDATE t SET f = 1, b = a WHERE a LIKE '%王%' ESCAPE '\\'", nullptr, nullptr,
-                              nullptr),
+        QCOMPARE(sqlite3_exec(m_ours, "UPDATE t SET f = 1, b = a WHERE a LIKE '%王%' ESCAPE '\\'", nullptr,
+                              nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(m_ours,
-                           "SELECT a, typeof(a), typeof(b), b = a, f, a LIKE '%王%' ESCAPE '\\' FROM t ORDER BY rowid",
-                           -1, &stmt, nullptr);
+        sqlite3_prepare_v2(
+            m_ours,
+            "SELECT a, typeof(a), typeof(b), b = a, f, a LIKE '%王%' ESCAPE '\\' FROM t ORDER BY rowid", -1,
+            &stmt, nullptr);
         QStringList rows;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             QCOMPARE(sqlite3_column_type(stmt, 0), SQLITE_TEXT);
@@ -191,18 +194,22 @@ private slots:
                         .arg(sqlite3_column_int(stmt, 5));
         }
         sqlite3_finalize(stmt);
-        QCOMPARE(rows, (QStringList{"王小明 text text 1 1 1", "李四 text null 0 0 0", "小王 text text 1 1 1"}));
+        QCOMPARE(rows,
+                 (QStringList{"王小明 text text 1 1 1", "李四 text null 0 0 0", "小王 text text 1 1 1"}));
     }
 
     // qelvar_like_any(p, e, a, b, c) answers what a LIKE p ESCAPE e OR b LIKE ... OR c
     // LIKE ... answers on the engine, NULLs included.
     void likeAnyIsLikesJoinedByOr()
     {
-        const QList<QVariant> values = {QVariant::fromValue(nullptr), QStringLiteral(""), QStringLiteral("王小明"),
-                                        QStringLiteral("abc"), QStringLiteral("a_c"), QStringLiteral("x%y")};
-        const QList<QVariant> patterns = {QStringLiteral("%王%"), QStringLiteral("%B%"), QStringLiteral("a\\_c"),
-                                          QStringLiteral("%\\%%"), QStringLiteral("%%"), QVariant::fromValue(nullptr)};
-        const char *engineSql = "SELECT ?2 LIKE ?1 ESCAPE '\\' OR ?3 LIKE ?1 ESCAPE '\\' OR ?4 LIKE ?1 ESCAPE '\\'";
+        const QList<QVariant> values = {QVariant::fromValue(nullptr), QStringLiteral(""),
+                                        QStringLiteral("王小明"),     QStringLiteral("abc"),
+                                        QStringLiteral("a_c"),        QStringLiteral("x%y")};
+        const QList<QVariant> patterns = {QStringLiteral("%王%"),  QStringLiteral("%B%"),
+                                          QStringLiteral("a\\_c"), QStringLiteral("%\\%%"),
+                                          QStringLiteral("%%"),    QVariant::fromValue(nullptr)};
+        const char *engineSql =
+            "SELECT ?2 LIKE ?1 ESCAPE '\\' OR ?3 LIKE ?1 ESCAPE '\\' OR ?4 LIKE ?1 ESCAPE '\\'";
         const char *oursSql = "SELECT qelvar_like_any(?1, '\\', ?2, ?3, ?4)";
         for (const QVariant &p : patterns) {
             for (const QVariant &a : values) {

@@ -307,7 +307,8 @@ private slots:
         QCOMPARE(v.displayValue(151, v.columnIndex("内容")).toString(), QStringLiteral("内容151"));
         v.setField("标题", "改");
         v.post();
-        const QList<QVariantList> row = m_db->query("SELECT 标题, 内容, 分组, 日期 FROM 备忘录 WHERE rowid = 151");
+        const QList<QVariantList> row =
+            m_db->query("SELECT 标题, 内容, 分组, 日期 FROM 备忘录 WHERE rowid = 151");
         QCOMPARE(row.value(0), (QVariantList{"改", "内容150", 2, "2024-01-01"}));
         QCOMPARE(v.displayValue(150, title).toString(), QStringLiteral("改"));
         QCOMPARE(v.displayValue(150, v.columnIndex("内容")).toString(), QStringLiteral("内容150"));
