@@ -203,6 +203,19 @@ QString latinWord(Random &r)
     return r.pick(words) + r.digits(3);
 }
 
+// INSERT INTO table (columns) VALUES (?, ...), the columns given as one text.
+QString insertSql(const char *table, const char *columns)
+{
+    QStringList names = split(columns);
+    QStringList marks;
+    for (QString &name : names) {
+        name = QLatin1Char('"') + name + QLatin1Char('"');
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+        .arg(QString::fromUtf8(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
 const char *const kGroupNames[4][kGroupCount] = {
     {"工作", "生活", "学习", "旅行", "健康", "家庭", "财务", "读书", "待办", "杂记"},
     {"家人", "同学", "同事", "朋友", "客户", "老师", "邻居", "战友", "网友", "其他"},
@@ -237,22 +250,17 @@ void fillContacts(Database &db, Random &r, int n)
     static const QStringList blood = split("A B O AB");
     static const QStringList married = split("未婚 已婚 已婚 已婚 离异");
     static const QStringList education = split("高中 中专 大专 本科 本科 硕士 博士");
-    const QString sql = QStringLiteral(
-        "INSERT INTO \"通讯录\" (\"姓名\", \"备注\", \"手机\", \"性别\", \"血型\", \"婚否\", \"生日\", "
-        "\"学历\", "
-        "\"专业\", \"学校\", \"腾讯\", \"电邮\", \"主页\", \"空间\", \"其它\", \"电话\", \"地址\", \"邮编\", "
-        "\"家庭其它\", \"公司\", \"公司电话\", \"传真\", \"公司地址\", \"公司邮编\", \"公司主页\", "
-        "\"公司电邮\", "
-        "\"公司其它\", \"分组\", \"筛选\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, 0)");
+    const QString sql =
+        insertSql("通讯录", "姓名 备注 手机 性别 血型 婚否 生日 学历 专业 学校 腾讯 电邮 主页 空间 其它 电话 "
+                            "地址 邮编 家庭其它 公司 公司电话 传真 公司地址 公司邮编 公司主页 公司电邮 "
+                            "公司其它 分组 筛选");
     for (int i = 0; i < n; ++i) {
         const QString login = latinWord(r);
         const QString company =
             r.pick(cities()).left(2) + r.pick(companyWords()) + r.pick(trades()) + QStringLiteral("有限公司");
         const QString domain = QStringLiteral("%1%2.com.cn").arg(latinWord(r)).arg(r.below(100));
         QVariantList v;
-        v.reserve(28);
+        v.reserve(29);
         v << personName(r)                                              // 姓名
           << memoText(r, 8, 30)                                         // 备注
           << mobile(r)                                                  // 手机
@@ -271,7 +279,7 @@ void fillContacts(Database &db, Random &r, int n)
           << QStringLiteral("http://www.") + domain                             // 公司主页
           << QStringLiteral("info@") + domain                                   // 公司电邮
           << (r.chance(40) ? memoText(r, 20, 120) : QString())                  // 公司其它
-          << r.between(1, kGroupCount);
+          << r.between(1, kGroupCount) << 0;
         db.exec(sql, v);
     }
 }
