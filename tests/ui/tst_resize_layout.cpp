@@ -316,11 +316,16 @@ void TestResizeLayout::toolRowChain()
     const auto layout = computeLayout(W, 600);
     for (int i = 0; i < names.size(); ++i) {
         const Box box = boxOf(layout, names[i]);
-        // −2 marks a control whose left is kept (the grids at −1).
-        const std::optional<int> left = lefts[i] == -2 ? std::nullopt : std::optional<int>(lefts[i]);
-        const std::optional<int> width = widths[i] == -1 ? std::nullopt : std::optional<int>(widths[i]);
-        QVERIFY2(box.left == left, qPrintable(names[i] + " left"));
-        QVERIFY2(box.width == width, qPrintable(names[i] + " width"));
+        // −2 marks a control whose left is kept (the grids at −1), −1 one whose width is kept.
+        // Compared by hand: GCC 12 at -O2 warns falsely on optional == optional here.
+        if (lefts[i] == -2)
+            QVERIFY2(!box.left.has_value(), qPrintable(names[i] + " left"));
+        else
+            QVERIFY2(box.left.has_value() && *box.left == lefts[i], qPrintable(names[i] + " left"));
+        if (widths[i] == -1)
+            QVERIFY2(!box.width.has_value(), qPrintable(names[i] + " width"));
+        else
+            QVERIFY2(box.width.has_value() && *box.width == widths[i], qPrintable(names[i] + " width"));
     }
 }
 
