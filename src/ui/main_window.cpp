@@ -596,8 +596,12 @@ bool TForm_qvr::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::SelectAll) && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->window() == this)
-            return event->type() == QEvent::KeyPress || (event->ignore(), true);
+            static_cast<QWidget *>(watched)->window() == this) {
+            // A shortcut override left unaccepted lets the hidden menu's shortcut take the key.
+            if (event->type() == QEvent::ShortcutOverride)
+                event->ignore();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
