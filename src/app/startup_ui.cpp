@@ -15,9 +15,9 @@ int runProgram(QApplication &app)
 
 int runProgram(QApplication &app, const QString &dataFile)
 {
+    // No display name: Qt would append it to every caption ("信息 — DunmoQelvar 2.0"), while
+    // the main window's caption, which the taskbar shows, already begins with the title.
     QApplication::setApplicationName(QStringLiteral("Qelvar"));
-    // The program's title: what the taskbar shows for it.
-    QApplication::setApplicationDisplayName(QStringLiteral("DunmoQelvar 2.0"));
     std::unique_ptr<TForm_qvr> window;
     try {
         window = std::make_unique<TForm_qvr>(dataFile);
