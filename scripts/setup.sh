@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Qelvar needs (only those missing), then configures and
-# builds into the given folder (default: build). Safe to run again.
+# builds into the given folder (default: build); BUILD_TARGET builds one target only. Safe to
+# run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,4 +24,5 @@ shift || true
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@"
 fi
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+# BUILD_TARGET narrows the build (run.sh needs the program only, not the tests).
+cmake --build "$BUILD_DIR" -j "$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
