@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake g++ ninja-build pkg-config ccache qt6-base-dev qt6-5compat-dev libgl-dev
-          libsqlcipher-dev sqlcipher libsodium-dev libbenchmark-dev fonts-noto-cjk xvfb xauth)
+          libsqlcipher-dev sqlcipher libsodium-dev libbenchmark-dev fonts-noto-cjk qt6-translations-l10n
+          xvfb xauth)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

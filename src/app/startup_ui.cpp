@@ -6,10 +6,17 @@
 #include "users/login_dialog.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 int runProgram(QApplication &app)
 {
+    // The program speaks Chinese whatever the system's language: Qt's own buttons and
+    // dialogs (确定, 取消, the font dialog) too, where the translation is installed.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
     return runProgram(app, paths::dataFilePath(QCoreApplication::applicationFilePath()));
 }
 
