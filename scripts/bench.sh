@@ -6,6 +6,6 @@
 # --benchmark_filter=search.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_TYPE=RelWithDebInfo scripts/setup.sh build-bench -DQELVAR_BENCH=ON
+BUILD_TYPE=RelWithDebInfo BUILD_TARGET=qelvar_bench scripts/setup.sh build-bench -DQELVAR_BENCH=ON
 export QT_QPA_PLATFORM=offscreen
 exec build-bench/bench/qelvar_bench --cache=build-bench/bench-cache --markdown=docs/performance.md "$@"

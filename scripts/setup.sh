@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Qelvar needs (only those missing), then configures and
-# builds into the given folder (default: build). Safe to run again.
+# builds into the given folder (default: build); BUILD_TARGET builds one target only. Safe to
+# run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake g++ ninja-build pkg-config ccache qt6-base-dev qt6-5compat-dev libgl-dev
-          libsqlcipher-dev sqlcipher libsodium-dev libbenchmark-dev libqt6sql6-sqlite fonts-noto-cjk xvfb xauth)
+          libsqlcipher-dev sqlcipher libsodium-dev libbenchmark-dev libqt6sql6-sqlite fonts-noto-cjk
+          qt6-translations-l10n xvfb xauth)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,4 +25,5 @@ shift || true
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@"
 fi
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+# BUILD_TARGET narrows the build (run.sh needs the program only, not the tests).
+cmake --build "$BUILD_DIR" -j "$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}

@@ -6,18 +6,25 @@
 #include "users/login_dialog.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 int runProgram(QApplication &app)
 {
+    // The program speaks Chinese whatever the system's language: Qt's own buttons and
+    // dialogs (确定, 取消, the font dialog) too, where the translation is installed.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
     return runProgram(app, paths::dataFilePath(QCoreApplication::applicationFilePath()));
 }
 
 int runProgram(QApplication &app, const QString &dataFile)
 {
+    // No display name: Qt would append it to every caption ("信息 — DunmoQelvar 2.0"), while
+    // the main window's caption, which the taskbar shows, already begins with the title.
     QApplication::setApplicationName(QStringLiteral("Qelvar"));
-    // The program's title: what the taskbar shows for it.
-    QApplication::setApplicationDisplayName(QStringLiteral("DunmoQelvar 2.0"));
     std::unique_ptr<TForm_qvr> window;
     try {
         window = std::make_unique<TForm_qvr>(dataFile);

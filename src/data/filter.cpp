@@ -167,7 +167,14 @@ public:
 
 private:
     const Token &cur() const { return m_tokens.at(m_pos); }
-    const Token &take() { return m_tokens.at(m_pos++); }
+    // The end token stays put: a text that stops early meets it wherever a part is missing.
+    const Token &take()
+    {
+        const Token &t = m_tokens.at(m_pos);
+        if (t.kind != Tok::End)
+            ++m_pos;
+        return t;
+    }
 
     struct Operand {
         QString sql;

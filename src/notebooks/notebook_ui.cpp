@@ -232,6 +232,20 @@ void NotebookController::afterPost()
     moveToPosition(p);
 }
 
+void NotebookController::walkRecords(const std::function<void()> &visit)
+{
+    TableView *v = records();
+    {
+        const QScopedValueRollback remarking(m_remarking, true);
+        for (v->first(); !v->eof(); v->next())
+            visit();
+    }
+    if (v->filter() == kMarkFilter) {
+        mark();
+        refreshTitleMarks();
+    }
+}
+
 void NotebookController::moveToPosition(int p)
 {
     TableView *v = records();

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <functional>
 
 class DBComboBox;
 class DBEdit;
@@ -57,6 +58,11 @@ public:
     // Makes the record at 1-based position p of the view current (the last one when the
     // view is shorter).
     void moveToPosition(int p);
+    // Runs visit on every record of the view, from the first to the last. A mark view is
+    // marked and read again once, after the walk, not after each post made on the way:
+    // read again in its order, it would move records under the walk, which would then
+    // pass some of them by.
+    void walkRecords(const std::function<void()> &visit);
     // Puts the focus on the grid's column and the current record into editing: the end
     // of an add.
     void focusForTyping(const QString &column);

@@ -580,6 +580,12 @@ void TForm_qvr::placeWindow()
 
 void TForm_qvr::closeEvent(QCloseEvent *event)
 {
+    // A window that could not open its data file again (after a compaction) has nothing
+    // to save, and a save that can only fail must not keep it open for good.
+    if (!m_db->isOpen()) {
+        event->accept();
+        return;
+    }
     if (runCommand([this] { baocun(); }))
         event->accept();
     else

@@ -1,5 +1,7 @@
 #include "ui/controls.h"
 
+#include "notebooks/notebook.h"
+
 namespace {
 
 using K = ControlKind;
@@ -100,6 +102,45 @@ QStringList words(const char *text)
     return QString::fromUtf8(text).split(QLatin1Char('|'));
 }
 
+
+// The places of a notebook page's tool row and grid; every page has the same chain of
+// controls, named after its notebook.
+struct ToolRow {
+    const char *page;
+    const char *searchLabel; // named irregularly on the Memos page
+    int selectorW, buttonX, buttonW, pickerLabelX, pickerX, pickerW, searchLabelX, fieldX, fieldW, includesX,
+        lineX, lineW, gridW, gridH;
+};
+
+void addToolRow(QList<ControlSpec> &c, const NotebookDescriptor &nb, const ToolRow &r,
+                const QList<ControlSpec> &afterButtons = {})
+{
+    const QByteArray a = nb.abbr.toUtf8();
+    const QByteArray selector = nb.groupSelector.toUtf8(), picker = nb.groupPicker.toUtf8();
+    const QByteArray fieldList = nb.searchFieldList.toUtf8(), line = nb.searchLine.toUtf8();
+    const QByteArray grid = nb.grid.toUtf8(), records = nb.recordView.toUtf8();
+    const QByteArray group = nb.settingsGroup().toUtf8(), field = nb.settingsSearchField().toUtf8();
+    const QByteArray text = nb.settingsSearchText().toUtf8();
+    const QByteArray selectorList = nb.selectorList.toUtf8(), pickerList = nb.pickerList.toUtf8();
+    const QByteArray groupLabel = "Label_" + a + "_fz", pickerLabel = "Label_" + a + "zhd";
+    const QByteArray includesLabel = "Label_" + a + "bh";
+    const QByteArray add = nb.addButton.toUtf8(), remove = nb.deleteButton.toUtf8(), save = nb.saveButton.toUtf8();
+    c << label(groupLabel, r.page, "分组", 6, 5)
+      << lookup(selector, K::GroupSelector, r.page, 32, 2, r.selectorW, 20, "ADOTable_chshh", group, selectorList)
+      << button(add, r.page, "增加", r.buttonX, 0, r.buttonW, 23)
+      << button(remove, r.page, "删除", r.buttonX + r.buttonW + 1, 0, r.buttonW, 23)
+      << button(save, r.page, "保存", r.buttonX + 2 * (r.buttonW + 1), 0, r.buttonW, 23);
+    c << afterButtons;
+    c << label(pickerLabel, r.page, "分组", r.pickerLabelX, 5)
+      << lookup(picker, K::GroupPicker, r.page, r.pickerX, 2, r.pickerW, 20, records, "分组", pickerList)
+      << label(r.searchLabel, r.page, "搜索", r.searchLabelX, 5);
+    ControlSpec list = bound(fieldList, K::SearchFieldList, r.page, r.fieldX, 1, r.fieldW, 20, "ADOTable_chshh", field);
+    list.items = nb.searchItems;
+    c << list << label(includesLabel, r.page, "包含", r.includesX, 5)
+      << bound(line, K::SearchLine, r.page, r.lineX, 2, r.lineW, 20, "ADOTable_chshh", text)
+      << bound(grid, K::Grid, r.page, -1, 26, r.gridW, r.gridH, records, "");
+}
+
 QList<ControlSpec> makeControls()
 {
     QList<ControlSpec> c;
@@ -126,43 +167,16 @@ QList<ControlSpec> makeControls()
     }
 
     // 备忘录
-    c << label("Label_bwl_fz", "TabSheet_bwl", "分组", 6, 5)
-      << lookup("DBLookupComboBox_bwlfz", K::GroupSelector, "TabSheet_bwl", 32, 2, 92, 20, "ADOTable_chshh", "备忘录分组",
-                "ADOTable_bwlfz")
-      << button("Button_bwlzj", "TabSheet_bwl", "增加", 126, 0, 46, 23)
-      << button("Button_bwlshch", "TabSheet_bwl", "删除", 173, 0, 46, 23)
-      << button("Button_bwlbc", "TabSheet_bwl", "保存", 220, 0, 46, 23)
-      << label("Label_bwl_tsh", "TabSheet_bwl", "天数", 275, 5, "用模板生成", LinkLook::None, true)
-      << control("SpinEdit_bwltsh", K::SpinEdit, "TabSheet_bwl", 302, 1, 49, 21)
-      << label("Label_bwlzhd", "TabSheet_bwl", "分组", 360, 5)
-      << lookup("DBLookupComboBox_bwlzhdfz", K::GroupPicker, "TabSheet_bwl", 386, 2, 91, 20, "ADOTable_bwl", "分组",
-                "ADOTable_bwlzhdfz")
-      << label("Label_bwlss", "TabSheet_bwl", "搜索", 487, 5)
-      << pick("DBComboBox_bwlsszd", K::SearchFieldList, "TabSheet_bwl", 513, 1, 60, 20, "ADOTable_chshh", "备忘录搜索字段",
-              words("标题|内容|综合"))
-      << label("Label_bwlbh", "TabSheet_bwl", "包含", 576, 5)
-      << bound("DBEdit_bwl_ssnr", K::SearchLine, "TabSheet_bwl", 603, 2, 138, 20, "ADOTable_chshh", "备忘录搜索内容")
-      << bound("DBGrid_bwl_bg", K::Grid, "TabSheet_bwl", -1, 26, 352, 643, "ADOTable_bwl", "")
-      << area("DBMemo_bwl_nr", "TabSheet_bwl", 362, 26, 563, 634, "ADOTable_bwl", "内容");
+    addToolRow(c, notebook(NotebookId::Memos),
+               {"TabSheet_bwl", "Label_bwlss", 92, 126, 46, 360, 386, 91, 487, 513, 60, 576, 603, 138, 352, 643},
+               {label("Label_bwl_tsh", "TabSheet_bwl", "天数", 275, 5, "用模板生成", LinkLook::None, true),
+                control("SpinEdit_bwltsh", K::SpinEdit, "TabSheet_bwl", 302, 1, 49, 21)});
+    c << area("DBMemo_bwl_nr", "TabSheet_bwl", 362, 26, 563, 634, "ADOTable_bwl", "内容");
 
     // 通讯录
-    c << label("Label_txl_fz", "TabSheet_txl", "分组", 6, 5)
-      << lookup("DBLookupComboBox_txlfz", K::GroupSelector, "TabSheet_txl", 32, 2, 100, 20, "ADOTable_chshh", "通讯录分组",
-                "ADOTable_txlfz")
-      << button("Button_txlzj", "TabSheet_txl", "增加", 134, 0, 53, 23)
-      << button("Button_txlshch", "TabSheet_txl", "删除", 188, 0, 53, 23)
-      << button("Button_txlbc", "TabSheet_txl", "保存", 242, 0, 53, 23)
-      << label("Label_txlzhd", "TabSheet_txl", "分组", 304, 5)
-      << lookup("DBLookupComboBox_txlzhdfz", K::GroupPicker, "TabSheet_txl", 330, 2, 105, 20, "ADOTable_txl", "分组",
-                "ADOTable_txlzhdfz")
-      << label("Label_txl_ss", "TabSheet_txl", "搜索", 446, 5)
-      << pick("DBComboBox_txlsszd", K::SearchFieldList, "TabSheet_txl", 474, 1, 72, 20, "ADOTable_chshh", "通讯录搜索字段",
-              words("姓名|备注|手机|电话|性别|血型|婚否|生日|专业|学历|学校|腾讯|电邮|主页|其它|地址|邮编|家庭其它|公司|"
-                    "公司电话|传真|公司地址|公司邮编|公司主页|公司电邮|公司其它|综合"))
-      << label("Label_txlbh", "TabSheet_txl", "包含", 549, 5)
-      << bound("DBEdit_txl_ssnr", K::SearchLine, "TabSheet_txl", 576, 2, 134, 20, "ADOTable_chshh", "通讯录搜索内容")
-      << bound("DBGrid_txl_bg", K::Grid, "TabSheet_txl", -1, 26, 295, 634, "ADOTable_txl", "")
-      << control("PageControl_txl", K::PageControl, "TabSheet_txl", 297, 25, 627, 645);
+    addToolRow(c, notebook(NotebookId::Contacts),
+               {"TabSheet_txl", "Label_txl_ss", 100, 134, 53, 304, 330, 105, 446, 474, 72, 549, 576, 134, 295, 634});
+    c << control("PageControl_txl", K::PageControl, "TabSheet_txl", 297, 25, 627, 645);
     for (auto [name, caption] : {std::pair{"TabSheet_gr", "个人"}, std::pair{"TabSheet_jt", "家庭"},
                                  std::pair{"TabSheetgs", "公司"}}) {
         ControlSpec s = control(name, K::TabSheet, "PageControl_txl", 0, 0, -1, -1);
@@ -219,37 +233,15 @@ QList<ControlSpec> makeControls()
 
     // 葵花宝典
     const char *kh = "TabSheet_khbd";
-    c << label("Label_khbd_fz", kh, "分组", 6, 5)
-      << lookup("DBLookupComboBox_khbdfz", K::GroupSelector, kh, 32, 2, 118, 20, "ADOTable_chshh", "葵花宝典分组",
-                "ADOTable_khbdfz")
-      << button("Button_khbdzj", kh, "增加", 154, 0, 44, 23) << button("Button_khbdshch", kh, "删除", 199, 0, 44, 23)
-      << button("Button_khbdbc", kh, "保存", 244, 0, 44, 23) << label("Label_khbdzhd", kh, "分组", 298, 5)
-      << lookup("DBLookupComboBox_khbdzhdfz", K::GroupPicker, kh, 325, 2, 118, 20, "ADOTable_khbd", "分组",
-                "ADOTable_khbdzhdfz")
-      << label("Label_khbd_ss", kh, "搜索", 454, 5)
-      << pick("DBComboBox_khbdsszd", K::SearchFieldList, kh, 480, 1, 48, 20, "ADOTable_chshh", "葵花宝典搜索字段",
-              words("标题|内容|综合"))
-      << label("Label_khbdbh", kh, "包含", 531, 5)
-      << bound("DBEdit_khbd_ssnr", K::SearchLine, kh, 558, 2, 131, 20, "ADOTable_chshh", "葵花宝典搜索内容")
-      << bound("DBGrid_khbd_bg", K::Grid, kh, -1, 26, 288, 634, "ADOTable_khbd", "")
-      << area("DBMemo_khbd_nr", kh, 290, 26, 631, 634, "ADOTable_khbd", "内容");
+    addToolRow(c, notebook(NotebookId::Tips),
+               {kh, "Label_khbd_ss", 118, 154, 44, 298, 325, 118, 454, 480, 48, 531, 558, 131, 288, 634});
+    c << area("DBMemo_khbd_nr", kh, 290, 26, 631, 634, "ADOTable_khbd", "内容");
 
     // 网站收藏
     const char *st = "TabSheet_wzhshc";
-    c << label("Label_sites_fz", st, "分组", 6, 5)
-      << lookup("DBLookupComboBox_sitesfz", K::GroupSelector, st, 32, 2, 96, 20, "ADOTable_chshh", "网站收藏分组",
-                "ADOTable_sitesfz")
-      << button("Button_siteszj", st, "增加", 131, 0, 53, 23) << button("Button_sitesshch", st, "删除", 185, 0, 53, 23)
-      << button("Button_sitesbc", st, "保存", 239, 0, 53, 23) << label("Label_siteszhd", st, "分组", 303, 5)
-      << lookup("DBLookupComboBox_siteszhdfz", K::GroupPicker, st, 330, 2, 95, 20, "ADOTable_sites", "分组",
-                "ADOTable_siteszhdfz")
-      << label("Label_sites_ss", st, "搜索", 436, 5)
-      << pick("DBComboBox_sitessszd", K::SearchFieldList, st, 462, 1, 48, 20, "ADOTable_chshh", "网站收藏搜索字段",
-              words("网站|网址|备注|综合"))
-      << label("Label_sitesbh", st, "包含", 513, 5)
-      << bound("DBEdit_sites_ssnr", K::SearchLine, st, 539, 2, 156, 20, "ADOTable_chshh", "网站收藏搜索内容")
-      << bound("DBGrid_sites_bg", K::Grid, st, -1, 26, 292, 634, "ADOTable_sites", "")
-      << link("Label_sites_wzh", st, "网址", 299, 29, "访问网站", LinkLook::Blue)
+    addToolRow(c, notebook(NotebookId::Sites),
+               {st, "Label_sites_ss", 96, 131, 53, 303, 330, 95, 436, 462, 48, 513, 539, 156, 292, 634});
+    c << link("Label_sites_wzh", st, "网址", 299, 29, "访问网站", LinkLook::Blue)
       << bound("DBMemo_sites_wzh", K::OneLineBox, st, 327, 25, 593, 21, "ADOTable_sites", "网址", FontRole::BoxLarge)
       << area("DBMemo_sites_nr", st, 296, 51, 628, 610, "ADOTable_sites", "备注");
     return c;

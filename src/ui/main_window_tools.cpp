@@ -135,13 +135,13 @@ void TForm_qvr::khbdshchbtClick()
         v->checkBrowseMode();
         const int p = v->recNo();
         // The area follows the current record, so it shows each note's text in turn.
-        for (v->first(); !v->eof(); v->next()) {
+        nb->walkRecords([&] {
             if (!columnText(v, title).isEmpty())
-                continue;
+                return;
             v->edit();
             v->setField(title, firstShownLine(area));
             v->post();
-        }
+        });
         nb->moveToPosition(p);
     });
 }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTabWidget>
 #include <QThread>
 #include <cstdio>
@@ -101,6 +102,7 @@ private slots:
     void leftoverTemporaryFileIsReplaced();
     void failedCopyLeavesTheFileAsSaved();
     void refusedSaveStopsBeforeTheCopy();
+    void windowThatCannotReopenTheFileStillCloses();
     void replaceFileIsOneStep();
     void interruptionsNeverLoseTheFile();
 
@@ -297,6 +299,30 @@ void TestCompaction::refusedSaveStopsBeforeTheCopy()
     QVERIFY(w.database()->isOpen());
     QVERIFY(w.view("ADOTable_bwl")->isEditing());
     QVERIFY(w.view("ADOTable_bwl")->field("内容").toString().startsWith("待存"));
+}
+
+void TestCompaction::windowThatCannotReopenTheFileStillCloses()
+{
+    const QString file = m_dir->dataFile();
+    seedMemos(*openFile(file), 3, 10);
+    TForm_qvr w(file);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The password setting changes behind the program's back: the compacted file no
+    // longer opens when the window starts again on it.
+    {
+        QSettings ini(paths::settingsFilePath(file), QSettings::IniFormat);
+        ini.setValue("data/password", "another password");
+    }
+
+    w.Button_ysClick();
+
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QVERIFY(!w.database()->isOpen());
+    // With no data file open there is nothing to save; the window must not stay for good.
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(m_boxes->texts.size(), 1);
 }
 
 void TestCompaction::replaceFileIsOneStep()

@@ -122,7 +122,8 @@ void TestStartup::unreadableDataFile()
     QVERIFY(!watcher.windowShown);
     QCOMPARE(hashOf(path), before);
     QCOMPARE(QFileInfo(path).size(), sizeBefore);
-    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("DunmoQelvar 2.0"));
+    // A display name of its own would be appended to every caption by the window system.
+    QCOMPARE(QApplication::applicationDisplayName(), QApplication::applicationName());
 }
 
 void TestStartup::startShowsWindowAndClosingSaves()

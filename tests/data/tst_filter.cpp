@@ -75,6 +75,10 @@ private slots:
         QTest::newRow("sql injection outside quotes") << "姓名='a'; DELETE FROM 通讯录" << ";";
         QTest::newRow("like needs text") << "姓名 like 3" << "like";
         QTest::newRow("bad operator") << "姓名 > 'a'" << ">";
+        QTest::newRow("column alone") << "姓名" << "=";
+        QTest::newRow("no value") << "姓名 =" << "值";
+        QTest::newRow("no value before and") << "姓名 = and 性别='男'" << "值";
+        QTest::newRow("nothing after and") << "姓名='a' and" << "字段名";
     }
     void rejects()
     {

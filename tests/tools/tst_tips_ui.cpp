@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QTest>
 
 // The Tips grid's menu: titles from the notes' first lines, a note to a text file and to
@@ -24,6 +25,7 @@ private slots:
     void init();
     void cleanup();
     void titlesOnlyWhereEmpty();
+    void titlesInTheMarkedSearchResult();
     void wrappedFirstLineIsShorter();
     void textFileOfUnsavedText();
     void emptyTitleGivesDotTxt();
@@ -122,6 +124,35 @@ void TestTipsUi::titlesOnlyWhereEmpty()
     QCOMPARE(tips()->recNo(), 3);
     QCOMPARE(tips()->field("内容"), current);
     QCOMPARE(tips()->state(), TableView::State::Browse);
+}
+
+void TestTipsUi::titlesInTheMarkedSearchResult()
+{
+    // The marked view is read again after each saved title, and in the order by title a
+    // note that gets one moves down: every untitled note of the view gets its title all
+    // the same.
+    open({{"", "x1"}, {"", "x2"}, {"", "x3"}, {"t", "x4"}, {"", "y"}});
+    auto *line = m_window->findChild<QLineEdit *>("DBEdit_khbd_ssnr");
+    line->setFocus();
+    QTest::keyClicks(line, "x");
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(tips()->filter(), QString("筛选=true"));
+    QCOMPARE(tips()->sort(), QString("标题 ASC"));
+    QCOMPARE(tips()->recordCount(), 4);
+    tips()->first();
+    tips()->moveBy(1);
+
+    run("khbdshchbt");
+
+    const QHash<QString, QString> titles = titlesByText();
+    QCOMPARE(titles.value("x1"), "x1");
+    QCOMPARE(titles.value("x2"), "x2");
+    QCOMPARE(titles.value("x3"), "x3");
+    QCOMPARE(titles.value("x4"), "t");
+    QCOMPARE(titles.value("y"), ""); // not in the view
+    QCOMPARE(tips()->filter(), QString("筛选=true"));
+    QCOMPARE(tips()->recordCount(), 4);
+    QCOMPARE(tips()->recNo(), 2);
 }
 
 void TestTipsUi::wrappedFirstLineIsShorter()

@@ -11,16 +11,21 @@
 #include "ui/resize_layout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <memory>
 
 // The main window's controls against the window's design, written out here on its own
@@ -347,6 +352,8 @@ private slots:
     void hiddenMenu();
     void popupMenus_data();
     void popupMenus();
+    void textsFit_data();
+    void textsFit();
 
 private:
     std::unique_ptr<TestDir> m_dir;
@@ -626,6 +633,47 @@ void TestMainWindowControls::popupMenus()
     m->ensurePolished();
     QCOMPARE(m->font().family(), QStringLiteral("宋体"));
     QCOMPARE(m->font().pixelSize(), 12);
+}
+
+void TestMainWindowControls::textsFit_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    // Columns and boxes sized for a date, a mobile number, a telephone number or a postcode
+    // show it whole (column −1: a one-line box).
+    QTest::newRow("memo date") << "DBGrid_bwl_bg" << 0 << "2026-12-16";
+    QTest::newRow("contact mobile") << "DBGrid_txl_bg" << 2 << "13912345678";
+    QTest::newRow("birthday") << "DBMemo_gr_shr" << -1 << "1985-07-20";
+    QTest::newRow("home telephone") << "DBMemo_jt_dh" << -1 << "010-12345678";
+    QTest::newRow("home postcode") << "DBMemo_jt_yb" << -1 << "100080";
+}
+
+void TestMainWindowControls::textsFit()
+{
+    QFETCH(QString, control);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QWidget *w = m_window->findChild<QWidget *>(control);
+    QVERIFY(w);
+    w->ensurePolished();
+    const int needed = QFontMetrics(w->font()).horizontalAdvance(text);
+    int room = 0;
+    if (auto *grid = qobject_cast<DBGrid *>(w)) {
+        // A cell loses its grid line and the item view's text margin at either side.
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        room = grid->columnWidth(column) - 1 - 2 * margin;
+    } else {
+        auto *memo = qobject_cast<DBMemo *>(w);
+        QVERIFY(memo);
+        // A hidden box lays out its viewport at its next resize event.
+        QResizeEvent resize(memo->size(), memo->size());
+        QApplication::sendEvent(memo, &resize);
+        // The caret stands after the last character.
+        room = memo->viewport()->width() - 2 * int(memo->document()->documentMargin()) - memo->cursorWidth();
+    }
+    QVERIFY2(needed <= room,
+             qPrintable(QStringLiteral("%1 needs %2 px, has %3").arg(text).arg(needed).arg(room)));
 }
 
 QTEST_MAIN(TestMainWindowControls)

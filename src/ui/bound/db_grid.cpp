@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
@@ -68,10 +69,27 @@ protected:
     }
 };
 
+// Cells keep one pixel of room at each side of their text, as the grids were designed
+// with; the usual three would cut a date in its 63-pixel column to "2026-1…".
+class GridCellStyle : public QProxyStyle {
+public:
+    GridCellStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 } // namespace
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
 {
+    auto *cellStyle = new GridCellStyle;
+    cellStyle->setParent(this);
+    setStyle(cellStyle);
     setItemDelegate(new GridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
