@@ -129,9 +129,9 @@ bool TForm_qvr::runCommand(const std::function<void()> &command)
 
 void TForm_qvr::createViews()
 {
-    for (const ViewSpec &spec : kViews) {
-        auto *v = new TableView(m_db.get(), QString::fromUtf8(spec.name), QString::fromUtf8(spec.table), this);
-        if (spec.namedGroupsOnly)
+    for (const ViewSpec &entry : kViews) {
+        auto *v = new TableView(m_db.get(), QString::fromUtf8(entry.name), QString::fromUtf8(entry.table), this);
+        if (entry.namedGroupsOnly)
             v->setFilter(QStringLiteral("分组<>'全部'"));
     }
     for (const NotebookDescriptor &nb : notebooks())
@@ -263,8 +263,8 @@ void TForm_qvr::connectControls()
 void TForm_qvr::closeConnection()
 {
     // Views close before the connection they read through.
-    for (const ViewSpec &spec : kViews)
-        view(QString::fromUtf8(spec.name))->close();
+    for (const ViewSpec &entry : kViews)
+        view(QString::fromUtf8(entry.name))->close();
     m_db->close();
 }
 
@@ -273,8 +273,8 @@ void TForm_qvr::FormCreate()
     // Closed at start; after a compaction the views open on the new file.
     closeConnection();
     m_db->open(m_dataFilePath, m_settings->dataFilePassword());
-    for (const ViewSpec &spec : kViews)
-        view(QString::fromUtf8(spec.name))->open();
+    for (const ViewSpec &entry : kViews)
+        view(QString::fromUtf8(entry.name))->open();
     restoreWindow();
     // A hidden window gets no resize events; its first sizing is laid out here.
     FormResize();

@@ -393,25 +393,25 @@ void TestMainWindowControls::controls()
     const bool isLabel = tableKind(kind) == ControlKind::Label;
 
     // The row in the program's table.
-    const ControlSpec *spec = specOf(name);
-    QVERIFY2(spec, "no row in the control table");
-    QCOMPARE(spec->kind, tableKind(kind));
-    QCOMPARE(spec->parent, parent);
-    QCOMPARE(spec->caption, QString::fromUtf8(e.caption));
-    QCOMPARE(spec->hint, QString::fromUtf8(e.hint));
-    QCOMPARE(QRect(spec->x, spec->y, spec->w, spec->h), QRect(e.x, e.y, e.w, e.h));
+    const ControlSpec *entry = specOf(name);
+    QVERIFY2(entry, "no row in the control table");
+    QCOMPARE(entry->kind, tableKind(kind));
+    QCOMPARE(entry->parent, parent);
+    QCOMPARE(entry->caption, QString::fromUtf8(e.caption));
+    QCOMPARE(entry->hint, QString::fromUtf8(e.hint));
+    QCOMPARE(QRect(entry->x, entry->y, entry->w, entry->h), QRect(e.x, e.y, e.w, e.h));
     if (tableKind(kind) != ControlKind::Grid) {
-        QCOMPARE(spec->view, view);
-        QCOMPARE(spec->column, column);
+        QCOMPARE(entry->view, view);
+        QCOMPARE(entry->column, column);
         if (!items.isEmpty())
-            QCOMPARE(spec->items, items);
+            QCOMPARE(entry->items, items);
     }
     const LinkLook look = kind == "green link"  ? LinkLook::Green
                           : kind == "blue link" ? LinkLook::Blue
                                                 : LinkLook::None;
-    QCOMPARE(spec->link, look);
-    QCOMPARE(spec->clickable, isLabel && kind != "label");
-    QCOMPARE(spec->handCursor, kind == "hand label" || kind.endsWith("link"));
+    QCOMPARE(entry->link, look);
+    QCOMPARE(entry->clickable, isLabel && kind != "label");
+    QCOMPARE(entry->handCursor, kind == "hand label" || kind.endsWith("link"));
 
     // The widget the window built from it.
     const QList<QWidget *> found = m_window->findChildren<QWidget *>(name);
@@ -430,7 +430,7 @@ void TestMainWindowControls::controls()
     QCOMPARE(w->parentWidget()->objectName(), parent.isEmpty() ? QStringLiteral("Form_qvr") : parent);
     QCOMPARE(w->toolTip(), QString::fromUtf8(e.hint));
     if (isLabel)
-        QCOMPARE(w->cursor().shape(), spec->handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QCOMPARE(w->cursor().shape(), entry->handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
     // Caption.
     if (auto *label = qobject_cast<QLabel *>(w))
