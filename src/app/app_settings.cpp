@@ -40,7 +40,8 @@ QString AppSettings::aboutTelephone() const
 
 QString AppSettings::favoritesFolder() const
 {
-    QString folder = value(QStringLiteral("favorites/folder"), QDir::homePath() + QStringLiteral("/Favorites/"));
+    QString folder =
+        value(QStringLiteral("favorites/folder"), QDir::homePath() + QStringLiteral("/Favorites/"));
     if (folder.isEmpty())
         return folder; // empty: the working folder
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))

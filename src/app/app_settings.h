@@ -11,12 +11,12 @@ public:
 
     QString fileName() const { return m_fileName; }
 
-    QString dataFilePassword() const;    // [data] password
-    QString contactTelephone() const;    // [login] contact_telephone
-    QString aboutHomePage() const;       // [about] home_page
-    QString aboutEmail() const;          // [about] email
-    QString aboutTelephone() const;      // [about] telephone
-    QString favoritesFolder() const;     // [favorites] folder, ends with a separator
+    QString dataFilePassword() const; // [data] password
+    QString contactTelephone() const; // [login] contact_telephone
+    QString aboutHomePage() const;    // [about] home_page
+    QString aboutEmail() const;       // [about] email
+    QString aboutTelephone() const;   // [about] telephone
+    QString favoritesFolder() const;  // [favorites] folder, ends with a separator
 
     QString value(const QString &key, const QString &fallback) const;
 

@@ -7,7 +7,9 @@
 // that runs a command shows it in a message box.
 class DataError : public std::runtime_error {
 public:
-    explicit DataError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit DataError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     QString message() const { return m_message; }
 
 private:

@@ -156,8 +156,7 @@ void Database::verifySchema()
         // The engine predates table-valued pragmas; the names come from our own schema.
         QString quotedName = table.name;
         quotedName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const QList<QVariantList> rows =
-            query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quotedName));
+        const QList<QVariantList> rows = query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quotedName));
         if (rows.isEmpty())
             throw DataError(QStringLiteral("%1 缺少数据表“%2”").arg(label, table.name));
         QSet<QString> present;
@@ -165,14 +164,18 @@ void Database::verifySchema()
             present.insert(row.value(1).toString().toLower());
         for (const ColumnDef &column : table.columns) {
             if (!present.contains(column.name.toLower()))
-                throw DataError(QStringLiteral("%1 的数据表“%2”缺少字段“%3”").arg(label, table.name, column.name));
+                throw DataError(
+                    QStringLiteral("%1 的数据表“%2”缺少字段“%3”").arg(label, table.name, column.name));
         }
     }
     for (const QString &single : {schema::userTable, schema::settingsTable}) {
         const int count =
-            scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1Char('"') + single + QLatin1Char('"'))).toInt();
+            scalar(
+                QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1Char('"') + single + QLatin1Char('"')))
+                .toInt();
         if (count != 1)
-            throw DataError(QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行").arg(label, single).arg(count));
+            throw DataError(
+                QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行").arg(label, single).arg(count));
     }
 }
 

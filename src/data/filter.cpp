@@ -72,7 +72,8 @@ public:
 
     [[noreturn]] void fail(int pos, const QString &what) const
     {
-        throw DataError(QStringLiteral("筛选条件“%1”有误（第 %2 个字符）：%3").arg(m_s).arg(pos + 1).arg(what));
+        throw DataError(
+            QStringLiteral("筛选条件“%1”有误（第 %2 个字符）：%3").arg(m_s).arg(pos + 1).arg(what));
     }
 
 private:
@@ -153,7 +154,10 @@ QString likePattern(const QString &pattern)
 
 class Parser {
 public:
-    Parser(const QString &text, const TableDef &table) : m_lexer(text), m_table(table) { m_tokens = m_lexer.run(); }
+    Parser(const QString &text, const TableDef &table) : m_lexer(text), m_table(table)
+    {
+        m_tokens = m_lexer.run();
+    }
 
     CompiledFilter parse()
     {
@@ -278,7 +282,8 @@ private:
             v = t.text;
             break;
         case Tok::Number:
-            v = t.text.contains(QLatin1Char('.')) ? QVariant(t.text.toDouble()) : QVariant(t.text.toLongLong());
+            v = t.text.contains(QLatin1Char('.')) ? QVariant(t.text.toDouble())
+                                                  : QVariant(t.text.toLongLong());
             break;
         case Tok::True:
             v = 1;
@@ -294,9 +299,11 @@ private:
             const qlonglong n = t.text.trimmed().toLongLong(&ok);
             if (ok)
                 v = n;
-            else if (col.type == ColumnType::Boolean && t.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            else if (col.type == ColumnType::Boolean &&
+                     t.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
                 v = 1;
-            else if (col.type == ColumnType::Boolean && t.text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            else if (col.type == ColumnType::Boolean &&
+                     t.text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
                 v = 0;
         }
         return v;

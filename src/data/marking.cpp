@@ -19,11 +19,12 @@ int setFlagWhere(Database &db, const QString &table, const QString &flagColumn, 
     try {
         // A condition over empty columns is null, not false: coalesce keeps such rows
         // among those that do not match.
-        changed += db.exec(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2 = 1 AND NOT coalesce((%3), 0)")
-                               .arg(t, flag, where),
-                           match.params);
-        changed += db.exec(QStringLiteral("UPDATE %1 SET %2 = 1 WHERE (%3) AND coalesce(%2, 0) <> 1").arg(t, flag, where),
-                           match.params);
+        changed += db.exec(
+            QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2 = 1 AND NOT coalesce((%3), 0)").arg(t, flag, where),
+            match.params);
+        changed += db.exec(
+            QStringLiteral("UPDATE %1 SET %2 = 1 WHERE (%3) AND coalesce(%2, 0) <> 1").arg(t, flag, where),
+            match.params);
         db.commit();
     } catch (...) {
         db.rollback();

@@ -34,10 +34,10 @@ QList<TableDef> makeTables()
     t.append({userTable, {text("用户"), text("密码")}});
 
     TableDef settings{settingsTable,
-                      {integer("left"), integer("top"), integer("width"), integer("height"), integer("活动窗口"),
-                       integer("通讯录活动窗口"), boolean("自动换行"), boolean("最前面"), integer("Charset"),
-                       integer("Color"), text("Name"), text("Pitch"), integer("Size"), text("fsBold"),
-                       text("fsItalic"), text("fsUnderline"), text("fsStrikeout")}};
+                      {integer("left"), integer("top"), integer("width"), integer("height"),
+                       integer("活动窗口"), integer("通讯录活动窗口"), boolean("自动换行"), boolean("最前面"),
+                       integer("Charset"), integer("Color"), text("Name"), text("Pitch"), integer("Size"),
+                       text("fsBold"), text("fsItalic"), text("fsUnderline"), text("fsStrikeout")}};
     for (const char *nb : {"备忘录", "通讯录", "葵花宝典", "网站收藏"}) {
         const QString base = QString::fromUtf8(nb);
         settings.columns.append({base + QStringLiteral("索引"), ColumnType::Text});
@@ -49,7 +49,10 @@ QList<TableDef> makeTables()
     t.append(settings);
 
     t.append({QStringLiteral("备忘录"),
-              {{QStringLiteral("日期"), ColumnType::Date}, text("标题"), memo("内容"), integer("分组"),
+              {{QStringLiteral("日期"), ColumnType::Date},
+               text("标题"),
+               memo("内容"),
+               integer("分组"),
                boolean("筛选")}});
     t.append({QStringLiteral("通讯录"),
               {text("姓名"),     text("备注"),     text("手机"),     text("性别"),     text("血型"),
@@ -124,7 +127,8 @@ QStringList freshFileStatements()
     }
     // No password at first: the stored form of the empty password (its digest), which the
     // login takes as "no password set".
-    sql << QStringLiteral("INSERT INTO \"用户表\" (\"用户\", \"密码\") VALUES ('用户', '31bcw0pxrvnmyajlagch')");
+    sql << QStringLiteral(
+        "INSERT INTO \"用户表\" (\"用户\", \"密码\") VALUES ('用户', '31bcw0pxrvnmyajlagch')");
     // The window's initial place, size and pages; the default font of the large text
     // areas; each notebook on its default group, sorted by its first column.
     sql << QStringLiteral(
@@ -134,7 +138,8 @@ QStringList freshFileStatements()
         "\"通讯录索引\", \"通讯录指针\", \"通讯录分组\", \"通讯录搜索字段\", \"通讯录搜索内容\", "
         "\"葵花宝典索引\", \"葵花宝典指针\", \"葵花宝典分组\", \"葵花宝典搜索字段\", \"葵花宝典搜索内容\", "
         "\"网站收藏索引\", \"网站收藏指针\", \"网站收藏分组\", \"网站收藏搜索字段\", \"网站收藏搜索内容\") "
-        "VALUES (241, 94, 965, 736, 1, 0, 1, 0, 134, -2147483640, 'Fixedsys', 'fpDefault', 12, '', '', '', '', "
+        "VALUES (241, 94, 965, 736, 1, 0, 1, 0, 134, -2147483640, 'Fixedsys', 'fpDefault', 12, '', '', '', "
+        "'', "
         "'日期 ASC', 0, 1, '综合', '', '姓名 ASC', 0, 1, '综合', '', '标题 ASC', 0, 1, '综合', '', "
         "'网站 ASC', 0, 1, '综合', '')");
     return sql;

@@ -519,10 +519,11 @@ void TableView::post()
             marks << QStringLiteral("?");
             params << m_buffer.at(c);
         }
-        const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlIdentifier(m_table))
-                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(sqlIdentifier(m_table), cols.join(QStringLiteral(", ")),
-                                                      marks.join(QStringLiteral(", ")));
+        const QString sql = cols.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlIdentifier(m_table))
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(sqlIdentifier(m_table), cols.join(QStringLiteral(", ")),
+                                           marks.join(QStringLiteral(", ")));
         m_db->exec(sql, params);
         const qint64 id = sqlite3_last_insert_rowid(m_db->handle());
         // The new row stays where it was typed, at the end, until the view is read again.
@@ -623,11 +624,12 @@ void TableView::setSort(const QString &text)
         }
         const int index = columnIndex(column);
         if (index < 0)
-            throw DataError(QStringLiteral("排序“%1”有误：数据表“%2”没有字段“%3”").arg(text, m_table, column));
+            throw DataError(
+                QStringLiteral("排序“%1”有误：数据表“%2”没有字段“%3”").arg(text, m_table, column));
         const ColumnDef &def = m_def->columns.at(index);
         const bool isText = def.type == ColumnType::Text || def.type == ColumnType::LongText;
-        order = sqlIdentifier(def.name) + (isText ? QStringLiteral(" COLLATE NOCASE ") : QStringLiteral(" ")) +
-                direction;
+        order = sqlIdentifier(def.name) +
+                (isText ? QStringLiteral(" COLLATE NOCASE ") : QStringLiteral(" ")) + direction;
     }
     if (m_open)
         checkBrowseMode();

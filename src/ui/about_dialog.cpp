@@ -10,7 +10,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-
 TForm_gy::TForm_gy(const AppSettings &settings, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_homePage(settings.aboutHomePage()), m_email(settings.aboutEmail())

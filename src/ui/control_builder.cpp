@@ -73,7 +73,8 @@ QList<GridColumn> columnsOf(const QString &grid)
     return out;
 }
 
-QWidget *create(const ControlSpec &s, QWidget *parent, const std::function<TableView *(const QString &)> &view)
+QWidget *create(const ControlSpec &s, QWidget *parent,
+                const std::function<TableView *(const QString &)> &view)
 {
     switch (s.kind) {
     case ControlKind::Label: {
@@ -83,8 +84,10 @@ QWidget *create(const ControlSpec &s, QWidget *parent, const std::function<Table
         if (s.link != LinkLook::None) {
             const QColor color = s.link == LinkLook::Blue ? QColor(0, 0, 255) : QColor(0, 128, 0);
             auto *click = static_cast<ClickLabel *>(label);
-            QObject::connect(click, &ClickLabel::mouseMoved, click, [click, color] { setLinkLook(click, color, true); });
-            QObject::connect(click, &ClickLabel::mouseLeft, click, [click, color] { setLinkLook(click, color, false); });
+            QObject::connect(click, &ClickLabel::mouseMoved, click,
+                             [click, color] { setLinkLook(click, color, true); });
+            QObject::connect(click, &ClickLabel::mouseLeft, click,
+                             [click, color] { setLinkLook(click, color, false); });
         }
         return label;
     }

@@ -7,21 +7,21 @@
 // The main window's controls as data: one row per control, built by one builder
 // (control_builder). Places are in the parent's coordinates.
 enum class ControlKind {
-    Label,       // QLabel, optionally clickable (LinkLabel)
-    Button,      // QPushButton
-    CheckBox,    // QCheckBox
-    SpinEdit,    // number box with arrows, no bounds
-    PageControl, // QTabWidget
-    TabSheet,    // a page of the PageControl named as parent
-    GroupSelector,    // DBLookupComboBox over all groups, bound to the settings row
-    GroupPicker,      // DBLookupComboBox over the named groups, bound to the record
-    SearchFieldList,  // DBComboBox bound to the settings row
-    SearchLine,       // DBEdit bound to the settings row
-    PickList,         // DBComboBox with fixed entries bound to the record
-    Grid,             // DBGrid over the record view
-    OneLineBox,       // DBMemo one line high, no scroll bars
-    LargeArea,        // DBMemo sharing the chosen font and word wrap
-    ReportArea,       // the unbound large text area of the contacts page
+    Label,           // QLabel, optionally clickable (LinkLabel)
+    Button,          // QPushButton
+    CheckBox,        // QCheckBox
+    SpinEdit,        // number box with arrows, no bounds
+    PageControl,     // QTabWidget
+    TabSheet,        // a page of the PageControl named as parent
+    GroupSelector,   // DBLookupComboBox over all groups, bound to the settings row
+    GroupPicker,     // DBLookupComboBox over the named groups, bound to the record
+    SearchFieldList, // DBComboBox bound to the settings row
+    SearchLine,      // DBEdit bound to the settings row
+    PickList,        // DBComboBox with fixed entries bound to the record
+    Grid,            // DBGrid over the record view
+    OneLineBox,      // DBMemo one line high, no scroll bars
+    LargeArea,       // DBMemo sharing the chosen font and word wrap
+    ReportArea,      // the unbound large text area of the contacts page
 };
 
 enum class FontRole { Default, BoxLarge, LargeArea };
@@ -34,9 +34,9 @@ struct ControlSpec {
     QString caption;
     QString hint;
     int x = 0, y = 0, w = -1, h = -1; // -1: the designed size of the kind (labels)
-    QString view;     // bound table view (objectName)
-    QString column;   // bound column
-    QString listView; // list source of lookup boxes
+    QString view;                     // bound table view (objectName)
+    QString column;                   // bound column
+    QString listView;                 // list source of lookup boxes
     QStringList items;
     FontRole font = FontRole::Default;
     LinkLook link = LinkLook::None;

@@ -45,13 +45,20 @@ struct ViewSpec {
     bool namedGroupsOnly;
 };
 constexpr ViewSpec kViews[] = {
-    {"ADOTable_yhb", "用户表", false},         {"ADOTable_chshh", "初始化", false},
-    {"ADOTable_fz", "备忘录分组", false},      {"ADOTable_bwl", "备忘录", false},
-    {"ADOTable_bwlfz", "备忘录分组", false},   {"ADOTable_bwlzhdfz", "备忘录分组", true},
-    {"ADOTable_txl", "通讯录", false},         {"ADOTable_txlfz", "通讯录分组", false},
-    {"ADOTable_txlzhdfz", "通讯录分组", true}, {"ADOTable_khbd", "葵花宝典", false},
-    {"ADOTable_khbdfz", "葵花宝典分组", false}, {"ADOTable_khbdzhdfz", "葵花宝典分组", true},
-    {"ADOTable_sites", "网站收藏", false},     {"ADOTable_sitesfz", "网站收藏分组", false},
+    {"ADOTable_yhb", "用户表", false},
+    {"ADOTable_chshh", "初始化", false},
+    {"ADOTable_fz", "备忘录分组", false},
+    {"ADOTable_bwl", "备忘录", false},
+    {"ADOTable_bwlfz", "备忘录分组", false},
+    {"ADOTable_bwlzhdfz", "备忘录分组", true},
+    {"ADOTable_txl", "通讯录", false},
+    {"ADOTable_txlfz", "通讯录分组", false},
+    {"ADOTable_txlzhdfz", "通讯录分组", true},
+    {"ADOTable_khbd", "葵花宝典", false},
+    {"ADOTable_khbdfz", "葵花宝典分组", false},
+    {"ADOTable_khbdzhdfz", "葵花宝典分组", true},
+    {"ADOTable_sites", "网站收藏", false},
+    {"ADOTable_sitesfz", "网站收藏分组", false},
     {"ADOTable_siteszhdfz", "网站收藏分组", true},
 };
 
@@ -110,8 +117,8 @@ TableView *TForm_qvr::view(const QString &objectName) const
 QString TForm_qvr::captionFor(const QDate &date)
 {
     static const QString days = QStringLiteral("日一二三四五六");
-    return QStringLiteral("DunmoQelvar 2.0 %1 星期%2").arg(date.toString(QStringLiteral("yyyy-MM-dd")),
-                                                           days.at(date.dayOfWeek() % 7));
+    return QStringLiteral("DunmoQelvar 2.0 %1 星期%2")
+        .arg(date.toString(QStringLiteral("yyyy-MM-dd")), days.at(date.dayOfWeek() % 7));
 }
 
 bool TForm_qvr::runCommand(const std::function<void()> &command)
@@ -130,7 +137,8 @@ bool TForm_qvr::runCommand(const std::function<void()> &command)
 void TForm_qvr::createViews()
 {
     for (const ViewSpec &entry : kViews) {
-        auto *v = new TableView(m_db.get(), QString::fromUtf8(entry.name), QString::fromUtf8(entry.table), this);
+        auto *v =
+            new TableView(m_db.get(), QString::fromUtf8(entry.name), QString::fromUtf8(entry.table), this);
         if (entry.namedGroupsOnly)
             v->setFilter(QStringLiteral("分组<>'全部'"));
     }
@@ -170,7 +178,8 @@ void TForm_qvr::createMenus()
     m_sitesMenu->setObjectName(QStringLiteral("PopupMenu_wzhshc"));
     m_sitesMenu->addAction(QStringLiteral("打开网站"), this, &TForm_qvr::wzhshc_dakaiClick)
         ->setObjectName(QStringLiteral("wzhshc_dakai"));
-    QAction *flag = m_sitesMenu->addAction(QStringLiteral("是否生成收藏夹"), this, &TForm_qvr::menuitem_shcjClick);
+    QAction *flag =
+        m_sitesMenu->addAction(QStringLiteral("是否生成收藏夹"), this, &TForm_qvr::menuitem_shcjClick);
     flag->setObjectName(QStringLiteral("menuitem_shcj"));
     flag->setCheckable(true);
     m_sitesMenu->addAction(QStringLiteral("添加到收藏夹"), this, &TForm_qvr::wzhshc_tjshcjClick)
@@ -179,7 +188,8 @@ void TForm_qvr::createMenus()
     applyFlatMenuStyle(m_sitesMenu);
 
     // Each pop-up menu belongs to its grid's only column.
-    for (auto [gridName, menuPtr] : {std::pair{"DBGrid_khbd_bg", m_tipsMenu}, std::pair{"DBGrid_sites_bg", m_sitesMenu}}) {
+    for (auto [gridName, menuPtr] :
+         {std::pair{"DBGrid_khbd_bg", m_tipsMenu}, std::pair{"DBGrid_sites_bg", m_sitesMenu}}) {
         auto *grid = findChild<DBGrid *>(QString::fromUtf8(gridName));
         QMenu *popup = menuPtr;
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -194,19 +204,30 @@ void TForm_qvr::createMenus()
 
 void TForm_qvr::connectControls()
 {
-    connect(child<QCheckBox>(this, "CheckBox_zdhh"), &QCheckBox::toggled, this, &TForm_qvr::CheckBox_zdhhClick);
+    connect(child<QCheckBox>(this, "CheckBox_zdhh"), &QCheckBox::toggled, this,
+            &TForm_qvr::CheckBox_zdhhClick);
     connect(child<QCheckBox>(this, "CheckBox_qm"), &QCheckBox::toggled, this, &TForm_qvr::CheckBox_qmClick);
     const std::pair<const char *, void (TForm_qvr::*)()> buttons[] = {
-        {"Button_fz", &TForm_qvr::Button_fzClick},         {"Button_zt", &TForm_qvr::Button_ztClick},
-        {"Button_ys", &TForm_qvr::Button_ysClick},         {"Button_yh", &TForm_qvr::Button_yhClick},
-        {"Button_mm", &TForm_qvr::Button_mmClick},         {"Button_lk", &TForm_qvr::Button_lkClick},
-        {"Button_gy", &TForm_qvr::Button_gyClick},         {"Button_tch", &TForm_qvr::Button_tchClick},
-        {"Button_bwlzj", &TForm_qvr::Button_bwlzjClick},   {"Button_txlzj", &TForm_qvr::Button_txlzjClick},
-        {"Button_khbdzj", &TForm_qvr::Button_khbdzjClick}, {"Button_siteszj", &TForm_qvr::Button_siteszjClick},
-        {"Button_bwlshch", &TForm_qvr::Button_bwlshchClick}, {"Button_txlshch", &TForm_qvr::Button_txlshchClick},
-        {"Button_khbdshch", &TForm_qvr::Button_khbdshchClick}, {"Button_sitesshch", &TForm_qvr::Button_sitesshchClick},
-        {"Button_bwlbc", &TForm_qvr::Button_bwlbcClick},   {"Button_txlbc", &TForm_qvr::Button_txlbcClick},
-        {"Button_khbdbc", &TForm_qvr::Button_khbdbcClick}, {"Button_sitesbc", &TForm_qvr::Button_sitesbcClick},
+        {"Button_fz", &TForm_qvr::Button_fzClick},
+        {"Button_zt", &TForm_qvr::Button_ztClick},
+        {"Button_ys", &TForm_qvr::Button_ysClick},
+        {"Button_yh", &TForm_qvr::Button_yhClick},
+        {"Button_mm", &TForm_qvr::Button_mmClick},
+        {"Button_lk", &TForm_qvr::Button_lkClick},
+        {"Button_gy", &TForm_qvr::Button_gyClick},
+        {"Button_tch", &TForm_qvr::Button_tchClick},
+        {"Button_bwlzj", &TForm_qvr::Button_bwlzjClick},
+        {"Button_txlzj", &TForm_qvr::Button_txlzjClick},
+        {"Button_khbdzj", &TForm_qvr::Button_khbdzjClick},
+        {"Button_siteszj", &TForm_qvr::Button_siteszjClick},
+        {"Button_bwlshch", &TForm_qvr::Button_bwlshchClick},
+        {"Button_txlshch", &TForm_qvr::Button_txlshchClick},
+        {"Button_khbdshch", &TForm_qvr::Button_khbdshchClick},
+        {"Button_sitesshch", &TForm_qvr::Button_sitesshchClick},
+        {"Button_bwlbc", &TForm_qvr::Button_bwlbcClick},
+        {"Button_txlbc", &TForm_qvr::Button_txlbcClick},
+        {"Button_khbdbc", &TForm_qvr::Button_khbdbcClick},
+        {"Button_sitesbc", &TForm_qvr::Button_sitesbcClick},
     };
     for (const auto &[name, slot] : buttons)
         connect(child<QPushButton>(this, name), &QPushButton::clicked, this, slot);
@@ -219,25 +240,30 @@ void TForm_qvr::connectControls()
         Slot selector, picker, searchClick, searchKey, afterPost;
     };
     const NotebookSlots handlers[] = {
-        {&TForm_qvr::DBGrid_bwl_bgExit, &TForm_qvr::DBGrid_bwl_bgTitleClick, &TForm_qvr::DBLookupComboBox_bwlfzClick,
-         &TForm_qvr::DBLookupComboBox_bwlzhdfzClick, &TForm_qvr::DBEdit_bwl_ssnrClick, &TForm_qvr::DBEdit_bwl_ssnrKeyPress,
+        {&TForm_qvr::DBGrid_bwl_bgExit, &TForm_qvr::DBGrid_bwl_bgTitleClick,
+         &TForm_qvr::DBLookupComboBox_bwlfzClick, &TForm_qvr::DBLookupComboBox_bwlzhdfzClick,
+         &TForm_qvr::DBEdit_bwl_ssnrClick, &TForm_qvr::DBEdit_bwl_ssnrKeyPress,
          &TForm_qvr::ADOTable_bwlAfterPost},
-        {&TForm_qvr::DBGrid_txl_bgExit, &TForm_qvr::DBGrid_txl_bgTitleClick, &TForm_qvr::DBLookupComboBox_txlfzClick,
-         &TForm_qvr::DBLookupComboBox_txlzhdfzClick, &TForm_qvr::DBEdit_txl_ssnrClick, &TForm_qvr::DBEdit_txl_ssnrKeyPress,
+        {&TForm_qvr::DBGrid_txl_bgExit, &TForm_qvr::DBGrid_txl_bgTitleClick,
+         &TForm_qvr::DBLookupComboBox_txlfzClick, &TForm_qvr::DBLookupComboBox_txlzhdfzClick,
+         &TForm_qvr::DBEdit_txl_ssnrClick, &TForm_qvr::DBEdit_txl_ssnrKeyPress,
          &TForm_qvr::ADOTable_txlAfterPost},
-        {&TForm_qvr::DBGrid_khbd_bgExit, &TForm_qvr::DBGrid_khbd_bgTitleClick, &TForm_qvr::DBLookupComboBox_khbdfzClick,
-         &TForm_qvr::DBLookupComboBox_khbdzhdfzClick, &TForm_qvr::DBEdit_khbd_ssnrClick,
-         &TForm_qvr::DBEdit_khbd_ssnrKeyPress, &TForm_qvr::ADOTable_khbdAfterPost},
-        {&TForm_qvr::DBGrid_sites_bgExit, &TForm_qvr::DBGrid_sites_bgTitleClick, &TForm_qvr::DBLookupComboBox_sitesfzClick,
-         &TForm_qvr::DBLookupComboBox_siteszhdfzClick, &TForm_qvr::DBEdit_sites_ssnrClick,
-         &TForm_qvr::DBEdit_sites_ssnrKeyPress, &TForm_qvr::ADOTable_sitesAfterPost},
+        {&TForm_qvr::DBGrid_khbd_bgExit, &TForm_qvr::DBGrid_khbd_bgTitleClick,
+         &TForm_qvr::DBLookupComboBox_khbdfzClick, &TForm_qvr::DBLookupComboBox_khbdzhdfzClick,
+         &TForm_qvr::DBEdit_khbd_ssnrClick, &TForm_qvr::DBEdit_khbd_ssnrKeyPress,
+         &TForm_qvr::ADOTable_khbdAfterPost},
+        {&TForm_qvr::DBGrid_sites_bgExit, &TForm_qvr::DBGrid_sites_bgTitleClick,
+         &TForm_qvr::DBLookupComboBox_sitesfzClick, &TForm_qvr::DBLookupComboBox_siteszhdfzClick,
+         &TForm_qvr::DBEdit_sites_ssnrClick, &TForm_qvr::DBEdit_sites_ssnrKeyPress,
+         &TForm_qvr::ADOTable_sitesAfterPost},
     };
     for (const NotebookDescriptor &nb : notebooks()) {
         const NotebookSlots &s = handlers[int(nb.id)];
         auto *grid = findChild<DBGrid *>(nb.grid);
         connect(grid, &DBGrid::exited, this, s.exit);
         connect(grid, &DBGrid::titleClicked, this, s.title);
-        connect(findChild<DBLookupComboBox *>(nb.groupSelector), &DBLookupComboBox::clicked, this, s.selector);
+        connect(findChild<DBLookupComboBox *>(nb.groupSelector), &DBLookupComboBox::clicked, this,
+                s.selector);
         connect(findChild<DBLookupComboBox *>(nb.groupPicker), &DBLookupComboBox::clicked, this, s.picker);
         auto *line = findChild<DBEdit *>(nb.searchLine);
         connect(line, &DBEdit::clicked, this, s.searchClick);
@@ -246,16 +272,22 @@ void TForm_qvr::connectControls()
     }
 
     const std::pair<const char *, Slot> labels[] = {
-        {"Label_bwl_tsh", &TForm_qvr::Label_bwl_tshClick}, {"Label_sites_wzh", &TForm_qvr::Label_sites_wzhClick},
-        {"Label_gr_xm", &TForm_qvr::Label_gr_xmClick},     {"Label_gr_shr", &TForm_qvr::Label_gr_shrClick},
-        {"Label_jt_dh", &TForm_qvr::Label_jt_dhClick},     {"Label_gs_mch", &TForm_qvr::Label_gs_mchClick},
-        {"Label_gr_dy", &TForm_qvr::Label_gr_dyClick},     {"Label_gs_dy", &TForm_qvr::Label_gs_dyClick},
-        {"Label_gr_site", &TForm_qvr::Label_gr_siteClick}, {"Label_gs_zhy", &TForm_qvr::Label_gs_zhyClick},
+        {"Label_bwl_tsh", &TForm_qvr::Label_bwl_tshClick},
+        {"Label_sites_wzh", &TForm_qvr::Label_sites_wzhClick},
+        {"Label_gr_xm", &TForm_qvr::Label_gr_xmClick},
+        {"Label_gr_shr", &TForm_qvr::Label_gr_shrClick},
+        {"Label_jt_dh", &TForm_qvr::Label_jt_dhClick},
+        {"Label_gs_mch", &TForm_qvr::Label_gs_mchClick},
+        {"Label_gr_dy", &TForm_qvr::Label_gr_dyClick},
+        {"Label_gs_dy", &TForm_qvr::Label_gs_dyClick},
+        {"Label_gr_site", &TForm_qvr::Label_gr_siteClick},
+        {"Label_gs_zhy", &TForm_qvr::Label_gs_zhyClick},
     };
     for (const auto &[name, slot] : labels)
         connect(child<ClickLabel>(this, name), &ClickLabel::clicked, this, slot);
     connect(child<DBMemo>(this, "DBMemo_gr_kj"), &DBMemo::clicked, this, &TForm_qvr::DBMemo_gr_kjClick);
-    connect(child<DBMemo>(this, "Memo_gr_shr"), &DBMemo::doubleClicked, this, &TForm_qvr::Memo_gr_shrDblClick);
+    connect(child<DBMemo>(this, "Memo_gr_shr"), &DBMemo::doubleClicked, this,
+            &TForm_qvr::Memo_gr_shrDblClick);
     connect(child<QTabWidget>(this, "PageControl_txl"), &QTabWidget::currentChanged, this,
             &TForm_qvr::PageControl_txlChange);
 }
@@ -297,15 +329,16 @@ void TForm_qvr::restoreWindow()
         const QVariant width = stored("width");
         const QVariant height = stored("height");
         if (!left.isNull() || !top.isNull())
-            m_restoredPos = QPoint(left.isNull() ? outer.left() : left.toInt(), top.isNull() ? outer.top() : top.toInt());
+            m_restoredPos =
+                QPoint(left.isNull() ? outer.left() : left.toInt(), top.isNull() ? outer.top() : top.toInt());
         // A window larger than twice the desktop is a damaged value, not a choice.
         QSize largest(4096, 4096);
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             largest = largest.expandedTo(screen->virtualSize() * 2);
         if (!width.isNull() || !height.isNull())
-            m_restoredOuterSize = QSize(width.isNull() ? outer.width() : qBound(kMinWidth, width.toInt(), largest.width()),
-                                        height.isNull() ? outer.height()
-                                                        : qBound(kMinHeight, height.toInt(), largest.height()));
+            m_restoredOuterSize = QSize(
+                width.isNull() ? outer.width() : qBound(kMinWidth, width.toInt(), largest.width()),
+                height.isNull() ? outer.height() : qBound(kMinHeight, height.toInt(), largest.height()));
         // A shown window knows its frame (a restore after a compaction); a hidden one is
         // placed again once the window system has framed it.
         m_frameAdjusted = isVisible() && !framedSize().isNull();
@@ -395,7 +428,8 @@ void TForm_qvr::baocun()
         row->setField(QStringLiteral("width"), frame.width());
         row->setField(QStringLiteral("height"), frame.height());
         row->setField(QStringLiteral("活动窗口"), child<QTabWidget>(this, "Page")->currentIndex());
-        row->setField(QStringLiteral("通讯录活动窗口"), child<QTabWidget>(this, "PageControl_txl")->currentIndex());
+        row->setField(QStringLiteral("通讯录活动窗口"),
+                      child<QTabWidget>(this, "PageControl_txl")->currentIndex());
         for (NotebookController *nb : m_notebooks)
             row->setField(nb->descriptor().settingsPosition(), nb->records()->recNo() - 1);
         for (NotebookController *nb : m_notebooks)

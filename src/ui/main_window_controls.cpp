@@ -6,8 +6,8 @@ namespace {
 
 using K = ControlKind;
 
-ControlSpec label(const char *name, const char *parent, const char *caption, int x, int y, const char *hint = "",
-                  LinkLook link = LinkLook::None, bool hand = false)
+ControlSpec label(const char *name, const char *parent, const char *caption, int x, int y,
+                  const char *hint = "", LinkLook link = LinkLook::None, bool hand = false)
 {
     ControlSpec s;
     s.name = QString::fromUtf8(name);
@@ -102,7 +102,6 @@ QStringList words(const char *text)
     return QString::fromUtf8(text).split(QLatin1Char('|'));
 }
 
-
 // The places of a notebook page's tool row and grid; every page has the same chain of
 // controls, named after its notebook.
 struct ToolRow {
@@ -124,9 +123,11 @@ void addToolRow(QList<ControlSpec> &c, const NotebookDescriptor &nb, const ToolR
     const QByteArray selectorList = nb.selectorList.toUtf8(), pickerList = nb.pickerList.toUtf8();
     const QByteArray groupLabel = "Label_" + a + "_fz", pickerLabel = "Label_" + a + "zhd";
     const QByteArray includesLabel = "Label_" + a + "bh";
-    const QByteArray add = nb.addButton.toUtf8(), remove = nb.deleteButton.toUtf8(), save = nb.saveButton.toUtf8();
+    const QByteArray add = nb.addButton.toUtf8(), remove = nb.deleteButton.toUtf8(),
+                     save = nb.saveButton.toUtf8();
     c << label(groupLabel, r.page, "分组", 6, 5)
-      << lookup(selector, K::GroupSelector, r.page, 32, 2, r.selectorW, 20, "ADOTable_chshh", group, selectorList)
+      << lookup(selector, K::GroupSelector, r.page, 32, 2, r.selectorW, 20, "ADOTable_chshh", group,
+                selectorList)
       << button(add, r.page, "增加", r.buttonX, 0, r.buttonW, 23)
       << button(remove, r.page, "删除", r.buttonX + r.buttonW + 1, 0, r.buttonW, 23)
       << button(save, r.page, "保存", r.buttonX + 2 * (r.buttonW + 1), 0, r.buttonW, 23);
@@ -134,7 +135,8 @@ void addToolRow(QList<ControlSpec> &c, const NotebookDescriptor &nb, const ToolR
     c << label(pickerLabel, r.page, "分组", r.pickerLabelX, 5)
       << lookup(picker, K::GroupPicker, r.page, r.pickerX, 2, r.pickerW, 20, records, "分组", pickerList)
       << label(r.searchLabel, r.page, "搜索", r.searchLabelX, 5);
-    ControlSpec list = bound(fieldList, K::SearchFieldList, r.page, r.fieldX, 1, r.fieldW, 20, "ADOTable_chshh", field);
+    ControlSpec list =
+        bound(fieldList, K::SearchFieldList, r.page, r.fieldX, 1, r.fieldW, 20, "ADOTable_chshh", field);
     list.items = nb.searchItems;
     c << list << label(includesLabel, r.page, "包含", r.includesX, 5)
       << bound(line, K::SearchLine, r.page, r.lineX, 2, r.lineW, 20, "ADOTable_chshh", text)
@@ -152,30 +154,36 @@ QList<ControlSpec> makeControls()
     qm.caption = QStringLiteral("最前面");
     qm.hint = QStringLiteral("使窗口保持在最前面");
     c << qm;
-    c << button("Button_fz", "", "分组", 580, 1, 43, 21, "设置分组") << button("Button_zt", "", "字体", 624, 1, 43, 21, "设置字体")
+    c << button("Button_fz", "", "分组", 580, 1, 43, 21, "设置分组")
+      << button("Button_zt", "", "字体", 624, 1, 43, 21, "设置字体")
       << button("Button_ys", "", "压缩", 668, 1, 43, 21, "压缩数据文件")
-      << button("Button_yh", "", "用户", 712, 1, 43, 21, "修改用户名") << button("Button_mm", "", "密码", 756, 1, 43, 21, "修改密码")
-      << button("Button_lk", "", "离开", 800, 1, 43, 21, "马上回来") << button("Button_gy", "", "关于", 844, 1, 43, 21, "关于Qelvar")
+      << button("Button_yh", "", "用户", 712, 1, 43, 21, "修改用户名")
+      << button("Button_mm", "", "密码", 756, 1, 43, 21, "修改密码")
+      << button("Button_lk", "", "离开", 800, 1, 43, 21, "马上回来")
+      << button("Button_gy", "", "关于", 844, 1, 43, 21, "关于Qelvar")
       << button("Button_tch", "", "退出", 888, 1, 43, 21, "退出系统");
 
     c << control("Page", K::PageControl, "", 1, 4, 935, 697);
-    for (auto [name, caption] : {std::pair{"TabSheet_bwl", "备忘录"}, std::pair{"TabSheet_txl", "通讯录"},
-                                 std::pair{"TabSheet_khbd", "葵花宝典"}, std::pair{"TabSheet_wzhshc", "网站收藏"}}) {
+    for (auto [name, caption] :
+         {std::pair{"TabSheet_bwl", "备忘录"}, std::pair{"TabSheet_txl", "通讯录"},
+          std::pair{"TabSheet_khbd", "葵花宝典"}, std::pair{"TabSheet_wzhshc", "网站收藏"}}) {
         ControlSpec s = control(name, K::TabSheet, "Page", 0, 0, -1, -1);
         s.caption = QString::fromUtf8(caption);
         c << s;
     }
 
     // 备忘录
-    addToolRow(c, notebook(NotebookId::Memos),
-               {"TabSheet_bwl", "Label_bwlss", 92, 126, 46, 360, 386, 91, 487, 513, 60, 576, 603, 138, 352, 643},
-               {label("Label_bwl_tsh", "TabSheet_bwl", "天数", 275, 5, "用模板生成", LinkLook::None, true),
-                control("SpinEdit_bwltsh", K::SpinEdit, "TabSheet_bwl", 302, 1, 49, 21)});
+    addToolRow(
+        c, notebook(NotebookId::Memos),
+        {"TabSheet_bwl", "Label_bwlss", 92, 126, 46, 360, 386, 91, 487, 513, 60, 576, 603, 138, 352, 643},
+        {label("Label_bwl_tsh", "TabSheet_bwl", "天数", 275, 5, "用模板生成", LinkLook::None, true),
+         control("SpinEdit_bwltsh", K::SpinEdit, "TabSheet_bwl", 302, 1, 49, 21)});
     c << area("DBMemo_bwl_nr", "TabSheet_bwl", 362, 26, 563, 634, "ADOTable_bwl", "内容");
 
     // 通讯录
-    addToolRow(c, notebook(NotebookId::Contacts),
-               {"TabSheet_txl", "Label_txl_ss", 100, 134, 53, 304, 330, 105, 446, 474, 72, 549, 576, 134, 295, 634});
+    addToolRow(
+        c, notebook(NotebookId::Contacts),
+        {"TabSheet_txl", "Label_txl_ss", 100, 134, 53, 304, 330, 105, 446, 474, 72, 549, 576, 134, 295, 634});
     c << control("PageControl_txl", K::PageControl, "TabSheet_txl", 297, 25, 627, 645);
     for (auto [name, caption] : {std::pair{"TabSheet_gr", "个人"}, std::pair{"TabSheet_jt", "家庭"},
                                  std::pair{"TabSheetgs", "公司"}}) {
@@ -186,28 +194,31 @@ QList<ControlSpec> makeControls()
 
     // 个人
     const char *gr = "TabSheet_gr";
-    c << link("Label_gr_xm", gr, "姓名", 5, 5, "生成常用信息", LinkLook::Green) << box("DBMemo_gr_xm", gr, 33, 1, 78, 21, "姓名")
-      << label("Label_gr_xb", gr, "性别", 230, 5)
+    c << link("Label_gr_xm", gr, "姓名", 5, 5, "生成常用信息", LinkLook::Green)
+      << box("DBMemo_gr_xm", gr, 33, 1, 78, 21, "姓名") << label("Label_gr_xb", gr, "性别", 230, 5)
       << pick("DBComboBox_gr_xb", K::PickList, gr, 260, 0, 36, 22, "ADOTable_txl", "性别", words("　|男|女"),
               FontRole::BoxLarge)
       << label("Label_gr_xx", gr, "血型", 301, 5)
-      << pick("DBComboBox_gr_xx", K::PickList, gr, 333, 0, 40, 22, "ADOTable_txl", "血型", words("　|A|B|O|AB|RH"),
-              FontRole::BoxLarge)
+      << pick("DBComboBox_gr_xx", K::PickList, gr, 333, 0, 40, 22, "ADOTable_txl", "血型",
+              words("　|A|B|O|AB|RH"), FontRole::BoxLarge)
       << label("Label_gr_hf", gr, "婚否", 376, 5)
-      << pick("DBComboBox_gr_hf", K::PickList, gr, 406, 0, 42, 22, "ADOTable_txl", "婚否", words("　|未婚|已婚|离异|丧偶"),
-              FontRole::BoxLarge)
-      << link("Label_gr_shr", gr, "生日", 5, 31, "查看三节律", LinkLook::Green) << box("DBMemo_gr_shr", gr, 33, 27, 78, 21, "生日")
-      << label("Label_gr_shj", gr, "手机", 245, 31) << box("DBMemo_gr_shj", gr, 261, 27, 107, 21, "手机")
-      << label("Label_gr_tx", gr, "腾讯", 463, 31) << box("DBMemo_gr_tx", gr, 493, 27, 107, 21, "腾讯")
-      << label("Label_gr_xl", gr, "学历", 5, 57)
+      << pick("DBComboBox_gr_hf", K::PickList, gr, 406, 0, 42, 22, "ADOTable_txl", "婚否",
+              words("　|未婚|已婚|离异|丧偶"), FontRole::BoxLarge)
+      << link("Label_gr_shr", gr, "生日", 5, 31, "查看三节律", LinkLook::Green)
+      << box("DBMemo_gr_shr", gr, 33, 27, 78, 21, "生日") << label("Label_gr_shj", gr, "手机", 245, 31)
+      << box("DBMemo_gr_shj", gr, 261, 27, 107, 21, "手机") << label("Label_gr_tx", gr, "腾讯", 463, 31)
+      << box("DBMemo_gr_tx", gr, 493, 27, 107, 21, "腾讯") << label("Label_gr_xl", gr, "学历", 5, 57)
       << pick("DBComboBox_gr_xl", K::PickList, gr, 33, 52, 78, 22, "ADOTable_txl", "学历",
               words("　|小学|初中|高中|高职|中专|大专|本科|硕士|博士"), FontRole::BoxLarge)
       << label("Label_gr_zhy", gr, "专业", 106, 57) << box("DBMemo_gr_zhy", gr, 136, 53, 131, 21, "专业")
       << label("Label_gr_yx", gr, "学校", 274, 57) << box("DBMemo_gr_yx", gr, 304, 53, 131, 21, "学校")
-      << link("Label_gr_site", gr, "主页", 5, 83, "访问个人主页", LinkLook::Blue) << box("DBMemo_gr_site", gr, 33, 79, 182, 21, "主页")
-      << link("Label_gr_kj", gr, "空间", 225, 83, "访问个人空间", LinkLook::Blue) << box("DBMemo_gr_kj", gr, 255, 79, 182, 21, "空间")
+      << link("Label_gr_site", gr, "主页", 5, 83, "访问个人主页", LinkLook::Blue)
+      << box("DBMemo_gr_site", gr, 33, 79, 182, 21, "主页")
+      << link("Label_gr_kj", gr, "空间", 225, 83, "访问个人空间", LinkLook::Blue)
+      << box("DBMemo_gr_kj", gr, 255, 79, 182, 21, "空间")
       << link("Label_gr_dy", gr, "电邮", 448, 83, "给个人邮箱发邮件", LinkLook::Blue)
-      << box("DBMemo_gr_dy", gr, 478, 79, 131, 21, "电邮") << area("DBMemo_gr_qt", gr, 0, 104, 618, 294, "ADOTable_txl", "其它");
+      << box("DBMemo_gr_dy", gr, 478, 79, 131, 21, "电邮")
+      << area("DBMemo_gr_qt", gr, 0, 104, 618, 294, "ADOTable_txl", "其它");
     ControlSpec report = control("Memo_gr_shr", K::ReportArea, gr, 0, 104, 619, 482);
     report.font = FontRole::LargeArea;
     c << report;
@@ -217,19 +228,22 @@ QList<ControlSpec> makeControls()
     c << plainClickLabel("Label_jt_dh", jt, "电话", 5, 5, "复制家庭信息")
       << box("DBMemo_jt_dh", jt, 35, 1, 92, 21, "电话") << label("Label_jt_dzh", jt, "地址", 172, 5)
       << box("DBMemo_jt_dzh", jt, 202, 1, 302, 21, "地址") << label("Label_jt_yb", jt, "邮编", 511, 5)
-      << box("DBMemo_jt_yb", jt, 541, 1, 50, 21, "邮编") << area("DBMemo_jt_qt", jt, 0, 27, 618, 590, "ADOTable_txl", "家庭其它");
+      << box("DBMemo_jt_yb", jt, 541, 1, 50, 21, "邮编")
+      << area("DBMemo_jt_qt", jt, 0, 27, 618, 590, "ADOTable_txl", "家庭其它");
 
     // 公司
     const char *gs = "TabSheetgs";
     c << plainClickLabel("Label_gs_mch", gs, "名称", 5, 5, "复制公司信息")
       << box("DBMemo_gs_mch", gs, 35, 1, 121, 21, "公司") << label("Label_gs_dh", gs, "电话", 243, 5)
       << box("DBMemo_gs_dh", gs, 273, 1, 123, 21, "公司电话")
-      << link("Label_gs_zhy", gs, "主页", 5, 31, "访问公司主页", LinkLook::Blue) << box("DBMemo_gs_zhy", gs, 35, 27, 121, 21, "公司主页")
+      << link("Label_gs_zhy", gs, "主页", 5, 31, "访问公司主页", LinkLook::Blue)
+      << box("DBMemo_gs_zhy", gs, 35, 27, 121, 21, "公司主页")
       << link("Label_gs_dy", gs, "邮箱", 199, 31, "给公司邮箱发邮件", LinkLook::Blue)
       << box("DBMemo_gs_dy", gs, 229, 27, 155, 21, "公司电邮") << label("Label_gs_chzh", gs, "传真", 431, 31)
       << box("DBMemo_gs_chzh", gs, 461, 27, 121, 21, "传真") << label("Label_gs_dzh", gs, "地址", 5, 57)
       << box("DBMemo_gs_dzh", gs, 35, 53, 321, 21, "公司地址") << label("Label_gs_yb", gs, "邮编", 431, 57)
-      << box("DBMemo_gs_yb", gs, 461, 53, 121, 21, "公司邮编") << area("DBMemo_gs_qt", gs, 0, 79, 619, 538, "ADOTable_txl", "公司其它");
+      << box("DBMemo_gs_yb", gs, 461, 53, 121, 21, "公司邮编")
+      << area("DBMemo_gs_qt", gs, 0, 79, 619, 538, "ADOTable_txl", "公司其它");
 
     // 葵花宝典
     const char *kh = "TabSheet_khbd";
@@ -242,7 +256,8 @@ QList<ControlSpec> makeControls()
     addToolRow(c, notebook(NotebookId::Sites),
                {st, "Label_sites_ss", 96, 131, 53, 303, 330, 95, 436, 462, 48, 513, 539, 156, 292, 634});
     c << link("Label_sites_wzh", st, "网址", 299, 29, "访问网站", LinkLook::Blue)
-      << bound("DBMemo_sites_wzh", K::OneLineBox, st, 327, 25, 593, 21, "ADOTable_sites", "网址", FontRole::BoxLarge)
+      << bound("DBMemo_sites_wzh", K::OneLineBox, st, 327, 25, 593, 21, "ADOTable_sites", "网址",
+               FontRole::BoxLarge)
       << area("DBMemo_sites_nr", st, 296, 51, 628, 610, "ADOTable_sites", "备注");
     return c;
 }

@@ -45,7 +45,8 @@ TForm_dl::TForm_dl(TForm_qvr *mainWindow) : QDialog(nullptr), m_mainWindow(mainW
     Edit_yhm->setReadOnly(true);
     Edit_mm = userdialogs::passwordEdit(QStringLiteral("Edit_mm"), this);
     std::tie(Button_dl, Button_qx) = userdialogs::buildForm(
-        this, {{QStringLiteral("用户名:"), Edit_yhm}, {QStringLiteral("密码:"), Edit_mm}}, QStringLiteral("登录"));
+        this, {{QStringLiteral("用户名:"), Edit_yhm}, {QStringLiteral("密码:"), Edit_mm}},
+        QStringLiteral("登录"));
     Edit_mm->setMinimumWidth(160);
 
     connect(Button_dl, &QPushButton::clicked, this, &TForm_dl::Button_dlClick);

@@ -4,16 +4,16 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace userdialogs {
 
 QPair<QPushButton *, QPushButton *> buildForm(QDialog *dialog, const QList<QPair<QString, QLineEdit *>> &rows,
-                                             const QString &okCaption)
+                                              const QString &okCaption)
 {
     auto *grid = new QGridLayout(dialog);
     for (int i = 0; i < rows.size(); ++i) {

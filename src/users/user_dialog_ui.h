@@ -21,7 +21,7 @@ void frameDialog(QDialog *dialog, const QString &objectName, const QString &capt
 // Lays the dialog out: one row per field with its caption, then the buttons `okCaption`
 // (Button_dl, the default button) and 取消 (Button_qx) at the bottom right.
 QPair<QPushButton *, QPushButton *> buildForm(QDialog *dialog, const QList<QPair<QString, QLineEdit *>> &rows,
-                                             const QString &okCaption);
+                                              const QString &okCaption);
 
 // A password field of at most 20 characters that shows "*" for each.
 QLineEdit *passwordEdit(const QString &objectName, QWidget *parent);

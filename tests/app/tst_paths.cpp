@@ -13,15 +13,30 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("temp");
-        QTest::newRow("windows exe") << "C:\\Apps\\pim.exe" << "C:\\Apps\\pim.dat" << "C:\\Apps\\pim.da_";
-        QTest::newRow("tools folder") << "D:\\Tools\\pim.exe" << "D:\\Tools\\pim.dat" << "D:\\Tools\\pim.da_";
-        QTest::newRow("no extension") << "/usr/bin/qelvar" << "/usr/bin/qelvar.dat" << "/usr/bin/qelvar.da_";
-        QTest::newRow("two-letter extension") << "/opt/q/pim.sh" << "/opt/q/pim.sh.dat" << "/opt/q/pim.sh.da_";
-        QTest::newRow("four-letter extension") << "/opt/q/pim.appx" << "/opt/q/pim.appx.dat" << "/opt/q/pim.appx.da_";
-        QTest::newRow("dotted folder, plain name") << "/home/a.b.c/qelvar" << "/home/a.b.c/qelvar.dat"
+        QTest::newRow("windows exe") << "C:\\Apps\\pim.exe"
+                                     << "C:\\Apps\\pim.dat"
+                                     << "C:\\Apps\\pim.da_";
+        QTest::newRow("tools folder") << "D:\\Tools\\pim.exe"
+                                      << "D:\\Tools\\pim.dat"
+                                      << "D:\\Tools\\pim.da_";
+        QTest::newRow("no extension") << "/usr/bin/qelvar"
+                                      << "/usr/bin/qelvar.dat"
+                                      << "/usr/bin/qelvar.da_";
+        QTest::newRow("two-letter extension") << "/opt/q/pim.sh"
+                                              << "/opt/q/pim.sh.dat"
+                                              << "/opt/q/pim.sh.da_";
+        QTest::newRow("four-letter extension") << "/opt/q/pim.appx"
+                                               << "/opt/q/pim.appx.dat"
+                                               << "/opt/q/pim.appx.da_";
+        QTest::newRow("dotted folder, plain name") << "/home/a.b.c/qelvar"
+                                                   << "/home/a.b.c/qelvar.dat"
                                                    << "/home/a.b.c/qelvar.da_";
-        QTest::newRow("hidden file") << "/home/u/.exe" << "/home/u/.exe.dat" << "/home/u/.exe.da_";
-        QTest::newRow("chinese name") << "/程序/备忘.exe" << "/程序/备忘.dat" << "/程序/备忘.da_";
+        QTest::newRow("hidden file") << "/home/u/.exe"
+                                     << "/home/u/.exe.dat"
+                                     << "/home/u/.exe.da_";
+        QTest::newRow("chinese name") << "/程序/备忘.exe"
+                                      << "/程序/备忘.dat"
+                                      << "/程序/备忘.da_";
     }
     void dataFileRule()
     {

@@ -49,25 +49,32 @@ private slots:
         Database db;
         db.open(dir.dataFile(), kKey);
         QVERIFY(QFile::exists(dir.dataFile()));
-        const QStringList names = {"用户表", "初始化", "备忘录", "通讯录", "葵花宝典", "网站收藏",
-                                   "备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"};
+        const QStringList names = {"用户表",   "初始化",     "备忘录",     "通讯录",       "葵花宝典",
+                                   "网站收藏", "备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"};
         QCOMPARE(db.scalar("SELECT count(*) FROM sqlite_master WHERE type='table'").toInt(), names.size());
         for (const QString &t : names)
-            QCOMPARE(db.scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?", {t}).toInt(), 1);
+            QCOMPARE(
+                db.scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?", {t}).toInt(),
+                1);
         for (const char *g : {"备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"}) {
-            const auto rows = db.query(QStringLiteral("SELECT fz, 分组 FROM \"%1\" ORDER BY rowid").arg(QString::fromUtf8(g)));
+            const auto rows = db.query(
+                QStringLiteral("SELECT fz, 分组 FROM \"%1\" ORDER BY rowid").arg(QString::fromUtf8(g)));
             QCOMPARE(rows.size(), 2);
             QCOMPARE(rows[0][0].toInt(), 0);
             QCOMPARE(rows[0][1].toString(), QStringLiteral("全部"));
             QCOMPARE(rows[1][0].toInt(), 1);
             QCOMPARE(rows[1][1].toString(), QStringLiteral("默认分组"));
         }
-        const auto s = db.query("SELECT left, top, width, height, 活动窗口, 通讯录活动窗口, 自动换行, 最前面, Charset, "
-                                "Color, Name, Pitch, Size, fsBold, 备忘录索引, 通讯录索引, 葵花宝典索引, 网站收藏索引, "
-                                "备忘录分组, 通讯录搜索字段, 通讯录搜索内容, 网站收藏指针 FROM 初始化");
+        const auto s =
+            db.query("SELECT left, top, width, height, 活动窗口, 通讯录活动窗口, 自动换行, 最前面, Charset, "
+                     "Color, Name, Pitch, Size, fsBold, 备忘录索引, 通讯录索引, 葵花宝典索引, 网站收藏索引, "
+                     "备忘录分组, 通讯录搜索字段, 通讯录搜索内容, 网站收藏指针 FROM 初始化");
         QCOMPARE(s.size(), 1);
-        const QVariantList expected = {241, 94, 965, 736, 1, 0, 1, 0, 134, -2147483640LL, "Fixedsys", "fpDefault", 12,
-                                       "", "日期 ASC", "姓名 ASC", "标题 ASC", "网站 ASC", 1, "综合", "", 0};
+        const QVariantList expected = {
+            241,        94,         965,           736,        1,           0,      1,
+            0,          134,        -2147483640LL, "Fixedsys", "fpDefault", 12,     "",
+            "日期 ASC", "姓名 ASC", "标题 ASC",    "网站 ASC", 1,           "综合", "",
+            0};
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(s[0][i].toString(), expected[i].toString());
         const auto u = db.query("SELECT 用户, 密码 FROM 用户表");
@@ -147,12 +154,18 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("wrong key") << "wrongkey" << "密码";
-        QTest::newRow("not a database") << "garbage" << "密码";
-        QTest::newRow("empty file") << "emptyfile" << "缺少数据表";
-        QTest::newRow("missing column") << "nocolumn" << "备注";
-        QTest::newRow("missing table") << "notable" << "网站收藏分组";
-        QTest::newRow("two settings rows") << "tworows" << "初始化";
+        QTest::newRow("wrong key") << "wrongkey"
+                                   << "密码";
+        QTest::newRow("not a database") << "garbage"
+                                        << "密码";
+        QTest::newRow("empty file") << "emptyfile"
+                                    << "缺少数据表";
+        QTest::newRow("missing column") << "nocolumn"
+                                        << "备注";
+        QTest::newRow("missing table") << "notable"
+                                       << "网站收藏分组";
+        QTest::newRow("two settings rows") << "tworows"
+                                           << "初始化";
     }
     void badFilesFailNamingPath()
     {
@@ -219,7 +232,8 @@ private slots:
         db.open(dir.dataFile(), kKey);
         db.beginTransaction();
         for (int i = 0; i < 2000; ++i)
-            db.exec("INSERT INTO 备忘录 (标题, 内容) VALUES (?, ?)", {QString::number(i), QString(200, QChar(0x4e00 + i % 50))});
+            db.exec("INSERT INTO 备忘录 (标题, 内容) VALUES (?, ?)",
+                    {QString::number(i), QString(200, QChar(0x4e00 + i % 50))});
         db.commit();
         db.exec("DELETE FROM 备忘录 WHERE 标题 <> '7'");
         if (reopened) {

@@ -209,11 +209,13 @@ private slots:
         v.setField("标题", "changed");
         v.post();
         QCOMPARE(m_db->query("SELECT 标题 FROM 备忘录 ORDER BY rowid").size(), 3);
-        QCOMPARE(m_db->scalar("SELECT group_concat(标题) FROM (SELECT 标题 FROM 备忘录 ORDER BY rowid)").toString(),
+        QCOMPARE(m_db->scalar("SELECT group_concat(标题) FROM (SELECT 标题 FROM 备忘录 ORDER BY rowid)")
+                     .toString(),
                  QStringLiteral("same,changed,same"));
         v.first();
         v.remove();
-        QCOMPARE(m_db->scalar("SELECT group_concat(rowid) FROM (SELECT rowid FROM 备忘录 ORDER BY rowid)").toString(),
+        QCOMPARE(m_db->scalar("SELECT group_concat(rowid) FROM (SELECT rowid FROM 备忘录 ORDER BY rowid)")
+                     .toString(),
                  QStringLiteral("2,3"));
         QCOMPARE(v.field("标题").toString(), QStringLiteral("changed"));
     }

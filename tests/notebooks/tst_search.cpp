@@ -34,10 +34,7 @@ private:
             out << v.field("姓名").toString();
         return out;
     }
-    QStringList marked()
-    {
-        return names(kMarkFilter);
-    }
+    QStringList marked() { return names(kMarkFilter); }
 
 private slots:
     void init()
@@ -60,8 +57,10 @@ private slots:
         contact("男人d", 1);
         contact("e", 1, "血型", "AB");
         // "男" equals 性别 "男" under a group and under all groups.
-        QCOMPARE(names(search::searchFilter(contacts, false, 1, kCombined, "男")), QStringList({"a", "男人d"}));
-        QCOMPARE(names(search::searchFilter(contacts, true, 0, kCombined, "男")), QStringList({"a", "b", "男人d"}));
+        QCOMPARE(names(search::searchFilter(contacts, false, 1, kCombined, "男")),
+                 QStringList({"a", "男人d"}));
+        QCOMPARE(names(search::searchFilter(contacts, true, 0, kCombined, "男")),
+                 QStringList({"a", "b", "男人d"}));
         // "男人" is no 性别 "男"; it is in a name.
         QCOMPARE(names(search::searchFilter(contacts, true, 0, kCombined, "男人")), QStringList({"男人d"}));
         // Chosen singly, 性别 is searched by contains.
@@ -78,7 +77,8 @@ private slots:
         for (const QString &item : contacts.searchItems) {
             if (item == kCombined)
                 continue;
-            QVERIFY2(names(search::searchFilter(contacts, true, 0, item, "qzone")).isEmpty(), qPrintable(item));
+            QVERIFY2(names(search::searchFilter(contacts, true, 0, item, "qzone")).isEmpty(),
+                     qPrintable(item));
         }
         QCOMPARE(names(search::searchFilter(contacts, true, 0, kCombined, "qzone")), QStringList({"a"}));
         // A field text that is not an item searches like "综合".
