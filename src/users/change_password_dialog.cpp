@@ -49,15 +49,10 @@ void TForm_xgmm::Button_dlClick()
         Edit_xmm->setFocus();
         return;
     }
-    try {
-        m_userRow->edit();
-        m_userRow->setField(passwordColumn, makeCredential(Edit_xmm->text()));
-        m_userRow->post();
-    } catch (const DataError &error) {
-        m_userRow->cancel();
-        userdialogs::inform(this, error.message());
+    const bool saved = userdialogs::saveUserRow(
+        this, m_userRow, [this] { m_userRow->setField(passwordColumn, makeCredential(Edit_xmm->text())); });
+    if (!saved)
         return;
-    }
     userdialogs::inform(this, QStringLiteral("修改密码成功!"));
     accept();
 }

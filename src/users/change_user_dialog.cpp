@@ -55,18 +55,14 @@ void TForm_xgyhm::Button_dlClick()
         Edit_jmm->setFocus();
         return;
     }
-    try {
-        m_userRow->edit();
+    const bool saved = userdialogs::saveUserRow(this, m_userRow, [&] {
         m_userRow->setField(userColumn, Edit_xyhm->text());
         // The password is known here, so an old digest is replaced by the strong form.
         if (credentialNeedsUpgrade(stored))
             m_userRow->setField(passwordColumn, makeCredential(password));
-        m_userRow->post();
-    } catch (const DataError &error) {
-        m_userRow->cancel();
-        userdialogs::inform(this, error.message());
+    });
+    if (!saved)
         return;
-    }
     userdialogs::inform(this, QStringLiteral("修改用户名成功!"));
     accept();
 }

@@ -1,5 +1,8 @@
 #include "users/user_dialog_ui.h"
 
+#include "data/data_error.h"
+#include "data/table_view.h"
+
 #include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -75,6 +78,20 @@ void inform(QWidget *parent, const QString &text)
 void clearSecret(QLineEdit *edit)
 {
     edit->setText(QString());
+}
+
+bool saveUserRow(QWidget *parent, TableView *userRow, const std::function<void()> &write)
+{
+    try {
+        userRow->edit();
+        write();
+        userRow->post();
+        return true;
+    } catch (const DataError &error) {
+        userRow->cancel();
+        inform(parent, error.message());
+        return false;
+    }
 }
 
 } // namespace userdialogs

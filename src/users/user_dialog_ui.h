@@ -3,10 +3,12 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QLineEdit;
 class QPushButton;
+class TableView;
 class QWidget;
 
 // What the login and the two change dialogs share: a fixed frame with a caption and no
@@ -27,6 +29,10 @@ QPair<QPushButton *, QPushButton *> buildForm(QDialog *dialog, const QList<QPair
 QLineEdit *passwordEdit(const QString &objectName, QWidget *parent);
 
 void inform(QWidget *parent, const QString &text);
+
+// Edits the user row, lets `write` set its columns and posts it. An error of the data
+// layer cancels the edit and is shown; the result tells whether the row was saved.
+bool saveUserRow(QWidget *parent, TableView *userRow, const std::function<void()> &write);
 
 // Empties a password field and drops its undo history, which would otherwise keep the
 // text typed (clear() is undoable, setText() is not).
