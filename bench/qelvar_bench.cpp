@@ -15,6 +15,7 @@
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/structure_check.h"
 #include "data/table_view.h"
 #include "notebooks/notebook.h"
 #include "notebooks/notebook_ui.h"
@@ -921,6 +922,30 @@ void compactRaw(benchmark::State &state, Dataset *ds)
     });
 }
 
+// The structure check a data file gets when it opens (every page read and checked), on a
+// connection of its own so that no page comes from a cache of the engine; the raw side is
+// the opening alone, so the difference is the check's cost.
+void checkOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        measure(state, [&](int, bool) {
+            sqlite3 *db = rawOpen(ds->workFile, ds->passphrase);
+            structure_check::checkDataFile(db, ds->workFile);
+            sqlite3_close(db);
+        });
+        state.counters["MB"] = double(QFileInfo(ds->workFile).size()) / (1024.0 * 1024.0);
+    });
+}
+
+void checkRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        measure(state, [&](int, bool) { sqlite3_close(rawOpen(ds->workFile, ds->passphrase)); });
+    });
+}
+
 // ---------------------------------------------------------------------------------------
 
 using Body = void (*)(benchmark::State &, Dataset *);
@@ -950,6 +975,8 @@ QList<Scenario> scenarios()
         {info("scroll", "7 scrolling the whole grid", false, 0), scrollOurs, scrollRaw, nullptr},
         {info("compaction", "8 compaction (压缩: save, export, replace, reopen)", false, 0), compactOurs,
          compactRaw, nullptr},
+        {info("check", "9 structure check at opening (raw: opening only)", false, 0), checkOurs, checkRaw,
+         nullptr},
     };
 }
 

@@ -36,7 +36,9 @@ QString dataFilePath(const QString &programPath)
     const QString beside = withEnding(programPath, QStringLiteral("dat"));
     const QFileInfo program(programPath);
     const QFileInfo folder(program.absolutePath());
-    if (folder.isWritable())
+    // A data file beside the program is the user's data even where the folder cannot be
+    // written (it then opens read-only); an empty file elsewhere would look like data lost.
+    if (folder.isWritable() || QFileInfo::exists(beside))
         return beside;
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataDir);

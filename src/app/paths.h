@@ -10,8 +10,8 @@ namespace paths {
 // (qelvar -> qelvar.dat). Works on Windows and Unix paths alike.
 QString withEnding(const QString &programPath, const QString &ending);
 
-// The data file for a program path: beside the program when its folder is writable,
-// otherwise the same file name in the user's data folder.
+// The data file for a program path: beside the program when its folder is writable or
+// a data file lies there already, otherwise the same file name in the user's data folder.
 QString dataFilePath(const QString &programPath);
 
 // The compaction's temporary file and the settings file, both beside the data file.

@@ -1,14 +1,25 @@
 #include "app/startup_ui.h"
 
+#include "app/instance_lock.h"
 #include "app/paths.h"
+#include "app/termination.h"
 #include "data/data_error.h"
+#include "data/database.h"
+#include "data/structure_check.h"
+#include "app/app_settings.h"
 #include "ui/main_window.h"
 #include "users/login_dialog.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QTranslator>
+
+QString readOnlyStartMessage(const Database &db)
+{
+    return QStringLiteral("%1。\n这次只能查看数据，不能修改。").arg(db.readOnlyReason());
+}
 
 int runProgram(QApplication &app)
 {
@@ -25,6 +36,13 @@ int runProgram(QApplication &app, const QString &dataFile)
     // No display name: Qt would append it to every caption ("信息 — DunmoQelvar 2.0"), while
     // the main window's caption, which the taskbar shows, already begins with the title.
     QApplication::setApplicationName(QStringLiteral("Qelvar"));
+    // One copy per data file: a second one would write beside the first and, after the
+    // first compacts, into a file that no longer exists. The lock outlives the window.
+    InstanceLock lock;
+    if (!lock.tryLock(dataFile)) {
+        QMessageBox::information(nullptr, QStringLiteral("信息"), InstanceLock::alreadyOpenMessage(dataFile));
+        return 1;
+    }
     std::unique_ptr<TForm_qvr> window;
     try {
         window = std::make_unique<TForm_qvr>(dataFile);
@@ -32,6 +50,20 @@ int runProgram(QApplication &app, const QString &dataFile)
         QMessageBox::information(nullptr, QStringLiteral("信息"), error.message());
         return 1;
     }
+    if (window->database()->isReadOnly())
+        QMessageBox::information(nullptr, QStringLiteral("信息"), readOnlyStartMessage(*window->database()));
+    TForm_qvr *w = window.get();
+    // The opening read only a few pages; the rest of the file is checked while the user
+    // works, and damage is reported as soon as it is found.
+    auto *check = new BackgroundStructureCheck(dataFile, w->settings().dataFilePassword(), w);
+    QObject::connect(check, &BackgroundStructureCheck::damaged, w, [](const QString &message) {
+        QMessageBox::information(nullptr, QStringLiteral("信息"), message);
+    });
+    check->start();
+    // An end asked from outside, or the session ending, runs the closing steps of 退出.
+    termination::install(w, [w] { w->endFromOutside(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, w,
+                     [w](QSessionManager &) { w->endFromOutside(); }, Qt::DirectConnection);
     // The window stays hidden until the login shows it (at once when no password is set).
     showLogin(window.get());
     return app.exec();

@@ -70,6 +70,11 @@ public:
     // Posts a changed record and drops an unchanged edit: what a move does first.
     void checkBrowseMode();
 
+    // On a data file opened read-only, a view's changes are refused with a message naming
+    // the file; a view that keeps edits in memory (the window's own state: search texts,
+    // chosen groups) takes them for this run instead, and writes nothing.
+    void setKeepsEditsWhenReadOnly(bool keep) { m_keepsEditsWhenReadOnly = keep; }
+
     QString filter() const { return m_filterText; }
     void setFilter(const QString &text);
     QString sort() const { return m_sortText; }
@@ -104,6 +109,9 @@ private:
     void fetchAround(int index, quint64 columns) const;
     quint64 allColumns() const;
     void setState(State state);
+    void refuseWhenReadOnly() const;
+    bool keepsEditInMemory() const;
+    void keepEditInMemory();
 
     Database *m_db;
     QString m_table;
@@ -122,6 +130,7 @@ private:
 
     State m_state = State::Browse;
     bool m_modified = false;
+    bool m_keepsEditsWhenReadOnly = false;
     QVariantList m_buffer;
     QSet<int> m_changed;
 

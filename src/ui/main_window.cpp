@@ -144,6 +144,8 @@ void TForm_qvr::createViews()
     }
     for (const NotebookDescriptor &nb : notebooks())
         view(nb.recordView)->setSort(nb.openingSort);
+    // Searching and choosing groups still work on a file that can only be read.
+    view(kSettingsRow)->setKeepsEditsWhenReadOnly(true);
 }
 
 void TForm_qvr::createMenus()
@@ -409,6 +411,9 @@ void TForm_qvr::restoreNotebooks()
 
 void TForm_qvr::writeSettings(const std::function<void(TableView *)> &write)
 {
+    // A file opened read-only keeps the window's state for this run only.
+    if (m_db->isReadOnly())
+        return;
     TableView *row = view(kSettingsRow);
     row->edit();
     write(row);
@@ -615,12 +620,13 @@ void TForm_qvr::placeWindow()
 void TForm_qvr::closeEvent(QCloseEvent *event)
 {
     // A window that could not open its data file again (after a compaction) has nothing
-    // to save, and a save that can only fail must not keep it open for good.
-    if (!m_db->isOpen()) {
+    // to save, nor has a file opened read-only, and a save that can only fail must not
+    // keep it open for good.
+    if (!m_db->isOpen() || m_db->isReadOnly()) {
         event->accept();
         return;
     }
-    if (runCommand([this] { baocun(); }))
+    if (saveBeforeClosing())
         event->accept();
     else
         event->ignore();

@@ -48,6 +48,11 @@ public:
     // message box. No exception leaves a handler.
     bool runCommand(const std::function<void()> &command);
 
+    // The closing steps of 退出 (pending edits posted, the settings row saved) for an end
+    // asked from outside (a signal, the session ending); no question is asked, and the
+    // program ends whether or not the save succeeds.
+    void endFromOutside();
+
 public slots:
     void FormCreate();
     void FormPaint();
@@ -165,6 +170,9 @@ private:
     void applyAreaFont();
     void writeSettings(const std::function<void(TableView *)> &write);
     void closeConnection();
+    // The save of a close; when it fails, the user closes anyway (the edits are dropped)
+    // or stays. True when the window may close.
+    bool saveBeforeClosing();
     void fitRestoredOuterSize();
     QSize framedSize() const;
 
