@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <functional>
+#include <utility>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -466,7 +468,7 @@ void TestRunFaults::failedSaveAtClosing()
     QVERIFY(showOnPage(w, 0));
     typeText(w.findChild<DBMemo *>(QStringLiteral("DBMemo_bwl_nr")), QStringLiteral("新"));
     // The disk refuses every write from now on.
-    seedDataFile(file, {{QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON \"备忘录\" BEGIN SELECT RAISE(ABORT, "
+    seedDataFile(file, {{QStringLiteral("CREATE TRIGGER refuse_all BEFORE UPDATE ON \"备忘录\" BEGIN SELECT RAISE(ABORT, "
                                         "'database or disk is full'); END")}});
     Answerer answers(answer);
     QCOMPARE(w.close(), closes);
@@ -478,7 +480,7 @@ void TestRunFaults::failedSaveAtClosing()
         QVERIFY(w.view(QStringLiteral("ADOTable_bwl"))->isEditing());
         QVERIFY(!w.close());
         QCOMPARE(answers.texts.size(), 2);
-        seedDataFile(file, {{QStringLiteral("DROP TRIGGER full")}});
+        seedDataFile(file, {{QStringLiteral("DROP TRIGGER refuse_all")}});
         QVERIFY(w.close());
     }
     if (closes)
