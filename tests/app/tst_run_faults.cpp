@@ -7,6 +7,7 @@
 #include "data/table_view.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
+#include "ui/bound/db_edit.h"
 #include "ui/bound/db_memo.h"
 #include "ui/main_window.h"
 
@@ -192,18 +193,16 @@ private:
                 box->done(QMessageBox::Ok);
             return;
         }
-        if (onWindow && !m_inWindow) {
+        if (onWindow) {
             if (TForm_qvr *w = mainWindow()) {
-                m_inWindow = true;
-                auto call = std::exchange(onWindow, nullptr);
-                call(w);
-                m_inWindow = false;
+                // On a timer of its own: a timer does not fire again while its own slot
+                // runs, and the boxes the call brings up need this one.
+                QTimer::singleShot(0, this, [w, call = std::exchange(onWindow, nullptr)] { call(w); });
             }
         }
     }
     QString m_button;
     QTimer m_timer;
-    bool m_inWindow = false;
 };
 
 QString memoContents(const QString &file)
@@ -405,24 +404,31 @@ void TestRunFaults::readOnlyFileOpensSaysSoAndCloses()
         AsOrdinaryUser user;
         Answerer answers;
         bool closed = false;
+        int found = -1;
         QStringList afterAdd;
         answers.onWindow = [&](TForm_qvr *w) {
             const int shown = int(answers.texts.size());
             w->findChild<QTabWidget *>(QStringLiteral("Page"))->setCurrentIndex(0);
             w->findChild<QPushButton *>(QStringLiteral("Button_bwlzj"))->click();
             afterAdd = answers.texts.mid(shown);
-            // Reading still works: a search finds the memo.
-            searchFor(*w, QStringLiteral("DBEdit_bwl_ssnr"), QStringLiteral("a"));
+            // Reading still works: a search (in a group, which otherwise marks the records
+            // it finds in the file) finds the memo.
+            auto *line = w->findChild<DBEdit *>(QStringLiteral("DBEdit_bwl_ssnr"));
+            line->selectAll();
+            typeText(line, QStringLiteral("内容"));
+            QTest::keyClick(line, Qt::Key_Return);
+            found = w->view(QStringLiteral("ADOTable_bwl"))->recordCount();
             closed = w->close();
         };
         QCOMPARE(runProgram(*qApp, file), 0);
         QVERIFY(closed);
+        QCOMPARE(found, 1);
         QVERIFY2(!answers.texts.isEmpty(), "no message at start");
         QVERIFY2(answers.texts.first().contains(file) && answers.texts.first().contains("不能"),
                  qPrintable(answers.texts.first()));
         QCOMPARE(afterAdd.size(), 1);
         QVERIFY2(afterAdd.first().contains(file) && afterAdd.first().contains("不能修改"), qPrintable(afterAdd.first()));
-        QCOMPARE(answers.texts.size(), 2);
+        QVERIFY2(answers.texts.size() == 2, qPrintable(answers.texts.join('\n')));
     }
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     QFile f(file);
