@@ -121,11 +121,7 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection)
     // The engine attaches the copy with the flags the data file was opened with, which
     // do not include creating a file: an empty file is an empty database to it. It is
     // private from the start and takes the data file's mode and owner before it replaces it.
-    try {
-        file_access::createPrivateFile(temp);
-    } catch (const DataError &e) {
-        throw DataError(QStringLiteral("无法创建临时文件 %1：%2").arg(temp, e.message()));
-    }
+    file_access::createPrivateFile(temp, QStringLiteral("临时文件"));
     try {
         db.exportCompacted(temp);
         syncFile(temp);

@@ -65,7 +65,7 @@ void Database::open(const QString &path, const QString &passphrase)
     const QString readOnlyReason = fresh ? QString() : file_access::unwritableReason(path);
     const bool readOnly = !readOnlyReason.isEmpty();
     if (fresh)
-        file_access::createPrivateFile(path);
+        file_access::createPrivateFile(path, QStringLiteral("数据文件"));
     // Attached files take the main file's flags: without CREATE the compacted copy of an
     // existing file could not be written. Whether the main file is new is decided above.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |

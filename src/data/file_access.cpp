@@ -38,17 +38,17 @@ QString unwritableReason(const QString &path)
     return {};
 }
 
-void createPrivateFile(const QString &path)
+void createPrivateFile(const QString &path, const QString &what)
 {
 #ifdef Q_OS_WIN
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw DataError(QStringLiteral("数据文件 %1 无法创建：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw DataError(QStringLiteral("%1 %2 无法创建：%3").arg(what, QDir::toNativeSeparators(path), f.errorString()));
 #else
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw DataError(QStringLiteral("数据文件 %1 无法创建：%2")
-                            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
+        throw DataError(QStringLiteral("%1 %2 无法创建：%3")
+                            .arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
     ::close(fd);
 #endif
 }

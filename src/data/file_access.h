@@ -10,8 +10,9 @@ namespace file_access {
 QString unwritableReason(const QString &path);
 
 // Creates an empty file readable and writable by its owner only (a fresh data file
-// holds the user's private records). Throws DataError naming the file when it cannot.
-void createPrivateFile(const QString &path);
+// holds the user's private records). Throws DataError naming the file (what it is, as
+// "数据文件") when it cannot.
+void createPrivateFile(const QString &path, const QString &what);
 
 // Gives target the permission bits (and, where allowed, the owner and group) of source:
 // a file that replaces another keeps who may read it.

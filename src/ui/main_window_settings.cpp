@@ -3,6 +3,7 @@
 #include "app/compaction.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/structure_check.h"
 
 #include <QMessageBox>
 #include <QStringList>
@@ -31,6 +32,8 @@ void TForm_qvr::Button_ysClick()
     // A refused post ends the command here, with everything still open.
     if (!runCommand([this] { baocun(); }))
         return;
+    // A check of the whole file still reading it would hold the file that is replaced.
+    delete findChild<BackgroundStructureCheck *>();
     QStringList failures;
     try {
         compaction::compactDataFile(*m_db, [this] { closeConnection(); });
