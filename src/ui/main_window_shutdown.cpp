@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QAbstractButton>
 
 // The end of a run: a close whose save fails, and an end asked from outside.
 
@@ -22,15 +22,18 @@ bool TForm_qvr::saveBeforeClosing()
     }
     // The file may be gone or the disk full for good: the user decides between the edit
     // and the close, and the window never becomes impossible to close.
+    // Staying is the box's OK, as for every other message: a quick Enter loses nothing.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("信息"),
                     QStringLiteral("%1\n\n未保存的修改无法写入数据文件。放弃这些修改并退出，还是留在程序中？")
                         .arg(failure),
-                    QMessageBox::NoButton, this);
-    QPushButton *quit = box.addButton(QStringLiteral("放弃修改并退出"), QMessageBox::DestructiveRole);
+                    QMessageBox::Ok | QMessageBox::Discard, this);
+    QAbstractButton *quit = box.button(QMessageBox::Discard);
+    quit->setText(QStringLiteral("放弃修改并退出"));
     quit->setObjectName(QStringLiteral("closeAnyway"));
-    QPushButton *stay = box.addButton(QStringLiteral("留下"), QMessageBox::RejectRole);
+    QAbstractButton *stay = box.button(QMessageBox::Ok);
+    stay->setText(QStringLiteral("留下"));
     stay->setObjectName(QStringLiteral("stay"));
-    box.setDefaultButton(stay);
+    box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(stay);
     box.exec();
     if (box.clickedButton() != quit)
