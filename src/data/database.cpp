@@ -175,7 +175,7 @@ void Database::verifySchema()
                 .toInt();
         if (count != 1)
             throw DataError(
-                QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行").arg(label, single).arg(count));
+                QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行").arg(label, single, QString::number(count)));
     }
 }
 
