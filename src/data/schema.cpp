@@ -107,12 +107,22 @@ QStringList freshFileStatements()
     // The window's initial place, size and pages; the default font of the large text
     // areas; each notebook on its default group, sorted by its opening sort, searching by
     // "综合".
-    QStringList columns = {QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("width"),
-                           QStringLiteral("height"), quoted(QStringLiteral("活动窗口")),
-                           quoted(QStringLiteral("通讯录活动窗口")), quoted(QStringLiteral("自动换行")),
-                           quoted(QStringLiteral("最前面")), QStringLiteral("Charset"), QStringLiteral("Color"),
-                           QStringLiteral("Name"), QStringLiteral("Pitch"), QStringLiteral("Size"),
-                           QStringLiteral("fsBold"), QStringLiteral("fsItalic"), QStringLiteral("fsUnderline"),
+    QStringList columns = {QStringLiteral("left"),
+                           QStringLiteral("top"),
+                           QStringLiteral("width"),
+                           QStringLiteral("height"),
+                           quoted(QStringLiteral("活动窗口")),
+                           quoted(QStringLiteral("通讯录活动窗口")),
+                           quoted(QStringLiteral("自动换行")),
+                           quoted(QStringLiteral("最前面")),
+                           QStringLiteral("Charset"),
+                           QStringLiteral("Color"),
+                           QStringLiteral("Name"),
+                           QStringLiteral("Pitch"),
+                           QStringLiteral("Size"),
+                           QStringLiteral("fsBold"),
+                           QStringLiteral("fsItalic"),
+                           QStringLiteral("fsUnderline"),
                            QStringLiteral("fsStrikeout")};
     QStringList values = {QStringLiteral("241, 94, 965, 736, 1, 0, 1, 0, 134, -2147483640, 'Fixedsys', "
                                          "'fpDefault', 12, '', '', '', ''")};

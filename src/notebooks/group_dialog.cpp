@@ -1,8 +1,8 @@
 #include "notebooks/group_dialog.h"
 
+#include "base/notebook.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
-#include "base/notebook.h"
 #include "ui/bound/db_grid.h"
 #include "ui/main_window.h"
 #include "ui/run_command.h"

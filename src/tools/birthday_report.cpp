@@ -106,7 +106,8 @@ BirthdayReport birthdayReport(const QString &birthdayText, const QString &name, 
     const QDate birth(y, m, d);
     if (y < 1 || y > 9999 || !birth.isValid())
         return {BirthdayReport::Kind::Error,
-                QStringLiteral("“%1-%2-%3”不是有效的日期。").arg(QString::number(y), QString::number(m), QString::number(d))};
+                QStringLiteral("“%1-%2-%3”不是有效的日期。")
+                    .arg(QString::number(y), QString::number(m), QString::number(d))};
     if (birth > today)
         return {};
 

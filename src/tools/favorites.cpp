@@ -1,8 +1,8 @@
 #include "tools/favorites.h"
 
 #include "app/app_settings.h"
-#include "tools/text_files.h"
 #include "data/data_error.h"
+#include "tools/text_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -197,14 +197,10 @@ void TForm_qvr::connectControls()
             &TForm_qvr::CheckBox_zdhhClick);
     connect(child<QCheckBox>(this, "CheckBox_qm"), &QCheckBox::toggled, this, &TForm_qvr::CheckBox_qmClick);
     const std::pair<const char *, void (TForm_qvr::*)()> buttons[] = {
-        {"Button_fz", &TForm_qvr::Button_fzClick},
-        {"Button_zt", &TForm_qvr::Button_ztClick},
-        {"Button_ys", &TForm_qvr::Button_ysClick},
-        {"Button_yh", &TForm_qvr::Button_yhClick},
-        {"Button_mm", &TForm_qvr::Button_mmClick},
-        {"Button_lk", &TForm_qvr::Button_lkClick},
-        {"Button_gy", &TForm_qvr::Button_gyClick},
-        {"Button_tch", &TForm_qvr::Button_tchClick},
+        {"Button_fz", &TForm_qvr::Button_fzClick}, {"Button_zt", &TForm_qvr::Button_ztClick},
+        {"Button_ys", &TForm_qvr::Button_ysClick}, {"Button_yh", &TForm_qvr::Button_yhClick},
+        {"Button_mm", &TForm_qvr::Button_mmClick}, {"Button_lk", &TForm_qvr::Button_lkClick},
+        {"Button_gy", &TForm_qvr::Button_gyClick}, {"Button_tch", &TForm_qvr::Button_tchClick},
     };
     for (const auto &[name, slot] : buttons)
         connect(child<QPushButton>(this, name), &QPushButton::clicked, this, slot);
@@ -233,7 +229,8 @@ void TForm_qvr::connectControls()
         auto *line = findChild<DBEdit *>(d.searchLine);
         connect(line, &DBEdit::clicked, this, run([](NotebookController *c) { c->search(); }));
         connect(line, &QLineEdit::returnPressed, this, run([](NotebookController *c) { c->search(); }));
-        connect(nb->records(), &TableView::afterPost, this, run([](NotebookController *c) { c->afterPost(); }));
+        connect(nb->records(), &TableView::afterPost, this,
+                run([](NotebookController *c) { c->afterPost(); }));
     }
 
     using Slot = void (TForm_qvr::*)();

@@ -110,7 +110,8 @@ ControlSpec tabAfter(ControlSpec s, const char *before)
 
 ControlSpec box(const char *name, const char *parent, int x, int y, int w, int h, const char *column)
 {
-    return selectingAll(bound(name, K::OneLineBox, parent, x, y, w, h, "ADOTable_txl", column, FontRole::BoxLarge));
+    return selectingAll(
+        bound(name, K::OneLineBox, parent, x, y, w, h, "ADOTable_txl", column, FontRole::BoxLarge));
 }
 
 ControlSpec area(const char *name, const char *parent, int x, int y, int w, int h, const char *view,
@@ -127,31 +128,102 @@ QStringList words(const char *text)
 QList<ToolRow> makeToolRows()
 {
     return {
-        {.id = NotebookId::Memos, .searchLabel = "Label_bwlss",
-         .selectorW = 92, .buttonX = 126, .buttonW = 46, .pickerLabelX = 360, .pickerX = 386, .pickerW = 91,
-         .searchLabelX = 487, .fieldX = 513, .fieldW = 60, .includesX = 576, .lineX = 603, .lineW = 138,
-         .gridW = 352, .gridH = 643,
-         .selectorNarrow = 47, .selectorWide = 64, .buttonNarrow = 30, .buttonWide = 46,
-         .extraLabel = "Label_bwl_tsh", .extraBox = "SpinEdit_bwltsh", .extraBoxNarrow = 40, .extraBoxWide = 49,
-         .rightPart = "DBMemo_bwl_nr", .rightMargin = 10, .rightPartHeightCut = 58},
-        {.id = NotebookId::Contacts, .searchLabel = "Label_txl_ss",
-         .selectorW = 100, .buttonX = 134, .buttonW = 53, .pickerLabelX = 304, .pickerX = 330, .pickerW = 105,
-         .searchLabelX = 446, .fieldX = 474, .fieldW = 72, .includesX = 549, .lineX = 576, .lineW = 134,
-         .gridW = 295, .gridH = 634,
-         .selectorNarrow = 47, .selectorWide = 92, .buttonNarrow = 40, .buttonWide = 46,
-         .rightPart = "PageControl_txl", .rightMargin = 8, .rightPartHeightCut = 56},
-        {.id = NotebookId::Tips, .searchLabel = "Label_khbd_ss",
-         .selectorW = 118, .buttonX = 154, .buttonW = 44, .pickerLabelX = 298, .pickerX = 325, .pickerW = 118,
-         .searchLabelX = 454, .fieldX = 480, .fieldW = 48, .includesX = 531, .lineX = 558, .lineW = 131,
-         .gridW = 288, .gridH = 634,
-         .selectorNarrow = 72, .selectorWide = 92, .buttonNarrow = 40, .buttonWide = 46,
-         .rightPart = "DBMemo_khbd_nr", .rightMargin = 10, .rightPartHeightCut = 58},
-        {.id = NotebookId::Sites, .searchLabel = "Label_sites_ss",
-         .selectorW = 96, .buttonX = 131, .buttonW = 53, .pickerLabelX = 303, .pickerX = 330, .pickerW = 95,
-         .searchLabelX = 436, .fieldX = 462, .fieldW = 48, .includesX = 513, .lineX = 539, .lineW = 156,
-         .gridW = 292, .gridH = 634,
-         .selectorNarrow = 72, .selectorWide = 92, .buttonNarrow = 40, .buttonWide = 46,
-         .rightPart = "DBMemo_sites_nr", .rightMargin = 10, .rightPartHeightCut = 83},
+        {.id = NotebookId::Memos,
+         .searchLabel = "Label_bwlss",
+         .selectorW = 92,
+         .buttonX = 126,
+         .buttonW = 46,
+         .pickerLabelX = 360,
+         .pickerX = 386,
+         .pickerW = 91,
+         .searchLabelX = 487,
+         .fieldX = 513,
+         .fieldW = 60,
+         .includesX = 576,
+         .lineX = 603,
+         .lineW = 138,
+         .gridW = 352,
+         .gridH = 643,
+         .selectorNarrow = 47,
+         .selectorWide = 64,
+         .buttonNarrow = 30,
+         .buttonWide = 46,
+         .extraLabel = "Label_bwl_tsh",
+         .extraBox = "SpinEdit_bwltsh",
+         .extraBoxNarrow = 40,
+         .extraBoxWide = 49,
+         .rightPart = "DBMemo_bwl_nr",
+         .rightMargin = 10,
+         .rightPartHeightCut = 58},
+        {.id = NotebookId::Contacts,
+         .searchLabel = "Label_txl_ss",
+         .selectorW = 100,
+         .buttonX = 134,
+         .buttonW = 53,
+         .pickerLabelX = 304,
+         .pickerX = 330,
+         .pickerW = 105,
+         .searchLabelX = 446,
+         .fieldX = 474,
+         .fieldW = 72,
+         .includesX = 549,
+         .lineX = 576,
+         .lineW = 134,
+         .gridW = 295,
+         .gridH = 634,
+         .selectorNarrow = 47,
+         .selectorWide = 92,
+         .buttonNarrow = 40,
+         .buttonWide = 46,
+         .rightPart = "PageControl_txl",
+         .rightMargin = 8,
+         .rightPartHeightCut = 56},
+        {.id = NotebookId::Tips,
+         .searchLabel = "Label_khbd_ss",
+         .selectorW = 118,
+         .buttonX = 154,
+         .buttonW = 44,
+         .pickerLabelX = 298,
+         .pickerX = 325,
+         .pickerW = 118,
+         .searchLabelX = 454,
+         .fieldX = 480,
+         .fieldW = 48,
+         .includesX = 531,
+         .lineX = 558,
+         .lineW = 131,
+         .gridW = 288,
+         .gridH = 634,
+         .selectorNarrow = 72,
+         .selectorWide = 92,
+         .buttonNarrow = 40,
+         .buttonWide = 46,
+         .rightPart = "DBMemo_khbd_nr",
+         .rightMargin = 10,
+         .rightPartHeightCut = 58},
+        {.id = NotebookId::Sites,
+         .searchLabel = "Label_sites_ss",
+         .selectorW = 96,
+         .buttonX = 131,
+         .buttonW = 53,
+         .pickerLabelX = 303,
+         .pickerX = 330,
+         .pickerW = 95,
+         .searchLabelX = 436,
+         .fieldX = 462,
+         .fieldW = 48,
+         .includesX = 513,
+         .lineX = 539,
+         .lineW = 156,
+         .gridW = 292,
+         .gridH = 634,
+         .selectorNarrow = 72,
+         .selectorWide = 92,
+         .buttonNarrow = 40,
+         .buttonWide = 46,
+         .rightPart = "DBMemo_sites_nr",
+         .rightMargin = 10,
+         .rightPartHeightCut = 83},
     };
 }
 
@@ -180,7 +252,8 @@ void addToolRow(QList<ControlSpec> &c, NotebookId id, const QList<ControlSpec> &
     c << label(pickerLabel, p, "分组", r.pickerLabelX, 5)
       << lookup(picker, K::GroupPicker, p, r.pickerX, 2, r.pickerW, 20, records, "分组", pickerList)
       << label(searchLabel, p, "搜索", r.searchLabelX, 5);
-    ControlSpec list = bound(fieldList, K::SearchFieldList, p, r.fieldX, 1, r.fieldW, 20, "ADOTable_chshh", field);
+    ControlSpec list =
+        bound(fieldList, K::SearchFieldList, p, r.fieldX, 1, r.fieldW, 20, "ADOTable_chshh", field);
     list.items = nb.searchItems;
     c << list << label(includesLabel, p, "包含", r.includesX, 5)
       << selectingAll(bound(line, K::SearchLine, p, r.lineX, 2, r.lineW, 20, "ADOTable_chshh", text))
@@ -215,10 +288,9 @@ QList<ControlSpec> makeControls()
     }
 
     // 备忘录
-    addToolRow(
-        c, NotebookId::Memos,
-        {label("Label_bwl_tsh", "TabSheet_bwl", "天数", 275, 5, "用模板生成", LinkLook::None, true),
-         control("SpinEdit_bwltsh", K::SpinEdit, "TabSheet_bwl", 302, 1, 49, 21)});
+    addToolRow(c, NotebookId::Memos,
+               {label("Label_bwl_tsh", "TabSheet_bwl", "天数", 275, 5, "用模板生成", LinkLook::None, true),
+                control("SpinEdit_bwltsh", K::SpinEdit, "TabSheet_bwl", 302, 1, 49, 21)});
     c << area("DBMemo_bwl_nr", "TabSheet_bwl", 362, 26, 563, 634, "ADOTable_bwl", "内容");
 
     // 通讯录
@@ -244,9 +316,11 @@ QList<ControlSpec> makeControls()
       << pick("DBComboBox_gr_hf", K::PickList, gr, 406, 0, 42, 22, "ADOTable_txl", "婚否",
               words("　|未婚|已婚|离异|丧偶"), FontRole::BoxLarge)
       << link("Label_gr_shr", gr, "生日", 5, 31, "查看三节律", LinkLook::Green)
-      << tabAfter(box("DBMemo_gr_shr", gr, 33, 27, 78, 21, "生日"), "DBMemo_gr_xm") << label("Label_gr_shj", gr, "手机", 245, 31)
-      << box("DBMemo_gr_shj", gr, 261, 27, 107, 21, "手机") << label("Label_gr_tx", gr, "腾讯", 463, 31)
-      << tabAfter(box("DBMemo_gr_tx", gr, 493, 27, 107, 21, "腾讯"), "DBMemo_gr_yx") << label("Label_gr_xl", gr, "学历", 5, 57)
+      << tabAfter(box("DBMemo_gr_shr", gr, 33, 27, 78, 21, "生日"), "DBMemo_gr_xm")
+      << label("Label_gr_shj", gr, "手机", 245, 31) << box("DBMemo_gr_shj", gr, 261, 27, 107, 21, "手机")
+      << label("Label_gr_tx", gr, "腾讯", 463, 31)
+      << tabAfter(box("DBMemo_gr_tx", gr, 493, 27, 107, 21, "腾讯"), "DBMemo_gr_yx")
+      << label("Label_gr_xl", gr, "学历", 5, 57)
       << pick("DBComboBox_gr_xl", K::PickList, gr, 33, 52, 78, 22, "ADOTable_txl", "学历",
               words("　|小学|初中|高中|高职|中专|大专|本科|硕士|博士"), FontRole::BoxLarge)
       << label("Label_gr_zhy", gr, "专业", 106, 57) << box("DBMemo_gr_zhy", gr, 136, 53, 131, 21, "专业")
@@ -258,7 +332,8 @@ QList<ControlSpec> makeControls()
       << link("Label_gr_dy", gr, "电邮", 448, 83, "给个人邮箱发邮件", LinkLook::Blue)
       << box("DBMemo_gr_dy", gr, 478, 79, 131, 21, "电邮")
       << area("DBMemo_gr_qt", gr, 0, 104, 618, 294, "ADOTable_txl", "其它");
-    ControlSpec report = tabAfter(control("Memo_gr_shr", K::ReportArea, gr, 0, 104, 619, 482), "DBMemo_gr_dy");
+    ControlSpec report =
+        tabAfter(control("Memo_gr_shr", K::ReportArea, gr, 0, 104, 619, 482), "DBMemo_gr_dy");
     report.font = FontRole::LargeArea;
     c << report;
 
@@ -293,8 +368,8 @@ QList<ControlSpec> makeControls()
     const char *st = "TabSheet_wzhshc";
     addToolRow(c, NotebookId::Sites);
     c << link("Label_sites_wzh", st, "网址", 299, 29, "访问网站", LinkLook::Blue)
-      << tabAfter(selectingAll(bound("DBMemo_sites_wzh", K::OneLineBox, st, 327, 25, 593, 21, "ADOTable_sites",
-                                     "网址", FontRole::BoxLarge)),
+      << tabAfter(selectingAll(bound("DBMemo_sites_wzh", K::OneLineBox, st, 327, 25, 593, 21,
+                                     "ADOTable_sites", "网址", FontRole::BoxLarge)),
                   "DBEdit_sites_ssnr")
       << area("DBMemo_sites_nr", st, 296, 51, 628, 610, "ADOTable_sites", "备注");
     return c;

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "app/clock.h"
+#include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
@@ -10,7 +11,6 @@
 #include "tools/memo_ahead.h"
 #include "tools/open_url_ui.h"
 #include "tools/tips_tools.h"
-#include "data/data_error.h"
 #include "ui/bound/db_memo.h"
 
 #include <QAction>

@@ -15,14 +15,22 @@ private slots:
         QTest::addColumn<QString>("next");
         const auto memos = NotebookId::Memos;
         const auto tips = NotebookId::Tips;
-        QTest::newRow("other column ascends") << memos << "标题" << "日期 ASC" << true << "标题 ASC";
-        QTest::newRow("ascending turns") << memos << "日期" << "日期 ASC" << true << "日期 DESC";
-        QTest::newRow("descending turns back") << memos << "日期" << "日期 DESC" << true << "日期 ASC";
-        QTest::newRow("stored order ascends") << memos << "日期" << "" << true << "日期 ASC";
-        QTest::newRow("tips: stored order ascends") << tips << "标题" << "" << true << "标题 ASC";
-        QTest::newRow("tips: ascending turns") << tips << "标题" << "标题 ASC" << true << "标题 DESC";
-        QTest::newRow("tips: descending to stored") << tips << "标题" << "标题 DESC" << true << "";
-        QTest::newRow("tips: own sort text stays") << tips << "标题" << "内容 ASC" << false << "";
+        QTest::newRow("other column ascends") << memos << "标题"
+                                              << "日期 ASC" << true << "标题 ASC";
+        QTest::newRow("ascending turns") << memos << "日期"
+                                         << "日期 ASC" << true << "日期 DESC";
+        QTest::newRow("descending turns back") << memos << "日期"
+                                               << "日期 DESC" << true << "日期 ASC";
+        QTest::newRow("stored order ascends") << memos << "日期"
+                                              << "" << true << "日期 ASC";
+        QTest::newRow("tips: stored order ascends") << tips << "标题"
+                                                    << "" << true << "标题 ASC";
+        QTest::newRow("tips: ascending turns") << tips << "标题"
+                                               << "标题 ASC" << true << "标题 DESC";
+        QTest::newRow("tips: descending to stored") << tips << "标题"
+                                                    << "标题 DESC" << true << "";
+        QTest::newRow("tips: own sort text stays") << tips << "标题"
+                                                   << "内容 ASC" << false << "";
     }
     void nextSort()
     {

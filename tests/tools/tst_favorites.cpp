@@ -1,7 +1,7 @@
 #include "app/app_settings.h"
+#include "data/data_error.h"
 #include "support/test_support.h"
 #include "tools/favorites.h"
-#include "data/data_error.h"
 
 #include <QDir>
 #include <QDirIterator>

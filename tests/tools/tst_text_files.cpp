@@ -1,5 +1,5 @@
-#include "tools/text_files.h"
 #include "data/data_error.h"
+#include "tools/text_files.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "tools/tips_tools.h"
 #include "data/data_error.h"
+#include "tools/tips_tools.h"
 
 #include <QDir>
 #include <QDirIterator>
