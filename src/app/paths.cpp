@@ -33,12 +33,15 @@ QString withEnding(const QString &programPath, const QString &ending)
 
 QString dataFilePath(const QString &programPath)
 {
+    return dataFilePath(programPath, [](const QString &folder) { return QFileInfo(folder).isWritable(); });
+}
+
+QString dataFilePath(const QString &programPath, const std::function<bool(const QString &folder)> &isWritable)
+{
     const QString beside = withEnding(programPath, QStringLiteral("dat"));
-    const QFileInfo program(programPath);
-    const QFileInfo folder(program.absolutePath());
     // A data file beside the program is the user's data even where the folder cannot be
     // written (it then opens read-only); an empty file elsewhere would look like data lost.
-    if (folder.isWritable() || QFileInfo::exists(beside))
+    if (isWritable(QFileInfo(programPath).absolutePath()) || QFileInfo::exists(beside))
         return beside;
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataDir);

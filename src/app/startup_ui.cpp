@@ -1,13 +1,14 @@
 #include "app/startup_ui.h"
 
+#include "app/app_settings.h"
 #include "app/instance_lock.h"
 #include "app/paths.h"
 #include "app/termination.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/structure_check.h"
-#include "app/app_settings.h"
 #include "ui/main_window.h"
+#include "ui/run_command.h"
 #include "users/login_dialog.h"
 
 #include <QApplication>
@@ -44,12 +45,8 @@ int runProgram(QApplication &app, const QString &dataFile)
         return 1;
     }
     std::unique_ptr<TForm_qvr> window;
-    try {
-        window = std::make_unique<TForm_qvr>(dataFile);
-    } catch (const DataError &error) {
-        QMessageBox::information(nullptr, QStringLiteral("信息"), error.message());
+    if (!runCommand(nullptr, [&] { window = std::make_unique<TForm_qvr>(dataFile); }))
         return 1;
-    }
     if (window->database()->isReadOnly())
         QMessageBox::information(nullptr, QStringLiteral("信息"), readOnlyStartMessage(*window->database()));
     TForm_qvr *w = window.get();
