@@ -23,7 +23,7 @@ bool TForm_qvr::saveBeforeClosing()
     // The file may be gone or the disk full for good: the user decides between the edit
     // and the close, and the window never becomes impossible to close.
     // Staying is the box's OK, as for every other message: a quick Enter loses nothing.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("信息"),
+    QMessageBox box(QMessageBox::Information, QStringLiteral("信息"),
                     QStringLiteral("%1\n\n未保存的修改无法写入数据文件。放弃这些修改并退出，还是留在程序中？")
                         .arg(failure),
                     QMessageBox::Ok | QMessageBox::Discard, this);

@@ -54,13 +54,6 @@ TForm_qvr *mainWindow()
     return nullptr;
 }
 
-// Types text key by key, Chinese included.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // Adds a memo whose content is text, as the user does: 增加, typing, and 保存 unless
 // the text is to stay pending.
 void addMemo(TForm_qvr &w, const QString &text, bool save)
