@@ -435,7 +435,7 @@ void TestRunFaults::dataFileBesideAReadOnlyProgramFolderIsUsed()
     TestDir dir;
     const QString program = dir.path(QStringLiteral("pim.exe"));
     const QString beside = dir.path(QStringLiteral("pim.dat"));
-    seedDataFile(beside, {});
+    seedDataFile(beside, QList<Seed>{});
     makeReadableByOthers(beside, false);
     const QString folder = QFileInfo(beside).absolutePath();
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
