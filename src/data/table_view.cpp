@@ -577,6 +577,7 @@ void TableView::remove()
     }
     if (m_current < 0)
         return;
+    emit aboutToRemove(m_ids.at(m_current));
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -592,6 +593,16 @@ void TableView::remove()
     emit rowsReset();
     emit currentChanged();
     emit stateChanged();
+}
+
+bool TableView::moveToRowId(qint64 rowId)
+{
+    requireOpen();
+    const int index = int(m_ids.indexOf(rowId));
+    if (index < 0)
+        return false;
+    moveTo(index);
+    return true;
 }
 
 void TableView::setFilter(const QString &text)

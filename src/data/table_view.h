@@ -76,12 +76,17 @@ public:
     void setSort(const QString &text);
 
     qint64 currentRowId() const;
+    // Makes the row with this id current; false, and nothing moves, when the view does
+    // not list it.
+    bool moveToRowId(qint64 rowId);
 
 signals:
     void currentChanged();
     void stateChanged();
     void fieldChanged(const QString &name);
     void afterPost();
+    // A stored row is about to be deleted by remove(); it is still in the table.
+    void aboutToRemove(qint64 rowId);
     // The list of rows changed as a whole (open, close, filter, sort, insert, delete).
     void rowsReset();
     // The values of one display row changed.
