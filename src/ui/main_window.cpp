@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "app/app_settings.h"
+#include "app/backups_ui.h"
 #include "app/clock.h"
 #include "data/data_error.h"
 #include "data/database.h"
@@ -95,6 +96,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
     createMenus();
     m_toolsMenu = createToolsButton(this)->menu();
     addUndoActions(this, m_toolsMenu);
+    addBackupActions(this, m_toolsMenu);
     connectControls();
     for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
         for (int i = 0; i < tabs->count(); ++i) {
@@ -625,10 +627,13 @@ void TForm_qvr::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (runCommand([this] { baocun(); }))
-        event->accept();
-    else
+    if (!runCommand([this] { baocun(); })) {
         event->ignore();
+        return;
+    }
+    // After the save, so the backup holds what the next start will show.
+    backUpOnClose(this);
+    event->accept();
 }
 
 bool TForm_qvr::eventFilter(QObject *watched, QEvent *event)

@@ -46,6 +46,10 @@ public:
     QFont areaFont() const { return m_storedFont.font; }
     const StoredFont &storedFont() const { return m_storedFont; }
 
+    // Closes every view and the connection; FormCreate opens them again. For commands
+    // that replace the data file.
+    void closeDataFile() { closeConnection(); }
+
     // Runs a command; an error of the data layer or of a tool ends it and is shown in a
     // message box. No exception leaves a handler.
     bool runCommand(const std::function<void()> &command);
