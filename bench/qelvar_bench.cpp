@@ -12,6 +12,7 @@
 #include "datagen.h"
 
 #include "app/app_settings.h"
+#include "app/backups.h"
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
@@ -921,6 +922,43 @@ void compactRaw(benchmark::State &state, Dataset *ds)
     });
 }
 
+void backupOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        // The automatic backup of a close: a consistent copy of the encrypted file under a
+        // read lock, synced and renamed into the backup folder, then the rotation.
+        const QString folder = ds->workFile + QStringLiteral(".bench-backups");
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+        int i = 0;
+        // One copy untimed, as for the engine's: both measure with the file in the
+        // system's cache, not whichever runs first reading it from the disk.
+        backups::backUp(*w.database(), folder, 2, start.addSecs(++i));
+        for (auto _ : state)
+            backups::backUp(*w.database(), folder, 2, start.addSecs(++i));
+        QDir(folder).removeRecursively();
+    });
+}
+
+void backupRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        // A plain copy of the file's bytes, synced: the floor for any whole-file backup.
+        const QString copy = ds->workFile + QStringLiteral(".bench-copy");
+        const auto copyOnce = [&] {
+            QFile::remove(copy);
+            if (!QFile::copy(ds->workFile, copy))
+                throw RawError("cannot copy the data file");
+            syncPath(copy, false);
+        };
+        copyOnce();
+        for (auto _ : state)
+            copyOnce();
+        QFile::remove(copy);
+    });
+}
+
 // ---------------------------------------------------------------------------------------
 
 using Body = void (*)(benchmark::State &, Dataset *);
@@ -950,6 +988,8 @@ QList<Scenario> scenarios()
         {info("scroll", "7 scrolling the whole grid", false, 0), scrollOurs, scrollRaw, nullptr},
         {info("compaction", "8 compaction (压缩: save, export, replace, reopen)", false, 0), compactOurs,
          compactRaw, nullptr},
+        {info("backup", "9 backup (consistent copy of the data file, synced, rotated)", false, 0), backupOurs,
+         backupRaw, nullptr},
     };
 }
 
