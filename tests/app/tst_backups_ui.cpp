@@ -84,7 +84,7 @@ void TestBackupsUi::closingMakesABackupOfTheSavedFile()
     TableView *memos = w->view(QStringLiteral("ADOTable_bwl"));
     memos->first();
     memos->setField(QStringLiteral("标题"), QStringLiteral("关闭前改的"));
-    MessageBoxWatcher boxes;
+    MessageBoxAnswerer boxes;
     QVERIFY(w->close());
     QVERIFY(boxes.texts.isEmpty());
     const QList<backups::Backup> made = backups::list(folderOf(m_file), m_file);
@@ -103,10 +103,10 @@ void TestBackupsUi::failedBackupIsReportedOnceAndClosingGoesOn()
         QFile blocker(m_dir->path("blocker"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
-    setSetting(m_file, "backup/folder", "blocker/backups");
+    setIniValue(m_file, "backup/folder", "blocker/backups");
     auto w = std::make_unique<TForm_qvr>(m_file);
     QVERIFY(showOnPage(*w, 0));
-    MessageBoxWatcher boxes;
+    MessageBoxAnswerer boxes;
     // The daily backup fails and says so; the next try says nothing.
     auto *keeper = w->findChild<QObject *>(QStringLiteral("backupKeeper"));
     QVERIFY(keeper);
@@ -186,7 +186,7 @@ void TestBackupsUi::restoreDialogListsBackupsAndRestoresTheChosenOne()
         QVERIFY(restore->isEnabled());
         restore->click();
     });
-    MessageBoxWatcher boxes;
+    MessageBoxAnswerer boxes;
     action(*w, "action_restore_backup")->trigger();
     QVERIFY(shown);
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));

@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(w->database()->scalar("SELECT 分组 FROM 备忘录分组 WHERE fz = 2").toString(),
                  QStringLiteral("分组"));
         const QStringList before = storedGroups(*w, "备忘录分组");
-        MessageBoxWatcher boxes;
+        MessageBoxAnswerer boxes;
         undoAction(*w)->trigger();
         QTRY_COMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts.first().contains(QStringLiteral("甲")), qPrintable(boxes.texts.first()));
