@@ -262,7 +262,7 @@ void exportCsv(TForm_qvr *w)
     // Every column of the record but the search mark; the group by its name.
     QStringList columns;
     for (const ColumnDef &c : nb->records()->definition().columns) {
-        if (c.name != QLatin1String("筛选"))
+        if (c.name != QStringLiteral("筛选"))
             columns << c.name;
     }
     const qsizetype groupIndex = columns.indexOf(kGroupColumn);
@@ -275,6 +275,8 @@ void exportCsv(TForm_qvr *w)
             const QVariant &v = row.at(i);
             if (i == groupIndex && !v.isNull())
                 fields << names.value(v.toInt(), v.toString());
+            else if (v.typeId() == QMetaType::Bool)
+                fields << (v.toBool() ? QStringLiteral("1") : QStringLiteral("0")); // as the file stores it
             else if (v.typeId() == QMetaType::QDate)
                 fields << v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
             else
