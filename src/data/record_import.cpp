@@ -72,8 +72,10 @@ public:
         while (number <= 255 && m_taken.contains(number))
             ++number;
         if (number > 255)
-            throw DataError(QStringLiteral("分组已满（最多 255 个），无法为“%1”建立分组，什么也没有导入").arg(name));
-        m_db.exec(QStringLiteral("INSERT INTO %1 (fz, %2) VALUES (?, ?)").arg(quoted(m_table), quoted(kGroupColumn)),
+            throw DataError(
+                QStringLiteral("分组已满（最多 255 个），无法为“%1”建立分组，什么也没有导入").arg(name));
+        m_db.exec(QStringLiteral("INSERT INTO %1 (fz, %2) VALUES (?, ?)")
+                      .arg(quoted(m_table), quoted(kGroupColumn)),
                   {number, name});
         m_taken.insert(number);
         m_byName.insert(name, number);
@@ -110,9 +112,10 @@ ImportCounts importRecords(Database &db, const ImportBatch &batch)
     for (const QString &c : columns)
         quotedColumns << quoted(c);
     quotedColumns << quoted(kGroupColumn) << quoted(kMarkColumn);
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quoted(batch.table), quotedColumns.join(QStringLiteral(", ")),
-                                    QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(batch.table), quotedColumns.join(QStringLiteral(", ")),
+                 QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 
     ImportCounts counts;
     db.beginTransaction();
@@ -123,7 +126,8 @@ ImportCounts importRecords(Database &db, const ImportBatch &batch)
             for (const QString &k : batch.keyColumns)
                 keyColumns << QStringLiteral("coalesce(%1, '')").arg(quoted(k));
             for (const QVariantList &row :
-                 db.query(QStringLiteral("SELECT %1 FROM %2").arg(keyColumns.join(QStringLiteral(", ")), quoted(batch.table))))
+                 db.query(QStringLiteral("SELECT %1 FROM %2")
+                              .arg(keyColumns.join(QStringLiteral(", ")), quoted(batch.table))))
                 keys.insert(keyOf(row));
         }
         Groups groups(db, batch.groupTable);
@@ -173,7 +177,8 @@ QList<QVariantList> selectRecords(Database &db, const QString &table, const QStr
         requireColumn(def, c);
         quotedColumns << quoted(c);
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns.join(QStringLiteral(", ")), quoted(table));
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns.join(QStringLiteral(", ")), quoted(table));
     QVariantList params;
     if (group) {
         sql += QStringLiteral(" WHERE %1 = ?").arg(quoted(kGroupColumn));

@@ -23,7 +23,7 @@ struct ImportBatch {
     int defaultGroup = -1;
 
     struct Record {
-        QString groupName;              // the group, found or made by name; empty: defaultGroup
+        QString groupName;               // the group, found or made by name; empty: defaultGroup
         QHash<QString, QVariant> values; // by column name; 分组 and 筛选 are set here
     };
     QList<Record> records;

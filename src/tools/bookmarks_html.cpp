@@ -121,7 +121,8 @@ qsizetype readTag(const QString &text, qsizetype pos, Tag &tag)
             continue;
         }
         QString key;
-        while (i < n && !text.at(i).isSpace() && text.at(i) != QLatin1Char('=') && text.at(i) != QLatin1Char('>'))
+        while (i < n && !text.at(i).isSpace() && text.at(i) != QLatin1Char('=') &&
+               text.at(i) != QLatin1Char('>'))
             key += text.at(i++);
         while (i < n && text.at(i).isSpace())
             ++i;
@@ -200,7 +201,8 @@ QByteArray bookmarksToHtml(const QList<Bookmark> &bookmarks)
     }
     auto writeLinks = [&out](const QList<const Bookmark *> &links, const QString &indent) {
         for (const Bookmark *b : links) {
-            out += indent + QStringLiteral("<DT><A HREF=\"%1\">%2</A>\n").arg(escaped(b->url), escapedText(b->title));
+            out += indent +
+                   QStringLiteral("<DT><A HREF=\"%1\">%2</A>\n").arg(escaped(b->url), escapedText(b->title));
             if (!b->description.isEmpty())
                 out += indent + QStringLiteral("<DD>") + escapedText(b->description) + QLatin1Char('\n');
         }

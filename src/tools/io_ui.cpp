@@ -38,12 +38,13 @@ QString chooseFile(QWidget *parent, const FileRequest &request)
 {
     if (fileChooser())
         return fileChooser()(parent, request);
-    return request.save ? QFileDialog::getSaveFileName(parent, request.caption, request.suggestedName, request.filter)
-                        : QFileDialog::getOpenFileName(parent, request.caption, QString(), request.filter);
+    return request.save
+               ? QFileDialog::getSaveFileName(parent, request.caption, request.suggestedName, request.filter)
+               : QFileDialog::getOpenFileName(parent, request.caption, QString(), request.filter);
 }
 
-std::optional<int> chooseItem(QWidget *parent, const QString &title, const QString &label, const QStringList &items,
-                              int current)
+std::optional<int> chooseItem(QWidget *parent, const QString &title, const QString &label,
+                              const QStringList &items, int current)
 {
     if (itemChooser())
         return itemChooser()(parent, title, label, items, current);
@@ -154,7 +155,8 @@ void exportContacts(TForm_qvr *w)
     for (const QVariantList &row : rows)
         contacts << contactFromRow(row, names);
     writeFileAtomically(path, contactsToVCardFile(contacts));
-    inform(w, QStringLiteral("导出了 %1 个联系人到“%2”。").arg(contacts.size()).arg(QFileInfo(path).fileName()));
+    inform(w,
+           QStringLiteral("导出了 %1 个联系人到“%2”。").arg(contacts.size()).arg(QFileInfo(path).fileName()));
 }
 
 void importContacts(TForm_qvr *w)
@@ -173,15 +175,19 @@ void importContacts(TForm_qvr *w)
             current = int(items.size());
         items << g.second;
     }
-    const auto choice = chooseItem(w, QStringLiteral("导入联系人"), QStringLiteral("导入到哪个分组："), items, current);
+    const auto choice =
+        chooseItem(w, QStringLiteral("导入联系人"), QStringLiteral("导入到哪个分组："), items, current);
     if (!choice)
         return;
-    const std::optional<int> group = *choice == 0 ? std::nullopt : std::optional<int>(groups.at(*choice - 1).first);
+    const std::optional<int> group =
+        *choice == 0 ? std::nullopt : std::optional<int>(groups.at(*choice - 1).first);
 
     WaitCursor wait;
+    // A file that cannot be read or is too large says so itself.
+    const QByteArray bytes = readImportFile(path);
     ContactImport plan;
     try {
-        plan = contactImport(readVCards(readImportFile(path)), group);
+        plan = contactImport(readVCards(bytes), group);
     } catch (const ToolError &e) {
         throw ToolError(readError(path, e));
     }
@@ -190,27 +196,30 @@ void importContacts(TForm_qvr *w)
     reloadNotebook(w, NotebookId::Contacts);
     QString text = importSummary(QStringLiteral("联系人"), counts, QStringLiteral("姓名和手机相同"));
     if (plan.skippedBinary > 0)
-        text += QStringLiteral("\n%1 项照片等图像、声音数据没有对应的栏目，没有导入。").arg(plan.skippedBinary);
+        text +=
+            QStringLiteral("\n%1 项照片等图像、声音数据没有对应的栏目，没有导入。").arg(plan.skippedBinary);
     inform(w, text);
 }
 
 void exportBookmarks(TForm_qvr *w)
 {
     NotebookController *nb = w->notebook(NotebookId::Sites);
-    const QString path = chooseFile(w, {true, QStringLiteral("导出网站收藏"), QStringLiteral("bookmarks.html"),
-                                        QStringLiteral("书签文件 (*.html *.htm)")});
+    const QString path =
+        chooseFile(w, {true, QStringLiteral("导出网站收藏"), QStringLiteral("bookmarks.html"),
+                       QStringLiteral("书签文件 (*.html *.htm)")});
     if (path.isEmpty())
         return;
     WaitCursor wait;
     nb->records()->checkBrowseMode();
     Database &db = *w->database();
     const QHash<int, QString> names = groupNames(db, nb->descriptor().groupTable);
-    QList<QVariantList> rows = selectRecords(
-        db, nb->descriptor().recordTable,
-        {QStringLiteral("网站"), QStringLiteral("网址"), QStringLiteral("备注"), kGroupColumn});
+    QList<QVariantList> rows =
+        selectRecords(db, nb->descriptor().recordTable,
+                      {QStringLiteral("网站"), QStringLiteral("网址"), QStringLiteral("备注"), kGroupColumn});
     // Folders in group order, sites in stored order within each.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const QVariantList &a, const QVariantList &b) { return a.at(3).toInt() < b.at(3).toInt(); });
+    std::stable_sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) {
+        return a.at(3).toInt() < b.at(3).toInt();
+    });
     QList<Bookmark> bookmarks;
     for (const QVariantList &r : rows) {
         const int group = r.at(3).toInt();
@@ -218,7 +227,8 @@ void exportBookmarks(TForm_qvr *w)
         bookmarks.append({folder, r.at(0).toString(), r.at(1).toString(), r.at(2).toString()});
     }
     writeFileAtomically(path, bookmarksToHtml(bookmarks));
-    inform(w, QStringLiteral("导出了 %1 个网站到“%2”。").arg(bookmarks.size()).arg(QFileInfo(path).fileName()));
+    inform(w,
+           QStringLiteral("导出了 %1 个网站到“%2”。").arg(bookmarks.size()).arg(QFileInfo(path).fileName()));
 }
 
 void importBookmarks(TForm_qvr *w)
@@ -229,9 +239,10 @@ void importBookmarks(TForm_qvr *w)
     if (path.isEmpty())
         return;
     WaitCursor wait;
+    const QByteArray bytes = readImportFile(path);
     BookmarkFile file;
     try {
-        file = readBookmarksHtml(readImportFile(path));
+        file = readBookmarksHtml(bytes);
     } catch (const ToolError &e) {
         throw ToolError(readError(path, e));
     }
@@ -254,8 +265,9 @@ void exportCsv(TForm_qvr *w)
         return;
     NotebookController *nb = w->notebook(NotebookId(page));
     const NotebookDescriptor &d = nb->descriptor();
-    const QString path = chooseFile(w, {true, QStringLiteral("导出为 CSV"), d.recordTable + QStringLiteral(".csv"),
-                                        QStringLiteral("CSV 文件 (*.csv)")});
+    const QString path =
+        chooseFile(w, {true, QStringLiteral("导出为 CSV"), d.recordTable + QStringLiteral(".csv"),
+                       QStringLiteral("CSV 文件 (*.csv)")});
     if (path.isEmpty())
         return;
     WaitCursor wait;
@@ -311,7 +323,8 @@ void addIoActions(TForm_qvr *window, QMenu *menu)
 {
     addAction(window, menu, "action_vcard_export", QStringLiteral("导出联系人（vCard）..."), exportContacts);
     addAction(window, menu, "action_vcard_import", QStringLiteral("导入联系人（vCard）..."), importContacts);
-    addAction(window, menu, "action_bookmarks_export", QStringLiteral("导出网站收藏为浏览器书签..."), exportBookmarks);
+    addAction(window, menu, "action_bookmarks_export", QStringLiteral("导出网站收藏为浏览器书签..."),
+              exportBookmarks);
     addAction(window, menu, "action_bookmarks_import", QStringLiteral("导入浏览器书签..."), importBookmarks);
     addAction(window, menu, "action_csv_export", QStringLiteral("导出当前视图为 CSV..."), exportCsv);
 }

@@ -31,7 +31,6 @@ void setIoFileChooser(IoFileChooser chooser);
 
 // The choice of one entry (what to export, the group to import into): the index chosen,
 // or nothing when the user cancels. Replaceable like the file chooser.
-using IoItemChooser =
-    std::function<std::optional<int>(QWidget *parent, const QString &title, const QString &label,
-                                      const QStringList &items, int current)>;
+using IoItemChooser = std::function<std::optional<int>(
+    QWidget *parent, const QString &title, const QString &label, const QStringList &items, int current)>;
 void setIoItemChooser(IoItemChooser chooser);

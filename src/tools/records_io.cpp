@@ -13,9 +13,10 @@ QByteArray readImportFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw ToolError(QStringLiteral("无法读取文件“%1”：%2").arg(name, file.errorString()));
     if (file.size() > kMaxImportBytes)
-        throw ToolError(QStringLiteral("文件“%1”太大（%2），导入的文件最多 %3。什么也没有导入。")
-                            .arg(name, QLocale::c().formattedDataSize(file.size(), 1, QLocale::DataSizeTraditionalFormat),
-                                 QLocale::c().formattedDataSize(kMaxImportBytes, 0, QLocale::DataSizeTraditionalFormat)));
+        throw ToolError(
+            QStringLiteral("文件“%1”太大（%2），导入的文件最多 %3。什么也没有导入。")
+                .arg(name, QLocale::c().formattedDataSize(file.size(), 1, QLocale::DataSizeTraditionalFormat),
+                     QLocale::c().formattedDataSize(kMaxImportBytes, 0, QLocale::DataSizeTraditionalFormat)));
     QByteArray bytes = file.readAll();
     if (file.error() != QFile::NoError)
         throw ToolError(QStringLiteral("无法读取文件“%1”：%2").arg(name, file.errorString()));

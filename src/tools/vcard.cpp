@@ -181,7 +181,8 @@ struct Reader {
         if (p.name == QLatin1String("VERSION")) {
             const QString v = QString::fromUtf8(value.trimmed());
             if (v != QLatin1String("2.1") && v != QLatin1String("3.0") && v != QLatin1String("4.0"))
-                fail(line, QStringLiteral("不支持的 vCard 版本“%1”（可读 2.1、3.0、4.0）").arg(shown(value.trimmed())));
+                fail(line, QStringLiteral("不支持的 vCard 版本“%1”（可读 2.1、3.0、4.0）")
+                               .arg(shown(value.trimmed())));
             card.version = v;
             return;
         }
@@ -192,7 +193,8 @@ struct Reader {
             bytes = decodeQuotedPrintable(value);
         } else if (encoding == QLatin1String("BASE64") || encoding == QLatin1String("B")) {
             p.binary = true;
-        } else if (!encoding.isEmpty() && encoding != QLatin1String("8BIT") && encoding != QLatin1String("7BIT")) {
+        } else if (!encoding.isEmpty() && encoding != QLatin1String("8BIT") &&
+                   encoding != QLatin1String("7BIT")) {
             fail(line, QStringLiteral("不认识的编码“%1”").arg(encoding));
         }
         if (!p.binary)
@@ -388,7 +390,8 @@ bool hasHan(const QString &s)
 QString birthdayFromVCard(const QString &raw)
 {
     const QString v = raw.trimmed();
-    static const QRegularExpression separated(QStringLiteral(R"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?:T.*)?$)"));
+    static const QRegularExpression separated(
+        QStringLiteral(R"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?:T.*)?$)"));
     static const QRegularExpression compact(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})(?:T.*)?$)"));
     QDate d;
     if (const auto m = separated.match(v); m.hasMatch())
@@ -446,9 +449,12 @@ QString addressText(const QStringList &parts)
 const QString &labelOf(const QString &property)
 {
     static const QHash<QString, QString> labels = {
-        {QStringLiteral("TITLE"), QStringLiteral("职务")},       {QStringLiteral("ROLE"), QStringLiteral("角色")},
-        {QStringLiteral("NICKNAME"), QStringLiteral("昵称")},    {QStringLiteral("ANNIVERSARY"), QStringLiteral("纪念日")},
-        {QStringLiteral("LABEL"), QStringLiteral("地址标签")}, {QStringLiteral("IMPP"), QStringLiteral("即时通信")},
+        {QStringLiteral("TITLE"), QStringLiteral("职务")},
+        {QStringLiteral("ROLE"), QStringLiteral("角色")},
+        {QStringLiteral("NICKNAME"), QStringLiteral("昵称")},
+        {QStringLiteral("ANNIVERSARY"), QStringLiteral("纪念日")},
+        {QStringLiteral("LABEL"), QStringLiteral("地址标签")},
+        {QStringLiteral("IMPP"), QStringLiteral("即时通信")},
     };
     const auto it = labels.find(property);
     return it == labels.end() ? property : *it;
@@ -458,11 +464,11 @@ const QString &labelOf(const QString &property)
 
 const QStringList &contactDataColumns()
 {
-    static const QStringList columns = QString::fromUtf8(
-                                           "姓名|备注|手机|性别|血型|婚否|生日|学历|专业|学校|腾讯|电邮|主页|空间|"
-                                           "其它|电话|地址|邮编|家庭其它|公司|公司电话|传真|公司地址|公司邮编|"
-                                           "公司主页|公司电邮|公司其它")
-                                           .split(QLatin1Char('|'));
+    static const QStringList columns =
+        QString::fromUtf8("姓名|备注|手机|性别|血型|婚否|生日|学历|专业|学校|腾讯|电邮|主页|空间|"
+                          "其它|电话|地址|邮编|家庭其它|公司|公司电话|传真|公司地址|公司邮编|"
+                          "公司主页|公司电邮|公司其它")
+            .split(QLatin1Char('|'));
     return columns;
 }
 
@@ -574,7 +580,8 @@ ContactFromVCard contactFromVCard(const VCard &card)
             else if (types.contains(QLatin1String("HOME")))
                 column = QStringLiteral("电话");
             else if (std::all_of(types.begin(), types.end(), [](const QString &t) {
-                         return t == QLatin1String("VOICE") || t == QLatin1String("PREF") || t == QLatin1String("TEXT");
+                         return t == QLatin1String("VOICE") || t == QLatin1String("PREF") ||
+                                t == QLatin1String("TEXT");
                      }))
                 column = QStringLiteral("手机"); // phones write a plain TEL for a mobile
             if (column.isEmpty())
@@ -592,7 +599,8 @@ ContactFromVCard contactFromVCard(const VCard &card)
             const QString addrColumn = work ? QStringLiteral("公司地址") : QStringLiteral("地址");
             const QString codeColumn = work ? QStringLiteral("公司邮编") : QStringLiteral("邮编");
             (work ? workAdr : homeAdr) = true;
-            const bool free = b.result.values.value(addrColumn).isEmpty() && b.result.values.value(codeColumn).isEmpty();
+            const bool free =
+                b.result.values.value(addrColumn).isEmpty() && b.result.values.value(codeColumn).isEmpty();
             if (free) {
                 b.put(addrColumn, street);
                 b.put(codeColumn, code);
@@ -613,7 +621,8 @@ ContactFromVCard contactFromVCard(const VCard &card)
             const QString sex = vcardSplit(p.value).value(0).trimmed().toUpper();
             if (sex == QLatin1String("M") || sex == QLatin1String("MALE") || sex == QStringLiteral("男")) {
                 b.put(kGender, QStringLiteral("男"));
-            } else if (sex == QLatin1String("F") || sex == QLatin1String("FEMALE") || sex == QStringLiteral("女")) {
+            } else if (sex == QLatin1String("F") || sex == QLatin1String("FEMALE") ||
+                       sex == QStringLiteral("女")) {
                 b.put(kGender, QStringLiteral("女"));
             } else {
                 b.put(kGender, QStringLiteral("　")); // not given
@@ -622,8 +631,9 @@ ContactFromVCard contactFromVCard(const VCard &card)
             }
         } else if (n == QLatin1String("IMPP") || n == QLatin1String("X-QQ")) {
             QString account = vcardUnescape(p.value).trimmed();
-            const bool qqService =
-                p.params.value(QStringLiteral("X-SERVICE-TYPE")).value(0).compare(QLatin1String("QQ"), Qt::CaseInsensitive) == 0;
+            const bool qqService = p.params.value(QStringLiteral("X-SERVICE-TYPE"))
+                                       .value(0)
+                                       .compare(QLatin1String("QQ"), Qt::CaseInsensitive) == 0;
             if (account.startsWith(QLatin1String("qq:"), Qt::CaseInsensitive))
                 b.put(QStringLiteral("腾讯"), account.mid(3));
             else if (n == QLatin1String("X-QQ") || qqService)

@@ -17,7 +17,7 @@ struct VCardProperty {
     QString name;
     QHash<QString, QStringList> params;
     QString value;
-    int line = 0; // where the property begins in the file, from 1
+    int line = 0;        // where the property begins in the file, from 1
     bool binary = false; // base64 or b-encoded: a photo, a sound, a key
 
     // The TYPE values in capitals, comma lists split ("home,work" → HOME, WORK).
@@ -63,8 +63,8 @@ QByteArray contactToVCard(const ContactValues &contact);
 
 // A contact read from a card, and what of the card found no column of its own.
 struct ContactFromVCard {
-    ContactValues values;   // 分组 holds the first CATEGORIES value, if any
-    int skippedBinary = 0;  // photos, logos, sounds and keys, which have no column
+    ContactValues values;  // 分组 holds the first CATEGORIES value, if any
+    int skippedBinary = 0; // photos, logos, sounds and keys, which have no column
 };
 
 // Maps a card to a contact. The first value of each kind goes to its column; further

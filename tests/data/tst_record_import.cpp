@@ -45,12 +45,13 @@ private slots:
         TestDir dir;
         Database db;
         db.open(dir.dataFile(), kKey);
-        db.exec(QStringLiteral("INSERT INTO \"通讯录\" (\"姓名\", \"手机\", \"分组\") VALUES ('张三', '138', 1)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO \"通讯录\" (\"姓名\", \"手机\", \"分组\") VALUES ('张三', '138', 1)"));
         db.exec(QStringLiteral("INSERT INTO \"通讯录\" (\"姓名\", \"分组\") VALUES ('王五', 1)"));
 
-        const ImportCounts counts = importRecords(
-            db, contactBatch({contact("张三", "138"), contact("张三", "139"), contact("李四", ""), contact("李四", ""),
-                              contact("王五", "")}));
+        const ImportCounts counts =
+            importRecords(db, contactBatch({contact("张三", "138"), contact("张三", "139"),
+                                            contact("李四", ""), contact("李四", ""), contact("王五", "")}));
         QCOMPARE(counts.added, 2);
         QCOMPARE(counts.skipped, 3); // 张三 138 and 王五 stored, the second 李四
         QVERIFY(counts.newGroups.isEmpty());
@@ -68,14 +69,16 @@ private slots:
         Database db;
         db.open(dir.dataFile(), kKey);
         db.exec(QStringLiteral("INSERT INTO \"通讯录分组\" (fz, \"分组\") VALUES (3, '同事')"));
-        ImportBatch b = contactBatch({contact("a", "1", "同事"), contact("b", "2", "书签栏/开发"),
-                                      contact("c", "3", "全部"), contact("d", "4", "书签栏/开发"),
-                                      contact("e", "5")},
-                                     -1);
+        ImportBatch b =
+            contactBatch({contact("a", "1", "同事"), contact("b", "2", "书签栏/开发"),
+                          contact("c", "3", "全部"), contact("d", "4", "书签栏/开发"), contact("e", "5")},
+                         -1);
         const ImportCounts counts = importRecords(db, b);
         QCOMPARE(counts.added, 5);
-        QCOMPARE(counts.newGroups, (QStringList{QStringLiteral("书签栏/开发"), QStringLiteral("全部（导入）")}));
-        const auto rows = db.query(QStringLiteral("SELECT \"姓名\", \"分组\" FROM \"通讯录\" ORDER BY rowid"));
+        QCOMPARE(counts.newGroups,
+                 (QStringList{QStringLiteral("书签栏/开发"), QStringLiteral("全部（导入）")}));
+        const auto rows =
+            db.query(QStringLiteral("SELECT \"姓名\", \"分组\" FROM \"通讯录\" ORDER BY rowid"));
         QCOMPARE(rows.at(0).value(1).toInt(), 3);
         QCOMPARE(rows.at(1).value(1).toInt(), 2); // the lowest free number
         QCOMPARE(rows.at(2).value(1).toInt(), 4);
@@ -90,7 +93,8 @@ private slots:
         Database db;
         db.open(dir.dataFile(), kKey);
         for (int n = 2; n <= 255; ++n)
-            db.exec(QStringLiteral("INSERT INTO \"通讯录分组\" (fz, \"分组\") VALUES (?, ?)"), {n, QString::number(n)});
+            db.exec(QStringLiteral("INSERT INTO \"通讯录分组\" (fz, \"分组\") VALUES (?, ?)"),
+                    {n, QString::number(n)});
         // The first records go in before the one that needs a new group fails.
         ImportBatch b = contactBatch({contact("a", "1"), contact("b", "2", "2"), contact("c", "3", "新的")});
         try {

@@ -29,7 +29,8 @@ QByteArray fixture(const QString &name)
 
 Bookmark mark(const char *folder, const char *title, const char *url, const char *description = "")
 {
-    return {QString::fromUtf8(folder), QString::fromUtf8(title), QString::fromUtf8(url), QString::fromUtf8(description)};
+    return {QString::fromUtf8(folder), QString::fromUtf8(title), QString::fromUtf8(url),
+            QString::fromUtf8(description)};
 }
 
 } // namespace
@@ -40,7 +41,8 @@ void TestBookmarksHtml::readsABrowsersFile()
     const QList<Bookmark> expected = {
         mark("", "Debian & friends", "https://www.debian.org/", "The universal operating system"),
         mark("书签工具栏", "Qt 6 文档", "https://doc.qt.io/qt-6/"),
-        mark("书签工具栏/开发", "SQL As Understood By SQLite", "https://www.sqlite.org/lang.html", "语句<参考>\n第二行"),
+        mark("书签工具栏/开发", "SQL As Understood By SQLite", "https://www.sqlite.org/lang.html",
+             "语句<参考>\n第二行"),
         mark("书签工具栏", "汉典", "https://www.zdic.net/"),
         mark("", "Example \"quoted\"", "https://www.example.com/?a=1&b=2"),
     };
@@ -69,8 +71,8 @@ void TestBookmarksHtml::roundTrip()
 
 void TestBookmarksHtml::writesOneFolderPerGroup()
 {
-    const QString html = QString::fromUtf8(bookmarksToHtml({mark("甲", "1", "http://1/"), mark("乙", "2", "http://2/"),
-                                                            mark("甲", "3", "http://3/", "说明")}));
+    const QString html = QString::fromUtf8(bookmarksToHtml(
+        {mark("甲", "1", "http://1/"), mark("乙", "2", "http://2/"), mark("甲", "3", "http://3/", "说明")}));
     QVERIFY(html.startsWith(QLatin1String("<!DOCTYPE NETSCAPE-Bookmark-file-1>")));
     QCOMPARE(html.count(QStringLiteral("<H3>甲</H3>")), 1);
     QCOMPARE(html.count(QStringLiteral("<H3>乙</H3>")), 1);
@@ -83,14 +85,15 @@ void TestBookmarksHtml::charsets_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
-    const QString page = QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META CONTENT=\"text/html; charset=%1\">\n"
-                                        "<DL><p><DT><A HREF=\"http://x/\">中文</A></DL>");
+    const QString page =
+        QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META CONTENT=\"text/html; charset=%1\">\n"
+                       "<DL><p><DT><A HREF=\"http://x/\">中文</A></DL>");
     QTextCodec *gbk = QTextCodec::codecForName("GBK");
     QTest::newRow("declared GBK") << gbk->fromUnicode(page.arg(QStringLiteral("GBK"))) << QString();
-    QTest::newRow("UTF-8 with a byte-order mark") << "\xEF\xBB\xBF" + page.arg(QStringLiteral("UTF-8")).toUtf8()
-                                                  << QString();
-    QTest::newRow("GBK bytes said to be UTF-8")
-        << gbk->fromUnicode(page.arg(QStringLiteral("UTF-8"))) << QStringLiteral("书签文件的文字不是 UTF-8 编码");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << "\xEF\xBB\xBF" + page.arg(QStringLiteral("UTF-8")).toUtf8() << QString();
+    QTest::newRow("GBK bytes said to be UTF-8") << gbk->fromUnicode(page.arg(QStringLiteral("UTF-8")))
+                                                << QStringLiteral("书签文件的文字不是 UTF-8 编码");
     QTest::newRow("unknown charset") << page.arg(QStringLiteral("x-nosuch")).toUtf8()
                                      << QStringLiteral("书签文件声明了不认识的字符集“X-NOSUCH”");
 }

@@ -15,14 +15,21 @@ void TestCsvExport::quotesFields_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
-    QTest::newRow("plain") << "abc" << "abc";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "abc"
+                           << "abc";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("Chinese") << QStringLiteral("张三") << QStringLiteral("张三");
-    QTest::newRow("comma") << "a,b" << "\"a,b\"";
-    QTest::newRow("quote") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
-    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("CR LF") << "a\r\nb" << "\"a\r\nb\"";
-    QTest::newRow("blanks stay unquoted") << " a b " << " a b ";
+    QTest::newRow("comma") << "a,b"
+                           << "\"a,b\"";
+    QTest::newRow("quote") << "say \"hi\""
+                           << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line feed") << "a\nb"
+                               << "\"a\nb\"";
+    QTest::newRow("CR LF") << "a\r\nb"
+                           << "\"a\r\nb\"";
+    QTest::newRow("blanks stay unquoted") << " a b "
+                                          << " a b ";
     QTest::newRow("full-width comma is text") << QStringLiteral("甲，乙") << QStringLiteral("甲，乙");
 }
 
@@ -38,7 +45,8 @@ void TestCsvExport::wholeFile()
     const QByteArray bytes =
         csvBytes({QStringLiteral("姓名"), QStringLiteral("其它")},
                  {{QStringLiteral("张三"), QStringLiteral("a,\"b\"\nc")}, {QString(), QStringLiteral("x")}});
-    QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF") + QStringLiteral("姓名,其它\r\n张三,\"a,\"\"b\"\"\nc\"\r\n,x\r\n").toUtf8());
+    QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF") +
+                        QStringLiteral("姓名,其它\r\n张三,\"a,\"\"b\"\"\nc\"\r\n,x\r\n").toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestCsvExport)

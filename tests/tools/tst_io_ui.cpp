@@ -24,6 +24,7 @@ private slots:
     void exportsContactsOfTheChosenScope_data();
     void exportsContactsOfTheChosenScope();
     void importsContactsAndShowsCounts();
+    void brokenFileImportsNothing_data();
     void brokenFileImportsNothing();
     void cancelDoesNothing();
     void importsAndExportsBookmarks();
@@ -34,7 +35,9 @@ private:
     void trigger(const char *action) { m_menu->findChild<QAction *>(QString::fromLatin1(action))->trigger(); }
     int count(const char *table) const
     {
-        return m_window->database()->scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString::fromUtf8(table))).toInt();
+        return m_window->database()
+            ->scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString::fromUtf8(table)))
+            .toInt();
     }
     QByteArray fileBytes(const QString &path) const
     {
@@ -45,10 +48,10 @@ private:
     std::unique_ptr<TestDir> m_dir;
     std::unique_ptr<TForm_qvr> m_window;
     std::unique_ptr<QMenu> m_menu;
-    QString m_path;               // what the file chooser answers
-    std::optional<int> m_item;    // what the item chooser answers
-    QStringList m_items;          // the entries it was offered
-    int m_current = -1;           // and the one it started on
+    QString m_path;            // what the file chooser answers
+    std::optional<int> m_item; // what the item chooser answers
+    QStringList m_items;       // the entries it was offered
+    int m_current = -1;        // and the one it started on
     QList<FileRequest> m_requests;
 };
 
@@ -60,11 +63,12 @@ void TestIoUi::init()
         m_requests << r;
         return m_path;
     });
-    setIoItemChooser([this](QWidget *, const QString &, const QString &, const QStringList &items, int current) {
-        m_items = items;
-        m_current = current;
-        return m_item;
-    });
+    setIoItemChooser(
+        [this](QWidget *, const QString &, const QString &, const QStringList &items, int current) {
+            m_items = items;
+            m_current = current;
+            return m_item;
+        });
 }
 
 void TestIoUi::cleanup()
@@ -83,7 +87,8 @@ void TestIoUi::open(int page)
                   {"INSERT INTO 通讯录 (姓名, 手机, 分组) VALUES ('张三', '138', 1)"},
                   {"INSERT INTO 通讯录 (姓名, 手机, 其它, 分组) VALUES ('李四', '139', 'a,\"b\"', 1)"},
                   {"INSERT INTO 通讯录 (姓名, 手机, 分组) VALUES ('王五', '137', 2)"},
-                  {"INSERT INTO 网站收藏 (网站, 网址, 备注, 分组, 是否生成收藏夹) VALUES ('汉典', 'https://www.zdic.net/', "
+                  {"INSERT INTO 网站收藏 (网站, 网址, 备注, 分组, 是否生成收藏夹) VALUES ('汉典', "
+                   "'https://www.zdic.net/', "
                    "'字典', 1, 1)"}});
     m_window = std::make_unique<TForm_qvr>(m_dir->dataFile());
     m_menu = std::make_unique<QMenu>();
@@ -144,7 +149,8 @@ void TestIoUi::importsContactsAndShowsCounts()
     trigger("action_vcard_import");
     QCOMPARE(m_items.value(1), QStringLiteral("默认分组"));
     QCOMPARE(m_current, 1);
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral("导入了 2 个联系人。\n1 项照片等图像、声音数据没有对应的栏目，没有导入。")});
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral(
+                              "导入了 2 个联系人。\n1 项照片等图像、声音数据没有对应的栏目，没有导入。")});
     QCOMPARE(contacts->recordCount(), 4); // the view shows them at once
 
     // Again, with a new card in another file: the known ones are skipped.
@@ -160,17 +166,47 @@ void TestIoUi::importsContactsAndShowsCounts()
     QCOMPARE(m_window->database()->scalar("SELECT count(*) FROM 通讯录 WHERE 分组 = 2").toInt(), 2);
 }
 
+void TestIoUi::brokenFileImportsNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("fixture"); // empty: a sparse file of 50 MB
+    QTest::addColumn<QString>("message");
+    QTest::newRow("vCard without END") << "action_vcard_import" << "broken_no_end.vcf"
+                                       << QStringLiteral("读取“in.file”出错，第 7 行：文件在 END:VCARD 之前结束"
+                                                         "（名片从第 5 行起）。什么也没有导入。");
+    QTest::newRow("vCard of 50 MB") << "action_vcard_import" << ""
+                                    << QStringLiteral("文件“in.file”太大（50.0 MB），导入的文件最多 16 MB。"
+                                                      "什么也没有导入。");
+    QTest::newRow("a page that is no bookmark file")
+        << "action_bookmarks_import" << "broken_not_bookmarks.html"
+        << QStringLiteral("读取“in.file”出错，不是浏览器的书签文件（缺少 NETSCAPE-Bookmark-file-1 "
+                          "的书签列表）。什么也没有导入。");
+    QTest::newRow("bookmarks of 50 MB") << "action_bookmarks_import" << ""
+                                        << QStringLiteral("文件“in.file”太大（50.0 MB），导入的文件最多 16 MB。"
+                                                          "什么也没有导入。");
+}
+
 void TestIoUi::brokenFileImportsNothing()
 {
+    QFETCH(QString, action);
+    QFETCH(QString, fixture);
+    QFETCH(QString, message);
     open(1);
-    QFile::copy(QStringLiteral(QELVAR_FIXTURES "/io/broken_no_end.vcf"), m_dir->path("broken.vcf"));
-    m_path = m_dir->path("broken.vcf");
+    m_path = m_dir->path("in.file");
+    if (fixture.isEmpty()) {
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(50) * 1024 * 1024));
+    } else {
+        QVERIFY(QFile::copy(QStringLiteral(QELVAR_FIXTURES "/io/") + fixture, m_path));
+    }
     m_item = 1;
     MessageBoxWatcher boxes;
-    trigger("action_vcard_import");
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral("读取“broken.vcf”出错，第 7 行：文件在 END:VCARD 之前结束"
-                                                     "（名片从第 5 行起）。什么也没有导入。")});
+    trigger(action.toLatin1().constData());
+    QCOMPARE(boxes.texts, QStringList{message});
     QCOMPARE(count("通讯录"), 3);
+    QCOMPARE(count("网站收藏"), 1);
+    QCOMPARE(count("网站收藏分组"), 2);
 }
 
 void TestIoUi::cancelDoesNothing()
@@ -202,9 +238,10 @@ void TestIoUi::importsAndExportsBookmarks()
     m_path = m_dir->path("b.html");
     MessageBoxWatcher boxes;
     trigger("action_bookmarks_import");
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral("导入了 4 个网站，跳过 1 个已有的（网址相同）。\n"
-                                                     "新建分组：书签工具栏、书签工具栏/开发\n"
-                                                     "2 个书签不是网址（javascript:、place: 等），没有导入。")});
+    QCOMPARE(boxes.texts,
+             QStringList{QStringLiteral("导入了 4 个网站，跳过 1 个已有的（网址相同）。\n"
+                                        "新建分组：书签工具栏、书签工具栏/开发\n"
+                                        "2 个书签不是网址（javascript:、place: 等），没有导入。")});
     QCOMPARE(groups->recordCount(), groupsBefore + 2);
     QCOMPARE(count("网站收藏"), 5);
 
@@ -215,7 +252,8 @@ void TestIoUi::importsAndExportsBookmarks()
     const QString html = QString::fromUtf8(fileBytes(m_path));
     QCOMPARE(html.count(QStringLiteral("<H3>默认分组</H3>")), 1);
     QVERIFY(html.contains(QStringLiteral("<H3>书签工具栏/开发</H3>")));
-    QVERIFY(html.contains(QStringLiteral("<DT><A HREF=\"https://www.zdic.net/\">汉典</A>\n        <DD>字典\n")));
+    QVERIFY(
+        html.contains(QStringLiteral("<DT><A HREF=\"https://www.zdic.net/\">汉典</A>\n        <DD>字典\n")));
 }
 
 void TestIoUi::exportsTheCurrentViewAsCsv()
@@ -233,7 +271,8 @@ void TestIoUi::exportsTheCurrentViewAsCsv()
     QVERIFY2(lines.value(0).endsWith(QStringLiteral(",公司其它,分组")), qPrintable(lines.value(0)));
     QCOMPARE(lines.size(), 4); // header, two contacts, the empty rest after the last CR LF
     // In the view's order (by 姓名), with the group's name.
-    QVERIFY(lines.value(1).startsWith(QStringLiteral("张三,,138,")) || lines.value(1).startsWith(QStringLiteral("李四,,139,")));
+    QVERIFY(lines.value(1).startsWith(QStringLiteral("张三,,138,")) ||
+            lines.value(1).startsWith(QStringLiteral("李四,,139,")));
     QVERIFY(lines.join('\n').contains(QStringLiteral(",\"a,\"\"b\"\"\",")));
     QVERIFY(lines.value(1).endsWith(QStringLiteral(",默认分组")));
 

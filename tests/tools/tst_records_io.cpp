@@ -55,15 +55,18 @@ void TestRecordsIo::contactsSurviveExportAndImport()
             names << QLatin1Char('"') + c + QLatin1Char('"');
             values << QStringLiteral("%1%2 ,;\\\n第二行").arg(c).arg(i);
         }
-        values[columns.indexOf(QStringLiteral("性别"))] = i == 0 ? QStringLiteral("男") : QStringLiteral("　");
-        values[columns.indexOf(QStringLiteral("生日"))] = i == 0 ? QStringLiteral("1980-05-07") : QStringLiteral("五月");
+        values[columns.indexOf(QStringLiteral("性别"))] =
+            i == 0 ? QStringLiteral("男") : QStringLiteral("　");
+        values[columns.indexOf(QStringLiteral("生日"))] =
+            i == 0 ? QStringLiteral("1980-05-07") : QStringLiteral("五月");
         values[columns.indexOf(QStringLiteral("姓名"))] = QStringLiteral("联系人%1").arg(i);
         values[columns.indexOf(QStringLiteral("备注"))] = i == 2 ? QVariant() : values.value(1);
         names << QStringLiteral("\"分组\"");
         values << (i == 1 ? 1 : 7);
-        source.exec(QStringLiteral("INSERT INTO \"通讯录\" (%1) VALUES (%2)")
-                        .arg(names.join(QLatin1Char(',')), QStringList(values.size(), QStringLiteral("?")).join(',')),
-                    values);
+        source.exec(
+            QStringLiteral("INSERT INTO \"通讯录\" (%1) VALUES (%2)")
+                .arg(names.join(QLatin1Char(',')), QStringList(values.size(), QStringLiteral("?")).join(',')),
+            values);
     }
     const QList<ContactValues> before = allContacts(source);
     const QByteArray file = contactsToVCardFile(before);
@@ -130,15 +133,18 @@ void TestRecordsIo::bookmarksGoToTheirFolders()
     TestDir dir;
     Database db;
     db.open(dir.dataFile(), kKey);
-    db.exec(QStringLiteral("INSERT INTO \"网站收藏\" (\"网站\", \"网址\", \"分组\") VALUES ('有了', 'https://www.zdic.net/', 1)"));
+    db.exec(QStringLiteral("INSERT INTO \"网站收藏\" (\"网站\", \"网址\", \"分组\") VALUES ('有了', "
+                           "'https://www.zdic.net/', 1)"));
     const BookmarkFile file = readBookmarksHtml(fixture(QStringLiteral("bookmarks_firefox.html")));
     const ImportCounts counts = importRecords(db, bookmarkImport(file.bookmarks, 1));
     QCOMPARE(counts.added, 4);
     QCOMPARE(counts.skipped, 1);
-    QCOMPARE(counts.newGroups, (QStringList{QStringLiteral("书签工具栏"), QStringLiteral("书签工具栏/开发")}));
-    const auto rows = db.query(QStringLiteral("SELECT s.\"网站\", g.\"分组\", s.\"备注\", s.\"是否生成收藏夹\" FROM "
-                                              "\"网站收藏\" s JOIN \"网站收藏分组\" g ON g.fz = s.\"分组\" "
-                                              "WHERE s.rowid > 1 ORDER BY s.rowid"));
+    QCOMPARE(counts.newGroups,
+             (QStringList{QStringLiteral("书签工具栏"), QStringLiteral("书签工具栏/开发")}));
+    const auto rows =
+        db.query(QStringLiteral("SELECT s.\"网站\", g.\"分组\", s.\"备注\", s.\"是否生成收藏夹\" FROM "
+                                "\"网站收藏\" s JOIN \"网站收藏分组\" g ON g.fz = s.\"分组\" "
+                                "WHERE s.rowid > 1 ORDER BY s.rowid"));
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows.at(0), (QVariantList{QStringLiteral("Debian & friends"), QStringLiteral("默认分组"),
                                        QStringLiteral("The universal operating system"), 1}));

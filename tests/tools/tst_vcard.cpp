@@ -103,8 +103,8 @@ void TestVCard::readsCorpus_data()
     QTest::newRow("4.0 work uri") << v4 << 1 << 0 << s("公司电话") << s("+1-418-656-9254;ext=102");
     QTest::newRow("4.0 work email") << v4 << 1 << 0 << s("公司电邮") << s("simon.perreault@viagenie.ca");
     QTest::newRow("4.0 home url") << v4 << 1 << 0 << s("主页") << s("http://nomis80.org");
-    QTest::newRow("4.0 address")
-        << v4 << 1 << 0 << s("公司地址") << s("2875 Laurier, Suite D2-630, Quebec, QC, Canada");
+    QTest::newRow("4.0 address") << v4 << 1 << 0 << s("公司地址")
+                                 << s("2875 Laurier, Suite D2-630, Quebec, QC, Canada");
     QTest::newRow("4.0 postcode") << v4 << 1 << 0 << s("公司邮编") << s("G1V 2M2");
     QTest::newRow("4.0 the rest in 其它")
         << v4 << 1 << 0 << s("其它")
@@ -150,17 +150,21 @@ void TestVCard::rejectsBrokenFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const auto s = [](const char *t) { return QString::fromUtf8(t); };
-    QTest::newRow("missing colon") << fixture(QStringLiteral("broken_no_colon.vcf")) << s("第 4 行：缺少冒号");
+    QTest::newRow("missing colon") << fixture(QStringLiteral("broken_no_colon.vcf"))
+                                   << s("第 4 行：缺少冒号");
     QTest::newRow("missing END") << fixture(QStringLiteral("broken_no_end.vcf"))
                                  << s("第 7 行：文件在 END:VCARD 之前结束（名片从第 5 行起）");
     QTest::newRow("nested BEGIN") << fixture(QStringLiteral("broken_nested.vcf")) << s("第 4 行：上一张名片");
-    QTest::newRow("a CSV file") << fixture(QStringLiteral("broken_not_vcard.vcf")) << s("第 1 行：不是 vCard 文件");
-    QTest::newRow("binary bytes") << fixture(QStringLiteral("broken_binary.vcf")) << s("第 1 行：不是 vCard 文件");
+    QTest::newRow("a CSV file") << fixture(QStringLiteral("broken_not_vcard.vcf"))
+                                << s("第 1 行：不是 vCard 文件");
+    QTest::newRow("binary bytes") << fixture(QStringLiteral("broken_binary.vcf"))
+                                  << s("第 1 行：不是 vCard 文件");
     QTest::newRow("unknown charset") << fixture(QStringLiteral("broken_charset.vcf"))
                                      << s("第 3 行：不认识的字符集“X-NOSUCH”");
-    QTest::newRow("GBK without CHARSET") << fixture(QStringLiteral("broken_wrong_charset.vcf"))
-                                         << s("第 4 行：文字不是 UTF-8 编码");
-    QTest::newRow("version 5") << fixture(QStringLiteral("broken_version.vcf")) << s("第 2 行：不支持的 vCard 版本");
+    QTest::newRow("GBK without CHARSET")
+        << fixture(QStringLiteral("broken_wrong_charset.vcf")) << s("第 4 行：文字不是 UTF-8 编码");
+    QTest::newRow("version 5") << fixture(QStringLiteral("broken_version.vcf"))
+                               << s("第 2 行：不支持的 vCard 版本");
     QTest::newRow("empty file") << QByteArray() << s("文件中没有名片");
     QTest::newRow("content after END") << card("FN:A\r\n") + "FN:B\r\n" << s("第 5 行：名片之外的内容");
     QTest::newRow("bad property name") << card("F N:A\r\n") << s("第 3 行：属性名不合规");
@@ -227,7 +231,8 @@ void TestVCard::roundTripKeepsEveryColumn_data()
     all[QStringLiteral("姓名")] = QStringLiteral("欧阳, 修;");
     all[QStringLiteral("性别")] = QStringLiteral("女");
     all[QStringLiteral("生日")] = QStringLiteral("1990-02-28");
-    all[QStringLiteral("其它")] = QStringLiteral("第一行\n第二行 ") + QStringLiteral("很长的文字").repeated(30);
+    all[QStringLiteral("其它")] =
+        QStringLiteral("第一行\n第二行 ") + QStringLiteral("很长的文字").repeated(30);
     all[QStringLiteral("家庭其它")] = QStringLiteral("家\n庭");
     all[QStringLiteral("分组")] = QStringLiteral("同学, 朋友");
     QTest::newRow("every column") << all;
@@ -239,7 +244,8 @@ void TestVCard::roundTripKeepsEveryColumn_data()
     QTest::newRow("full-width blanks and a birthday that is no date") << unset;
     QTest::newRow("only a name") << ContactValues{{QStringLiteral("姓名"), QStringLiteral("李")}};
     QTest::newRow("postcode without address")
-        << ContactValues{{QStringLiteral("姓名"), QStringLiteral("王")}, {QStringLiteral("公司邮编"), QStringLiteral("100000")}};
+        << ContactValues{{QStringLiteral("姓名"), QStringLiteral("王")},
+                         {QStringLiteral("公司邮编"), QStringLiteral("100000")}};
 }
 
 void TestVCard::roundTripKeepsEveryColumn()
@@ -256,14 +262,22 @@ void TestVCard::birthdayForms_data()
 {
     QTest::addColumn<QString>("bday");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("basic") << "19800115" << "1980-01-15";
-    QTest::newRow("extended") << "1980-01-15" << "1980-01-15";
-    QTest::newRow("with time") << "1980-01-15T00:00:00Z" << "1980-01-15";
-    QTest::newRow("basic with time") << "19800115T120000" << "1980-01-15";
-    QTest::newRow("slashes, short parts") << "1980/1/5" << "1980-01-05";
-    QTest::newRow("no year") << "--0115" << "--0115";
-    QTest::newRow("no such day") << "19800230" << "19800230";
-    QTest::newRow("text") << "circa 1800" << "circa 1800";
+    QTest::newRow("basic") << "19800115"
+                           << "1980-01-15";
+    QTest::newRow("extended") << "1980-01-15"
+                              << "1980-01-15";
+    QTest::newRow("with time") << "1980-01-15T00:00:00Z"
+                               << "1980-01-15";
+    QTest::newRow("basic with time") << "19800115T120000"
+                                     << "1980-01-15";
+    QTest::newRow("slashes, short parts") << "1980/1/5"
+                                          << "1980-01-05";
+    QTest::newRow("no year") << "--0115"
+                             << "--0115";
+    QTest::newRow("no such day") << "19800230"
+                                 << "19800230";
+    QTest::newRow("text") << "circa 1800"
+                          << "circa 1800";
 }
 
 void TestVCard::birthdayForms()
