@@ -924,8 +924,8 @@ void compactRaw(benchmark::State &state, Dataset *ds)
     });
 }
 
-// The vCard export of every contact as the 工具 command runs it: read the records and the
-// group names, make the cards, write the file through a temporary file and a rename.
+// The vCard export of every contact as the 工具 command runs it: read the records one at a
+// time, make the cards, write the file in pieces through a temporary file and a rename.
 void vcardExportOurs(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
@@ -933,13 +933,8 @@ void vcardExportOurs(benchmark::State &state, Dataset *ds)
         const QString file = QFileInfo(ds->workFile).absolutePath() + QStringLiteral("/export.vcf");
         qint64 bytes = 0;
         measure(state, [&](int, bool) {
-            const QHash<int, QString> names = groupNames(db, QStringLiteral("通讯录分组"));
-            QList<ContactValues> contacts;
-            for (const QVariantList &row : selectRecords(db, kContacts, contactExportColumns()))
-                contacts << contactFromRow(row, names);
-            const QByteArray vcf = contactsToVCardFile(contacts);
-            writeFileAtomically(file, vcf);
-            bytes = vcf.size();
+            writeContactsVCardFile(db, std::nullopt, file);
+            bytes = QFileInfo(file).size();
         });
         QFile::remove(file);
         state.counters["rows"] = ds->n;

@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -168,14 +169,19 @@ ImportCounts importRecords(Database &db, const ImportBatch &batch)
     return counts;
 }
 
-QList<QVariantList> selectRecords(Database &db, const QString &table, const QStringList &columns,
-                                  std::optional<int> group)
+void forEachRecord(Database &db, const QString &table, const QStringList &columns, std::optional<int> group,
+                   const std::function<void(const QVariantList &)> &visit)
 {
     const TableDef &def = tableDef(table);
     QStringList quotedColumns;
+    QList<int> types;
     for (const QString &c : columns) {
         requireColumn(def, c);
         quotedColumns << quoted(c);
+        for (const ColumnDef &d : def.columns) {
+            if (d.name == c)
+                types << int(d.type);
+        }
     }
     QString sql =
         QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns.join(QStringLiteral(", ")), quoted(table));
@@ -185,7 +191,34 @@ QList<QVariantList> selectRecords(Database &db, const QString &table, const QStr
         params << *group;
     }
     sql += QStringLiteral(" ORDER BY rowid");
-    return db.query(sql, params);
+    sqlite3_stmt *stmt = db.prepare(sql);
+    // The statement is the connection's cached one: reset it however the walk ends, so it
+    // holds no read lock afterwards.
+    struct Reset {
+        sqlite3_stmt *s;
+        ~Reset() { sqlite3_reset(s); }
+    } reset{stmt};
+    db.bind(stmt, params);
+    QVariantList row;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw DataError(QStringLiteral("读取“%1”出错：%2").arg(table, db.lastError()));
+        row.clear();
+        for (qsizetype i = 0; i < types.size(); ++i)
+            row << columnValue(stmt, int(i), types.at(i));
+        visit(row);
+    }
+}
+
+QList<QVariantList> selectRecords(Database &db, const QString &table, const QStringList &columns,
+                                  std::optional<int> group)
+{
+    QList<QVariantList> rows;
+    forEachRecord(db, table, columns, group, [&rows](const QVariantList &row) { rows.append(row); });
+    return rows;
 }
 
 QHash<int, QString> groupNames(Database &db, const QString &groupTable)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -41,8 +42,13 @@ struct ImportCounts {
 // column is unknown, no group number is free or the engine fails.
 ImportCounts importRecords(Database &db, const ImportBatch &batch);
 
-// The records of a table in stored order, the given columns of each, optionally of one
-// group only. For exports of a whole group or notebook.
+// Calls `visit` with the given columns of each record of a table, in stored order,
+// optionally of one group only, reading one record at a time: an export of 100,000
+// records never holds them all.
+void forEachRecord(Database &db, const QString &table, const QStringList &columns, std::optional<int> group,
+                   const std::function<void(const QVariantList &)> &visit);
+
+// The same records as one list.
 QList<QVariantList> selectRecords(Database &db, const QString &table, const QStringList &columns,
                                   std::optional<int> group = std::nullopt);
 

@@ -141,22 +141,18 @@ void exportContacts(TForm_qvr *w)
         return;
 
     WaitCursor wait;
-    const QStringList &columns = contactExportColumns();
-    QList<QVariantList> rows;
-    if (*choice == 0)
-        rows = viewRows(nb->records(), columns);
-    else if (*choice <= groups.size())
-        rows = selectRecords(db, nb->descriptor().recordTable, columns, groups.at(*choice - 1).first);
-    else
-        rows = selectRecords(db, nb->descriptor().recordTable, columns);
-    const QHash<int, QString> names = groupNames(db, nb->descriptor().groupTable);
-    QList<ContactValues> contacts;
-    contacts.reserve(rows.size());
-    for (const QVariantList &row : rows)
-        contacts << contactFromRow(row, names);
-    writeFileAtomically(path, contactsToVCardFile(contacts));
-    inform(w,
-           QStringLiteral("导出了 %1 个联系人到“%2”。").arg(contacts.size()).arg(QFileInfo(path).fileName()));
+    int count = 0;
+    if (*choice == 0) {
+        const QList<QVariantList> rows = viewRows(nb->records(), contactExportColumns());
+        writeContactRowsVCardFile(rows, groupNames(db, nb->descriptor().groupTable), path);
+        count = int(rows.size());
+    } else {
+        const std::optional<int> group =
+            *choice <= groups.size() ? std::optional<int>(groups.at(*choice - 1).first) : std::nullopt;
+        nb->records()->checkBrowseMode(); // the file holds what the user typed
+        count = writeContactsVCardFile(db, group, path);
+    }
+    inform(w, QStringLiteral("导出了 %1 个联系人到“%2”。").arg(count).arg(QFileInfo(path).fileName()));
 }
 
 void importContacts(TForm_qvr *w)

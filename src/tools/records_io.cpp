@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
+
+#include "tools/text_files.h"
 
 QByteArray readImportFile(const QString &path)
 {
@@ -30,6 +33,88 @@ QByteArray contactsToVCardFile(const QList<ContactValues> &contacts)
     for (const ContactValues &c : contacts)
         out += contactToVCard(c);
     return out;
+}
+
+namespace {
+
+// A file written in pieces and put in place by one rename at the end; a failure leaves
+// any old file as it was.
+class PieceFile {
+public:
+    explicit PieceFile(const QString &path) : m_file(path), m_path(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            throw ToolError(cannotCreateFileMessage(path, m_file.errorString()));
+    }
+    // Writes the buffer out once it holds a few megabytes, and empties it.
+    void put(QByteArray &buffer, bool force = false)
+    {
+        if (!force && buffer.size() < (4 << 20))
+            return;
+        if (m_file.write(buffer) != buffer.size())
+            fail();
+        buffer.clear();
+    }
+    void commit()
+    {
+        if (!m_file.flush())
+            fail();
+        if (!m_file.commit())
+            throw ToolError(cannotCreateFileMessage(m_path, m_file.errorString()));
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        const QString reason = m_file.errorString();
+        m_file.cancelWriting();
+        throw ToolError(cannotCreateFileMessage(m_path, reason));
+    }
+    QSaveFile m_file;
+    QString m_path;
+};
+
+QStringList exportTexts(const QVariantList &row, const QHash<int, QString> &groupNames)
+{
+    const qsizetype data = contactDataColumns().size();
+    QStringList texts;
+    texts.reserve(data + 1);
+    for (qsizetype i = 0; i < data; ++i)
+        texts << row.value(i).toString();
+    const QVariant group = row.value(data);
+    texts << (group.isNull() ? QString() : groupNames.value(group.toInt()));
+    return texts;
+}
+
+} // namespace
+
+int writeContactsVCardFile(Database &db, std::optional<int> group, const QString &path)
+{
+    const QHash<int, QString> names = groupNames(db, QStringLiteral("通讯录分组"));
+    PieceFile file(path);
+    QByteArray buffer;
+    int count = 0;
+    forEachRecord(db, QStringLiteral("通讯录"), contactExportColumns(), group, [&](const QVariantList &row) {
+        appendContactVCard(buffer, exportTexts(row, names));
+        file.put(buffer);
+        ++count;
+    });
+    file.put(buffer, true);
+    file.commit();
+    return count;
+}
+
+void writeContactRowsVCardFile(const QList<QVariantList> &rows, const QHash<int, QString> &groupNames,
+                               const QString &path)
+{
+    PieceFile file(path);
+    QByteArray buffer;
+    for (const QVariantList &row : rows) {
+        appendContactVCard(buffer, exportTexts(row, groupNames));
+        file.put(buffer);
+    }
+    file.put(buffer, true);
+    file.commit();
 }
 
 const QStringList &contactExportColumns()

@@ -12,8 +12,9 @@
 // The import and export commands' work between files and records, without windows.
 
 // Imports read the whole file; a larger one is refused before it is read, so a wrong or
-// huge file neither fills the memory nor freezes the window for long.
-constexpr qint64 kMaxImportBytes = 16 * 1024 * 1024;
+// huge file neither fills the memory nor freezes the window for long. 32 MiB hold a phone's
+// export of about 100,000 contacts; a larger file is most likely not contacts at all.
+constexpr qint64 kMaxImportBytes = 32 * 1024 * 1024;
 
 // The file's bytes. Throws a ToolError naming the file when it cannot be read or is
 // larger than kMaxImportBytes.
@@ -21,6 +22,14 @@ QByteArray readImportFile(const QString &path);
 
 // The contacts as one .vcf file, vCard 3.0, in the given order.
 QByteArray contactsToVCardFile(const QList<ContactValues> &contacts);
+
+// Writes the contacts of one group, or all, in stored order to a .vcf file, reading and
+// writing a record at a time, through a temporary file and one rename. Returns how many.
+// Throws a ToolError naming the file when it cannot be written.
+int writeContactsVCardFile(Database &db, std::optional<int> group, const QString &path);
+// The same for rows of `contactExportColumns()` values already read (a view's records).
+void writeContactRowsVCardFile(const QList<QVariantList> &rows, const QHash<int, QString> &groupNames,
+                               const QString &path);
 
 // A contact read from a row of `contactExportColumns()` values, the group's name as 分组.
 const QStringList &contactExportColumns(); // the 27 data columns, then 分组

@@ -332,11 +332,11 @@ QString vcardEscape(const QString &text)
     return out;
 }
 
-QByteArray vcardFoldedLine(const QString &line)
+namespace {
+
+void appendFolded(QByteArray &out, const QString &line)
 {
     const QByteArray bytes = line.toUtf8();
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 70 * 3 + 2);
     qsizetype pos = 0;
     qsizetype room = 75;
     while (bytes.size() - pos > room) {
@@ -351,6 +351,14 @@ QByteArray vcardFoldedLine(const QString &line)
     }
     out.append(bytes.constData() + pos, bytes.size() - pos);
     out.append("\r\n");
+}
+
+} // namespace
+
+QByteArray vcardFoldedLine(const QString &line)
+{
+    QByteArray out;
+    appendFolded(out, line);
     return out;
 }
 
@@ -472,42 +480,61 @@ const QStringList &contactDataColumns()
     return columns;
 }
 
-QByteArray contactToVCard(const ContactValues &c)
+namespace {
+
+// Positions in the 28 texts of an export row: the data columns, then the group.
+struct ExportIndex {
+    int of(const char *column) const { return int(contactDataColumns().indexOf(QString::fromUtf8(column))); }
+    const int name = of("姓名"), mobile = of("手机"), phone = of("电话"), workPhone = of("公司电话"),
+              fax = of("传真"), email = of("电邮"), workEmail = of("公司电邮"), home = of("主页"),
+              workHome = of("公司主页"), address = of("地址"), postcode = of("邮编"),
+              workAddress = of("公司地址"), workPostcode = of("公司邮编"), company = of("公司"),
+              birthday = of("生日"), gender = of("性别"), qq = of("腾讯"), other = of("其它"),
+              group = int(contactDataColumns().size());
+    QList<QPair<QString, int>> extensions;
+    ExportIndex()
+    {
+        for (const auto &[property, column] : extensionColumns())
+            extensions.append({property, int(contactDataColumns().indexOf(column))});
+    }
+};
+
+} // namespace
+
+void appendContactVCard(QByteArray &out, const QStringList &v)
 {
-    QByteArray out;
-    out.reserve(1024);
-    auto v = [&](const char *column) { return c.value(QString::fromUtf8(column)); };
-    auto line = [&](const QString &head, const QString &value) {
-        out += vcardFoldedLine(head + QLatin1Char(':') + value);
+    static const ExportIndex ix;
+    auto line = [&out](const QString &head, const QString &value) {
+        appendFolded(out, head + QLatin1Char(':') + value);
     };
-    auto text = [&](const char *head, const char *column) {
-        const QString value = v(column);
+    auto text = [&](const char *head, int column) {
+        const QString &value = v.at(column);
         if (!value.isEmpty())
-            line(QString::fromLatin1(head), vcardEscape(value));
+            line(QLatin1String(head), vcardEscape(value));
     };
 
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    const QString name = vcardEscape(c.value(kName));
+    const QString name = vcardEscape(v.at(ix.name));
     line(QStringLiteral("FN"), name);
     line(QStringLiteral("N"), name + QStringLiteral(";;;;"));
-    text("TEL;TYPE=CELL", "手机");
-    text("TEL;TYPE=HOME,VOICE", "电话");
-    text("TEL;TYPE=WORK,VOICE", "公司电话");
-    text("TEL;TYPE=WORK,FAX", "传真");
-    text("EMAIL;TYPE=INTERNET,HOME", "电邮");
-    text("EMAIL;TYPE=INTERNET,WORK", "公司电邮");
-    text("URL;TYPE=HOME", "主页");
-    text("URL;TYPE=WORK", "公司主页");
-    auto address = [&](const char *type, const char *street, const char *code) {
-        if (!v(street).isEmpty() || !v(code).isEmpty())
-            line(QString::fromLatin1(type),
-                 QStringLiteral(";;%1;;;%2;").arg(vcardEscape(v(street)), vcardEscape(v(code))));
+    text("TEL;TYPE=CELL", ix.mobile);
+    text("TEL;TYPE=HOME,VOICE", ix.phone);
+    text("TEL;TYPE=WORK,VOICE", ix.workPhone);
+    text("TEL;TYPE=WORK,FAX", ix.fax);
+    text("EMAIL;TYPE=INTERNET,HOME", ix.email);
+    text("EMAIL;TYPE=INTERNET,WORK", ix.workEmail);
+    text("URL;TYPE=HOME", ix.home);
+    text("URL;TYPE=WORK", ix.workHome);
+    auto address = [&](const char *type, int street, int code) {
+        if (!v.at(street).isEmpty() || !v.at(code).isEmpty())
+            line(QLatin1String(type),
+                 QStringLiteral(";;%1;;;%2;").arg(vcardEscape(v.at(street)), vcardEscape(v.at(code))));
     };
-    address("ADR;TYPE=HOME", "地址", "邮编");
-    address("ADR;TYPE=WORK", "公司地址", "公司邮编");
-    text("ORG", "公司");
+    address("ADR;TYPE=HOME", ix.address, ix.postcode);
+    address("ADR;TYPE=WORK", ix.workAddress, ix.workPostcode);
+    text("ORG", ix.company);
 
-    const QString birthday = c.value(kBirthday);
+    const QString &birthday = v.at(ix.birthday);
     if (!birthday.isEmpty()) {
         const QDate d = QDate::fromString(birthday, QStringLiteral("yyyy-MM-dd"));
         if (d.isValid())
@@ -515,7 +542,7 @@ QByteArray contactToVCard(const ContactValues &c)
         else
             line(QStringLiteral("X-QELVAR-BIRTHDAY"), vcardEscape(birthday));
     }
-    const QString gender = c.value(kGender);
+    const QString &gender = v.at(ix.gender);
     if (gender == QStringLiteral("男"))
         line(QStringLiteral("GENDER"), QStringLiteral("M"));
     else if (gender == QStringLiteral("女"))
@@ -525,17 +552,25 @@ QByteArray contactToVCard(const ContactValues &c)
     else if (!gender.isEmpty())
         line(QStringLiteral("X-QELVAR-GENDER"), vcardEscape(gender));
 
-    if (const QString qq = v("腾讯"); !qq.isEmpty())
+    if (const QString &qq = v.at(ix.qq); !qq.isEmpty())
         line(QStringLiteral("IMPP"), QStringLiteral("qq:") + vcardEscape(qq));
-    text("NOTE", "其它");
-    if (const QString group = c.value(kGroup); !group.isEmpty())
-        line(QStringLiteral("CATEGORIES"), vcardEscape(group));
-    for (const auto &[property, column] : extensionColumns()) {
-        const QString value = c.value(column);
-        if (!value.isEmpty())
-            line(property, vcardEscape(value));
+    text("NOTE", ix.other);
+    text("CATEGORIES", ix.group);
+    for (const auto &[property, column] : ix.extensions) {
+        if (!v.at(column).isEmpty())
+            line(property, vcardEscape(v.at(column)));
     }
     out += "END:VCARD\r\n";
+}
+
+QByteArray contactToVCard(const ContactValues &c)
+{
+    QStringList values;
+    for (const QString &column : contactDataColumns())
+        values << c.value(column);
+    values << c.value(kGroup);
+    QByteArray out;
+    appendContactVCard(out, values);
     return out;
 }
 

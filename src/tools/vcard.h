@@ -60,6 +60,9 @@ const QStringList &contactDataColumns();
 // One card for a contact: BEGIN, VERSION:3.0, FN and N, the mapped properties, the
 // columns without a vCard property as X-QELVAR- properties, the group as CATEGORIES, END.
 QByteArray contactToVCard(const ContactValues &contact);
+// The same card appended to `out`, from 28 texts: the data columns in their order, then
+// the group's name. The export's way, without a hash per contact.
+void appendContactVCard(QByteArray &out, const QStringList &values);
 
 // A contact read from a card, and what of the card found no column of its own.
 struct ContactFromVCard {

@@ -171,19 +171,25 @@ void TestIoUi::brokenFileImportsNothing_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("fixture"); // empty: a sparse file of 50 MB
     QTest::addColumn<QString>("message");
-    QTest::newRow("vCard without END") << "action_vcard_import" << "broken_no_end.vcf"
-                                       << QStringLiteral("读取“in.file”出错，第 7 行：文件在 END:VCARD 之前结束"
-                                                         "（名片从第 5 行起）。什么也没有导入。");
-    QTest::newRow("vCard of 50 MB") << "action_vcard_import" << ""
-                                    << QStringLiteral("文件“in.file”太大（50.0 MB），导入的文件最多 16 MB。"
+    QTest::newRow("vCard without END")
+        << "action_vcard_import"
+        << "broken_no_end.vcf"
+        << QStringLiteral("读取“in.file”出错，第 7 行：文件在 END:VCARD 之前结束"
+                          "（名片从第 5 行起）。什么也没有导入。");
+    QTest::newRow("vCard of 50 MB") << "action_vcard_import"
+                                    << ""
+                                    << QStringLiteral("文件“in.file”太大（50.0 MB），导入的文件最多 32 MB。"
                                                       "什么也没有导入。");
     QTest::newRow("a page that is no bookmark file")
-        << "action_bookmarks_import" << "broken_not_bookmarks.html"
+        << "action_bookmarks_import"
+        << "broken_not_bookmarks.html"
         << QStringLiteral("读取“in.file”出错，不是浏览器的书签文件（缺少 NETSCAPE-Bookmark-file-1 "
                           "的书签列表）。什么也没有导入。");
-    QTest::newRow("bookmarks of 50 MB") << "action_bookmarks_import" << ""
-                                        << QStringLiteral("文件“in.file”太大（50.0 MB），导入的文件最多 16 MB。"
-                                                          "什么也没有导入。");
+    QTest::newRow("bookmarks of 50 MB")
+        << "action_bookmarks_import"
+        << ""
+        << QStringLiteral("文件“in.file”太大（50.0 MB），导入的文件最多 32 MB。"
+                          "什么也没有导入。");
 }
 
 void TestIoUi::brokenFileImportsNothing()

@@ -70,6 +70,13 @@ void TestRecordsIo::contactsSurviveExportAndImport()
     }
     const QList<ContactValues> before = allContacts(source);
     const QByteArray file = contactsToVCardFile(before);
+    // The export command writes the same cards record by record.
+    const QString path = dir.path(QStringLiteral("all.vcf"));
+    QCOMPARE(writeContactsVCardFile(source, std::nullopt, path), 3);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), file);
+    QCOMPARE(writeContactsVCardFile(source, 7, path), 2);
 
     Database target;
     target.open(dir.path(QStringLiteral("b.dat")), kKey);
