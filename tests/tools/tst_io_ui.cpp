@@ -32,7 +32,15 @@ private slots:
 
 private:
     void open(int page);
-    void trigger(const char *action) { m_menu->findChild<QAction *>(QString::fromLatin1(action))->trigger(); }
+    QAction *action(const char *name) const
+    {
+        for (QAction *a : m_window->toolsMenu()->actions()) {
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        }
+        return nullptr;
+    }
+    void trigger(const char *name) { action(name)->trigger(); }
     int count(const char *table) const
     {
         return m_window->database()
@@ -47,7 +55,6 @@ private:
 
     std::unique_ptr<TestDir> m_dir;
     std::unique_ptr<TForm_qvr> m_window;
-    std::unique_ptr<QMenu> m_menu;
     QString m_path;            // what the file chooser answers
     std::optional<int> m_item; // what the item chooser answers
     QStringList m_items;       // the entries it was offered
@@ -75,7 +82,6 @@ void TestIoUi::cleanup()
 {
     setIoFileChooser({});
     setIoItemChooser({});
-    m_menu.reset();
     m_window.reset();
     m_dir.reset();
 }
@@ -91,19 +97,23 @@ void TestIoUi::open(int page)
                    "'https://www.zdic.net/', "
                    "'字典', 1, 1)"}});
     m_window = std::make_unique<TForm_qvr>(m_dir->dataFile());
-    m_menu = std::make_unique<QMenu>();
-    addIoActions(m_window.get(), m_menu.get());
     QVERIFY(showOnPage(*m_window, page));
 }
 
 void TestIoUi::addsTheCommands()
 {
     open(1);
+    // In the 工具 menu, in this order, whatever other commands the menu holds.
     QStringList names;
-    for (QAction *a : m_menu->actions())
-        names << a->objectName();
+    for (QAction *a : m_window->toolsMenu()->actions()) {
+        if (a->objectName().startsWith(QLatin1String("action_vcard")) ||
+            a->objectName().startsWith(QLatin1String("action_bookmarks")) ||
+            a->objectName() == "action_csv_export")
+            names << a->objectName();
+    }
     QCOMPARE(names, (QStringList{"action_vcard_export", "action_vcard_import", "action_bookmarks_export",
                                  "action_bookmarks_import", "action_csv_export"}));
+    QVERIFY(m_window->findChild<QMenu *>("menu_gj") == m_window->toolsMenu());
 }
 
 void TestIoUi::exportsContactsOfTheChosenScope_data()
