@@ -17,7 +17,7 @@
 #include "data/database.h"
 #include "data/record_import.h"
 #include "data/table_view.h"
-#include "notebooks/notebook.h"
+#include "base/notebook.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/records_io.h"
 #include "tools/text_files.h"

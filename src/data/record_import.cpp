@@ -6,7 +6,6 @@
 
 #include <QSet>
 #include <optional>
-#include <sqlite3.h>
 
 namespace {
 
@@ -191,24 +190,12 @@ void forEachRecord(Database &db, const QString &table, const QStringList &column
         params << *group;
     }
     sql += QStringLiteral(" ORDER BY rowid");
-    sqlite3_stmt *stmt = db.prepare(sql);
-    // The statement is the connection's cached one: reset it however the walk ends, so it
-    // holds no read lock afterwards.
-    struct Reset {
-        sqlite3_stmt *s;
-        ~Reset() { sqlite3_reset(s); }
-    } reset{stmt};
-    db.bind(stmt, params);
+    Statement rows(db, sql, params, QStringLiteral("读取“%1”").arg(table));
     QVariantList row;
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw DataError(QStringLiteral("读取“%1”出错：%2").arg(table, db.lastError()));
+    while (rows.next()) {
         row.clear();
         for (qsizetype i = 0; i < types.size(); ++i)
-            row << columnValue(stmt, int(i), types.at(i));
+            row << rows.value(int(i), types.at(i));
         visit(row);
     }
 }
