@@ -1,3 +1,4 @@
+#include "base/notebook.h"
 #include "tools/tool_error.h"
 #include "tools/vcard.h"
 
@@ -25,6 +26,7 @@ private slots:
     void birthdayForms();
     void unknownPropertiesGoToOther();
     void splitsStructuredValues();
+    void mapsEveryContactColumn();
 };
 
 namespace {
@@ -303,6 +305,17 @@ void TestVCard::splitsStructuredValues()
     QCOMPARE(vcardSplit(QStringLiteral("a\\;b;c\\,d;;e\\\\")),
              (QStringList{QStringLiteral("a;b"), QStringLiteral("c,d"), QString(), QStringLiteral("e\\")}));
     QCOMPARE(vcardUnescape(vcardEscape(QStringLiteral("x,y;z\\\r\nw\nv"))), QStringLiteral("x,y;z\\\nw\nv"));
+}
+
+// A column added to the contacts needs its place in the vCard mapping.
+void TestVCard::mapsEveryContactColumn()
+{
+    QStringList data;
+    for (const ColumnDef &c : notebook(NotebookId::Contacts).columns) {
+        if (c.name != QStringLiteral("分组") && c.name != QStringLiteral("筛选"))
+            data << c.name;
+    }
+    QCOMPARE(contactDataColumns(), data);
 }
 
 QTEST_GUILESS_MAIN(TestVCard)
