@@ -9,6 +9,7 @@
 #include "data/table_view.h"
 #include "notebooks/delete_undo_ui.h"
 #include "notebooks/notebook_ui.h"
+#include "tools/io_ui.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_grid.h"
 #include "ui/bound/db_lookup_combo_box.h"
@@ -95,6 +96,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
     m_toolsMenu = createToolsButton(this)->menu();
     addUndoActions(this, m_toolsMenu);
     addBackupActions(this, m_toolsMenu);
+    addIoActions(this, m_toolsMenu);
     connectControls();
     for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
         for (int i = 0; i < tabs->count(); ++i) {
