@@ -959,6 +959,9 @@ void backupRaw(benchmark::State &state, Dataset *ds)
         for (auto _ : state)
             copyOnce();
         QFile::remove(copy);
+    });
+}
+
 // The vCard export of every contact as the 工具 command runs it: read the records one at a
 // time, make the cards, write the file in pieces through a temporary file and a rename.
 void vcardExportOurs(benchmark::State &state, Dataset *ds)
