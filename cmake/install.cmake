@@ -9,9 +9,11 @@ set(QELVAR_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 # that packaging a build of the program alone finds it.
 set(QELVAR_MAN_PAGE ${PROJECT_BINARY_DIR}/qelvar.1.gz)
 add_custom_command(OUTPUT ${QELVAR_MAN_PAGE}
-  COMMAND sh -c "gzip -9nc '${PROJECT_SOURCE_DIR}/docs/man/qelvar.1' > '${QELVAR_MAN_PAGE}'"
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/man/qelvar.1 ${PROJECT_BINARY_DIR}/qelvar.1
+  COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/qelvar.1
   DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/qelvar.1
-  COMMENT "Compressing the man page")
+  COMMENT "Compressing the man page"
+  VERBATIM)
 add_custom_target(qelvar_man DEPENDS ${QELVAR_MAN_PAGE})
 add_dependencies(qelvar qelvar_man)
 
