@@ -35,7 +35,7 @@ trap cleanup EXIT
 
 echo "== installing"
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >/dev/null
-dpkg -L qelvar | grep -v '/$' | sort
+dpkg -L qelvar | while read -r path; do [ -d "$path" ] || echo "$path"; done
 
 fail() { echo "install-check: FAILED: $*" >&2; exit 1; }
 [ -x /usr/bin/qelvar ] || fail "no /usr/bin/qelvar"
