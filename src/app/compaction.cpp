@@ -109,7 +109,7 @@ void replaceFile(const QString &source, const QString &target)
 #endif
 }
 
-void compactDataFile(Database &db, const std::function<void()> &closeConnection)
+void compactDataFile(Database &db, const std::function<void()> &closeConnection, const StepRunner &runLong)
 {
     const QString dataFile = db.path();
     const QString temp = paths::tempFilePath(dataFile);
@@ -125,8 +125,14 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection)
             throw DataError(QStringLiteral("无法创建临时文件 %1：%2").arg(temp, empty.errorString()));
     }
     try {
-        db.exportCompacted(temp);
-        syncFile(temp);
+        const auto copy = [&db, &temp] {
+            db.exportCompacted(temp);
+            syncFile(temp);
+        };
+        if (runLong)
+            runLong(copy);
+        else
+            copy();
     } catch (const DataError &e) {
         removeQuietly(temp + QStringLiteral("-journal"));
         removeQuietly(temp);

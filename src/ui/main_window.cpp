@@ -12,11 +12,13 @@
 #include "ui/bound/db_lookup_combo_box.h"
 #include "ui/bound/db_memo.h"
 #include "ui/click_label.h"
+#include "ui/combo_text_tips.h"
 #include "ui/control_builder.h"
 #include "ui/controls.h"
 #include "ui/menu_style.h"
 #include "ui/program_icon.h"
 #include "ui/resize_layout.h"
+#include "ui/window_placement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -92,6 +95,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
         m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
     createMenus();
     connectControls();
+    showCutComboTexts(this);
     for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
         for (int i = 0; i < tabs->count(); ++i) {
             m_pages << tabs->widget(i);
@@ -292,11 +296,16 @@ void TForm_qvr::connectControls()
             &TForm_qvr::PageControl_txlChange);
 }
 
+void TForm_qvr::closeViews()
+{
+    for (const ViewSpec &entry : kViews)
+        view(QString::fromUtf8(entry.name))->close();
+}
+
 void TForm_qvr::closeConnection()
 {
     // Views close before the connection they read through.
-    for (const ViewSpec &entry : kViews)
-        view(QString::fromUtf8(entry.name))->close();
+    closeViews();
     m_db->close();
 }
 
@@ -451,12 +460,17 @@ void TForm_qvr::applyStayOnTop(bool on)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
         return;
-    // Qt keeps the window's place (its frame's corner) and size across the change; setting
-    // the inner geometry again would move a window that has no frame yet by the frame.
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible)
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    // Changing a widget's flags makes a new native window, hidden, which the window system
+    // then places by its inner corner where the old frame's corner was: each change moved
+    // the window up by its title bar. A window that exists takes the flag as it is.
+    if (QWindow *native = windowHandle()) {
+        overrideWindowFlags(flags);
+        native->setFlags(flags);
+        return;
+    }
+    setWindowFlags(flags);
 }
 
 void TForm_qvr::applyAreaFont()
@@ -606,6 +620,20 @@ void TForm_qvr::placeWindow()
     // The stored place and size are the window's outer ones, frame included; Qt sizes the
     // client area, so the frame comes off (it is known once the window has shown), and a
     // move places the frame.
+    if (!m_restoredOuterSize.isValid() && !m_restoredPos)
+        return;
+    // A place stored on a monitor that is gone, or one that runs past the screen's edge
+    // (at a larger scale factor the same place is a smaller screen), is brought onto the
+    // nearest screen; what is placed is kept, so that the placing once the frame is known
+    // does the same.
+    const QRect outer = frameGeometry();
+    const QRect wanted(m_restoredPos.value_or(outer.topLeft()),
+                       m_restoredOuterSize.isValid() ? m_restoredOuterSize : outer.size());
+    const QRect placed = fitOnScreens(wanted, availableScreenAreas());
+    if (placed.size() != wanted.size())
+        m_restoredOuterSize = placed.size();
+    if (placed.topLeft() != wanted.topLeft())
+        m_restoredPos = placed.topLeft();
     if (m_restoredOuterSize.isValid())
         resize(m_restoredOuterSize - framedSize());
     if (m_restoredPos)
@@ -618,6 +646,11 @@ void TForm_qvr::closeEvent(QCloseEvent *event)
     // to save, and a save that can only fail must not keep it open for good.
     if (!m_db->isOpen()) {
         event->accept();
+        return;
+    }
+    // The compaction ends by itself and then opens the window's file again.
+    if (m_compacting) {
+        event->ignore();
         return;
     }
     if (runCommand([this] { baocun(); }))

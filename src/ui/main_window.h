@@ -164,7 +164,9 @@ private:
     void applyStayOnTop(bool on);
     void applyAreaFont();
     void writeSettings(const std::function<void(TableView *)> &write);
+    void closeViews();
     void closeConnection();
+    void runWhilePainting(const std::function<void()> &step);
     void fitRestoredOuterSize();
     QSize framedSize() const;
 
@@ -175,6 +177,8 @@ private:
     StoredFont m_storedFont;
     QSize m_restoredOuterSize;
     bool m_frameAdjusted = false;
+    // A compaction is writing its copy on another thread: the window must not close.
+    bool m_compacting = false;
     QMenu *m_tipsMenu = nullptr;
     QMenu *m_sitesMenu = nullptr;
 

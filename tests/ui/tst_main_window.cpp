@@ -61,6 +61,7 @@ private slots:
     void caption();
     void wordWrapTwiceLeavesEverythingAsItWas();
     void stayOnTop();
+    void stayOnTopKeepsTheNativeWindow();
     void ctrlSOnTipsPageSavesOnlyTips();
     void ctrlASelectsNothing_data();
     void ctrlASelectsNothing();
@@ -237,6 +238,29 @@ void TestMainWindow::stayOnTop()
     QCOMPARE(stored("SELECT 最前面 FROM 初始化").toBool(), false);
     QVERIFY(m_window->isVisible());
     QTRY_COMPARE(m_window->geometry(), place);
+}
+
+void TestMainWindow::stayOnTopKeepsTheNativeWindow()
+{
+    // A new native window is placed by the window system, which put its inner corner where
+    // the old frame's corner was: the window crept up by its title bar with each change.
+    auto *onTop = find<QCheckBox>("CheckBox_qm");
+    QWindow *native = m_window->windowHandle();
+    QVERIFY(native);
+    const WId id = m_window->winId();
+    const QRect outer = m_window->frameGeometry();
+    for (int round = 0; round < 3; ++round) {
+        QTest::mouseClick(onTop, Qt::LeftButton);
+        QCOMPARE(m_window->windowHandle(), native);
+        QCOMPARE(m_window->winId(), id);
+        QVERIFY(native->flags() & Qt::WindowStaysOnTopHint);
+        QTest::mouseClick(onTop, Qt::LeftButton);
+        QCOMPARE(m_window->winId(), id);
+        QVERIFY(!(native->flags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(!(m_window->windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+    QVERIFY(m_window->isVisible());
+    QTRY_COMPARE(m_window->frameGeometry(), outer);
 }
 
 void TestMainWindow::ctrlSOnTipsPageSavesOnlyTips()
