@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "ui/main_window.h"
+#include "ui/program_icon.h"
 #include "users/login_dialog.h"
 
 #include <QApplication>
@@ -10,8 +11,24 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+namespace {
+
+void setProgramIdentity()
+{
+    // The name chooses the user's data folder (~/.local/share/Qelvar), so it is set before
+    // the data file's path is worked out.
+    QApplication::setApplicationName(QStringLiteral("Qelvar"));
+    // The desktop entry and its icon, for window systems that look the program up by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("qelvar"));
+    // Every window takes the program's icon, the login and any early message box too.
+    QApplication::setWindowIcon(programIcon());
+}
+
+} // namespace
+
 int runProgram(QApplication &app)
 {
+    setProgramIdentity();
     // The program speaks Chinese whatever the system's language: Qt's own buttons and
     // dialogs (确定, 取消, the font dialog) too, where the translation is installed.
     QTranslator qtTranslator;
@@ -24,7 +41,7 @@ int runProgram(QApplication &app, const QString &dataFile)
 {
     // No display name: Qt would append it to every caption ("信息 — DunmoQelvar 2.0"), while
     // the main window's caption, which the taskbar shows, already begins with the title.
-    QApplication::setApplicationName(QStringLiteral("Qelvar"));
+    setProgramIdentity();
     std::unique_ptr<TForm_qvr> window;
     try {
         window = std::make_unique<TForm_qvr>(dataFile);
