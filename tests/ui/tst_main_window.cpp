@@ -48,6 +48,24 @@ QString lookOf(const QPlainTextEdit *area)
 
 } // namespace
 
+// Counts the events of one type that reach the objects it watches.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int *count) : m_type(type), m_count(count) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 
@@ -242,23 +260,30 @@ void TestMainWindow::stayOnTop()
 
 void TestMainWindow::stayOnTopKeepsTheNativeWindow()
 {
-    // A new native window is placed by the window system, which put its inner corner where
-    // the old frame's corner was: the window crept up by its title bar with each change.
+    // Changing a widget's flags hides it and shows a new native window, which the window
+    // system places anew: it put the inner corner where the old frame's corner was, so the
+    // window crept up by its title bar with each change. The flag goes to the native window
+    // that is shown, which is never hidden.
     auto *onTop = find<QCheckBox>("CheckBox_qm");
     QWindow *native = m_window->windowHandle();
     QVERIFY(native);
     const WId id = m_window->winId();
     const QRect outer = m_window->frameGeometry();
+    int hides = 0;
+    EventCounter counter(QEvent::Hide, &hides);
+    m_window->installEventFilter(&counter);
     for (int round = 0; round < 3; ++round) {
         QTest::mouseClick(onTop, Qt::LeftButton);
         QCOMPARE(m_window->windowHandle(), native);
-        QCOMPARE(m_window->winId(), id);
         QVERIFY(native->flags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(m_window->windowFlags() & Qt::WindowStaysOnTopHint);
         QTest::mouseClick(onTop, Qt::LeftButton);
-        QCOMPARE(m_window->winId(), id);
         QVERIFY(!(native->flags() & Qt::WindowStaysOnTopHint));
         QVERIFY(!(m_window->windowFlags() & Qt::WindowStaysOnTopHint));
     }
+    m_window->removeEventFilter(&counter);
+    QCOMPARE(hides, 0);
+    QCOMPARE(m_window->winId(), id);
     QVERIFY(m_window->isVisible());
     QTRY_COMPARE(m_window->frameGeometry(), outer);
 }
