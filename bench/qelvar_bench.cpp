@@ -16,7 +16,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
-#include "notebooks/notebook.h"
+#include "base/notebook.h"
 #include "notebooks/notebook_ui.h"
 #include "ui/bound/db_combo_box.h"
 #include "ui/bound/db_edit.h"

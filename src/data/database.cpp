@@ -260,8 +260,8 @@ void Database::verifySchema()
                 QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1Char('"') + single + QLatin1Char('"')))
                 .toInt();
         if (count != 1)
-            throw DataError(
-                QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行").arg(label, single).arg(count));
+            throw DataError(QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行")
+                                .arg(label, single, QString::number(count)));
     }
 }
 

@@ -408,7 +408,8 @@ void TableView::setFieldAt(int column, const QVariant &value)
 {
     requireOpen();
     if (column < 0 || column >= m_def->columns.size())
-        throw DataError(QStringLiteral("数据表“%1”没有第 %2 个字段").arg(m_table).arg(column + 1));
+        throw DataError(
+            QStringLiteral("数据表“%1”没有第 %2 个字段").arg(m_table, QString::number(column + 1)));
     const ColumnDef &def = m_def->columns.at(column);
     const QVariant v = normalized(value, def.type, def.name);
     if (m_state == State::Browse)
