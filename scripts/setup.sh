@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake g++ ninja-build pkg-config ccache qt6-base-dev qt6-5compat-dev libgl-dev
-          libsqlcipher-dev sqlcipher libsodium-dev libbenchmark-dev libqt6sql6-sqlite fonts-noto-cjk
+          libsqlcipher-dev sqlcipher libsodium-dev libicu-dev libbenchmark-dev libqt6sql6-sqlite fonts-noto-cjk
           qt6-translations-l10n xvfb xauth)
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/added_columns.h"
 #include "data/data_error.h"
 #include "data/like_function.h"
 #include "data/schema.h"
@@ -90,8 +91,10 @@ void Database::open(const QString &path, const QString &passphrase)
         installLikeFunction(m_db);
         if (fresh)
             createFresh();
-        else
+        else {
             verifySchema();
+            addMissingColumns(*this);
+        }
         applyPragmas();
     } catch (const DataError &) {
         finalizeAll();
@@ -163,7 +166,7 @@ void Database::verifySchema()
         for (const QVariantList &row : rows)
             present.insert(row.value(1).toString().toLower());
         for (const ColumnDef &column : table.columns) {
-            if (!present.contains(column.name.toLower()))
+            if (!present.contains(column.name.toLower()) && !isAddedColumn(table.name, column.name))
                 throw DataError(
                     QStringLiteral("%1 的数据表“%2”缺少字段“%3”").arg(label, table.name, column.name));
         }

@@ -60,7 +60,8 @@ QList<TableDef> makeTables()
                text("腾讯"),     text("电邮"),     text("主页"),     text("空间"),     memo("其它"),
                text("电话"),     text("地址"),     text("邮编"),     memo("家庭其它"), text("公司"),
                text("公司电话"), text("传真"),     text("公司地址"), text("公司邮编"), text("公司主页"),
-               text("公司电邮"), memo("公司其它"), integer("分组"),  boolean("筛选")}});
+               text("公司电邮"), memo("公司其它"), integer("分组"),  boolean("筛选"),
+               boolean("农历")}});
     t.append({QStringLiteral("葵花宝典"), {text("标题"), memo("内容"), integer("分组"), boolean("筛选")}});
     t.append({QStringLiteral("网站收藏"),
               {text("网站"), text("网址"), memo("备注"), integer("分组"), boolean("筛选"),
@@ -178,6 +179,12 @@ QList<QPair<QString, QString>> indexes()
         }
     }
     return out;
+}
+
+QList<QPair<QString, ColumnDef>> addedColumns()
+{
+    // 农历: the birthday is a lunar date.
+    return {{QStringLiteral("通讯录"), {QStringLiteral("农历"), ColumnType::Boolean}}};
 }
 
 QStringList indexStatements()

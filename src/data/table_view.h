@@ -76,6 +76,8 @@ public:
     void setSort(const QString &text);
 
     qint64 currentRowId() const;
+    // The 0-based row of a record of the view by its row id; -1 when the view lacks it.
+    int rowOfId(qint64 id) const { return int(m_ids.indexOf(id)); }
 
 signals:
     void currentChanged();

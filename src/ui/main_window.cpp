@@ -14,6 +14,7 @@
 #include "ui/click_label.h"
 #include "ui/control_builder.h"
 #include "ui/controls.h"
+#include "ui/lunar_features.h"
 #include "ui/menu_style.h"
 #include "ui/program_icon.h"
 #include "ui/resize_layout.h"
@@ -92,6 +93,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
         m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
     createMenus();
     connectControls();
+    installLunarFeatures(this);
     for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
         for (int i = 0; i < tabs->count(); ++i) {
             m_pages << tabs->widget(i);
