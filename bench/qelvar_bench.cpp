@@ -12,12 +12,14 @@
 #include "datagen.h"
 
 #include "app/app_settings.h"
+#include "app/clock.h"
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "notebooks/notebook.h"
 #include "notebooks/notebook_ui.h"
+#include "tools/reminders.h"
 #include "ui/bound/db_combo_box.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_grid.h"
@@ -884,6 +886,51 @@ void compactOurs(benchmark::State &state, Dataset *ds)
 }
 
 // Pushes a file (or a folder's entries) to the disk, as a durable replacement does.
+// The reminders of the next 7 days after the login: every contact's birthday (one in
+// ten marked 农历) and the memos of those days, on a day inside the memos' dates.
+const QDate kReminderDay(2024, 6, 5);
+constexpr int kReminderDays = 7;
+
+void markLunarBirthdays(TForm_qvr &w)
+{
+    w.database()->exec(QStringLiteral("UPDATE \"通讯录\" SET \"农历\" = (rowid % 10 = 0)"));
+}
+
+void remindersOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        markLunarBirthdays(w);
+        size_t found = 0;
+        measure(state, [&](int k, bool) {
+            found = computeReminders(*w.database(), kReminderDay.addDays(k % 2), kReminderDays).size();
+        });
+        state.counters["rows"] = double(found);
+    });
+}
+
+void remindersRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        markLunarBirthdays(w);
+        sqlite3 *db = w.database()->handle();
+        Stmt birthdays(db, QStringLiteral("SELECT rowid, \"姓名\", \"生日\", \"农历\" FROM %1 "
+                                          "WHERE \"生日\" IS NOT NULL AND \"生日\" <> ''")
+                               .arg(q(kContacts)));
+        Stmt memos(db, QStringLiteral("SELECT rowid, \"日期\", \"标题\" FROM \"备忘录\" "
+                                      "WHERE \"日期\" >= ? AND \"日期\" < ? ORDER BY \"日期\", rowid"));
+        measure(state, [&](int k, bool) {
+            const QDate from = kReminderDay.addDays(k % 2);
+            birthdays.reset().touchAll();
+            memos.reset()
+                .bind(from.toString(Qt::ISODate).toUtf8())
+                .bind(from.addDays(kReminderDays + 1).toString(Qt::ISODate).toUtf8())
+                .touchAll();
+        });
+    });
+}
+
 void syncPath(const QString &path, bool folder)
 {
     const int fd =
@@ -950,6 +997,8 @@ QList<Scenario> scenarios()
         {info("scroll", "7 scrolling the whole grid", false, 0), scrollOurs, scrollRaw, nullptr},
         {info("compaction", "8 compaction (压缩: save, export, replace, reopen)", false, 0), compactOurs,
          compactRaw, nullptr},
+        {info("reminders", "9 reminders of the next 7 days (birthdays, 1 in 10 农历; memos)", false, 100),
+         remindersOurs, remindersRaw, nullptr},
     };
 }
 
