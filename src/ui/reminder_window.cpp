@@ -26,7 +26,6 @@ ReminderWindow::ReminderWindow(QWidget *parent) : QDialog(parent), m_list(new QT
                              QStringLiteral("事项")});
     m_list->header()->setStretchLastSection(true);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { activate(item); });
-    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { activate(item); });
 
     auto *dismiss = new QPushButton(QStringLiteral("今天不再提醒"), this);
     dismiss->setObjectName(QStringLiteral("Button_tx_jtbzt"));
@@ -79,7 +78,8 @@ void ReminderWindow::activate(QTreeWidgetItem *item)
 
 void ReminderWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Enter shows the chosen line's record rather than pressing a button.
+    // Enter shows the chosen line's record rather than pressing a button (the list passes
+    // the key on to the window).
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_list->currentItem()) {
         activate(m_list->currentItem());
         return;
