@@ -6,7 +6,6 @@
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/lunar_calendar.h"
-#include "tools/tool_error.h"
 #include "ui/bound/db_check_box.h"
 #include "ui/bound/db_lookup_combo_box.h"
 #include "ui/main_window.h"
@@ -152,14 +151,17 @@ void LunarFeatures::checkReminders(bool onDemand)
     m_window->raise();
 }
 
-void LunarFeatures::showRecord(Reminder::Kind kind, qint64 rowid)
+void LunarFeatures::showRecord(const Reminder &reminder)
 {
+    const bool birthday = reminder.kind == Reminder::Kind::Birthday;
+    const NotebookId id = birthday ? NotebookId::Contacts : NotebookId::Memos;
+    const QString textColumn = birthday ? QStringLiteral("姓名") : QStringLiteral("标题");
+    bool stale = false;
     m_main->runCommand([&] {
-        const NotebookId id = kind == Reminder::Kind::Birthday ? NotebookId::Contacts : NotebookId::Memos;
         NotebookController *nb = m_main->notebook(id);
         TableView *records = nb->records();
         m_main->findChild<QTabWidget *>(QStringLiteral("Page"))->setCurrentIndex(int(id));
-        int row = records->rowOfId(rowid);
+        int row = records->rowOfId(reminder.rowid);
         if (row < 0) {
             // Not in the group or search shown: the group selector goes to "全部", as if
             // the user chose it.
@@ -167,14 +169,18 @@ void LunarFeatures::showRecord(Reminder::Kind kind, qint64 rowid)
             const int all = selector ? selector->findData(0) : -1;
             if (all >= 0)
                 emit selector->activated(all);
-            row = records->rowOfId(rowid);
+            row = records->rowOfId(reminder.rowid);
         }
-        if (row < 0)
-            throw ToolError(QStringLiteral("这条记录已经删除了。"));
-        records->moveTo(row);
+        if (row >= 0)
+            records->moveTo(row);
+        // A record deleted or changed since the list was made (a compaction renumbers
+        // the records too): the list is made again instead.
+        stale = row < 0 || records->field(textColumn).toString() != reminder.text;
         m_main->raise();
         m_main->activateWindow();
     });
+    if (stale)
+        checkReminders(true);
 }
 
 void LunarFeatures::warnAboutLunarBirthday()

@@ -26,8 +26,8 @@ public:
     // dismissed today; onDemand shows the window even then, and even with nothing in it.
     void checkReminders(bool onDemand);
     ReminderWindow *reminderWindow() const { return m_window; }
-    // Shows a record of the reminders in its notebook.
-    void showRecord(Reminder::Kind kind, qint64 rowid);
+    // Shows the record of a reminder in its notebook.
+    void showRecord(const Reminder &reminder);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -73,7 +73,7 @@ void ReminderWindow::activate(QTreeWidgetItem *item)
     const int row = m_list->indexOfTopLevelItem(item);
     if (row < 0 || row >= m_reminders.size())
         return;
-    emit showRecord(m_reminders.at(row).kind, m_reminders.at(row).rowid);
+    emit showRecord(m_reminders.at(row));
 }
 
 void ReminderWindow::keyPressEvent(QKeyEvent *event)

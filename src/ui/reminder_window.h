@@ -18,7 +18,7 @@ public:
     void setReminders(const QList<Reminder> &reminders, int days);
 
 signals:
-    void showRecord(Reminder::Kind kind, qint64 rowid);
+    void showRecord(const Reminder &reminder);
     void dismissedForToday();
 
 protected:
