@@ -96,6 +96,11 @@ bool LunarFeatures::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+ReminderWindow *LunarFeatures::reminderWindow() const
+{
+    return m_window;
+}
+
 int LunarFeatures::reminderDays() const
 {
     bool ok = false;

@@ -25,7 +25,7 @@ public:
     // Shows the reminders if anything falls within the next days and they were not
     // dismissed today; onDemand shows the window even then, and even with nothing in it.
     void checkReminders(bool onDemand);
-    ReminderWindow *reminderWindow() const { return m_window; }
+    ReminderWindow *reminderWindow() const;
     // Shows the record of a reminder in its notebook.
     void showRecord(const Reminder &reminder);
 
