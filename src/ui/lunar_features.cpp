@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 
@@ -68,11 +69,11 @@ void LunarFeatures::placeCheckBox()
     const QTabBar *bar = pages->tabBar();
     const bool onPersonal =
         pages->currentWidget() && pages->currentWidget()->objectName() == QStringLiteral("TabSheet_gr");
-    const QSize size = m_lunarBox->sizeHint();
+    // As high as the tabs, so that it never reaches into the page below them.
     const QRect last = bar->count() > 0 ? bar->tabRect(bar->count() - 1) : QRect();
-    const QPoint origin = bar->geometry().topLeft();
-    m_lunarBox->setGeometry(origin.x() + last.right() + 12, origin.y() + (bar->height() - size.height()) / 2,
-                            size.width(), size.height());
+    const QRect row = bar->geometry();
+    m_lunarBox->setGeometry(row.left() + last.right() + 12, row.top(), m_lunarBox->sizeHint().width(),
+                            std::min(row.height(), m_lunarBox->sizeHint().height()));
     m_lunarBox->setVisible(onPersonal);
     m_lunarBox->raise();
 }
@@ -152,8 +153,12 @@ void LunarFeatures::checkReminders(bool onDemand)
         connect(m_window, &ReminderWindow::dismissedForToday, this, &LunarFeatures::dismissForToday);
     }
     m_window->setReminders(found, days);
+    // Shown beside the main window without taking the user's typing from it.
+    const bool mainActive = m_main->isActiveWindow();
     m_window->show();
     m_window->raise();
+    if (mainActive && !onDemand)
+        m_main->activateWindow();
 }
 
 void LunarFeatures::showRecord(const Reminder &reminder)

@@ -99,7 +99,14 @@ void TestRemindersUi::checkBoxInFreeSpaceAndBound()
     // It overlaps no other control of the contacts pages, tabs included.
     auto *pages = m_window->findChild<QTabWidget *>("PageControl_txl");
     const QRect mine(box->mapTo(m_window.get(), QPoint()), box->size());
-    QVERIFY(pages->rect().contains(box->geometry()));
+    QVERIFY2(pages->rect().contains(box->geometry()),
+             qPrintable(QString("%1 %2 %3 %4 in %5 %6")
+                            .arg(box->x())
+                            .arg(box->y())
+                            .arg(box->width())
+                            .arg(box->height())
+                            .arg(pages->width())
+                            .arg(pages->height())));
     for (QWidget *w : pages->findChildren<QWidget *>()) {
         if (w == box || !w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith("TabSheet") ||
             w->objectName().startsWith("qt_") || box->isAncestorOf(w))
@@ -133,8 +140,8 @@ void TestRemindersUi::lunarBirthdayReport()
     MessageBoxWatcher boxes;
     QTest::mouseClick(m_window->findChild<ClickLabel *>("Label_gr_shr"), Qt::LeftButton);
     QVERIFY(boxes.texts.isEmpty());
-    // Lunar 1990-05-05 is 1990-05-29; this year's 端午 is 2024-06-10.
-    QCOMPARE(report(), birthdayReport("1990-05-29", "张三", QDate(2024, 6, 5)).text +
+    // Lunar 1990-05-05 is 1990-05-28; this year's 端午 is 2024-06-10.
+    QCOMPARE(report(), birthdayReport("1990-05-28", "张三", QDate(2024, 6, 5)).text +
                            "农历 一九九〇年五月初五，今年的农历生日是2024-06-10\r\n");
 }
 
@@ -188,7 +195,14 @@ void TestRemindersUi::doubleClickShowsRecordInAllGroups()
     QTreeWidgetItem *item = list()->topLevelItem(0);
     QCOMPARE(item->text(3), QStringLiteral("交电费"));
     const QRect rect = list()->visualItemRect(item);
+    QVERIFY2(list()->viewport()->rect().contains(rect.center()),
+             qPrintable(QString("%1 %2").arg(rect.center().x()).arg(rect.center().y())));
+    int asked = 0;
+    connect(reminders(), &ReminderWindow::showRecord, this, [&] { ++asked; });
+    // A user's double-click: a click, then the second press that makes it double.
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(asked, 1);
     QCOMPARE(m_window->findChild<QTabWidget *>("Page")->currentIndex(), 0);
     TableView *memos = m_window->view("ADOTable_bwl");
     QCOMPARE(memos->field("标题").toString(), QStringLiteral("交电费"));
