@@ -915,8 +915,10 @@ void remindersRaw(benchmark::State &state, Dataset *ds)
         TForm_qvr &w = window(*ds);
         markLunarBirthdays(w);
         sqlite3 *db = w.database()->handle();
+        // The program's statement for a span inside June.
         Stmt birthdays(db, QStringLiteral("SELECT rowid, \"姓名\", \"生日\", \"农历\" FROM %1 "
-                                          "WHERE \"生日\" IS NOT NULL AND \"生日\" <> ''")
+                                          "WHERE \"生日\" IS NOT NULL AND \"生日\" <> '' AND (\"农历\" = 1 OR "
+                                          "CAST(substr(\"生日\", 6, 2) AS INTEGER) IN (6))")
                                .arg(q(kContacts)));
         Stmt memos(db, QStringLiteral("SELECT rowid, \"日期\", \"标题\" FROM \"备忘录\" "
                                       "WHERE \"日期\" >= ? AND \"日期\" < ? ORDER BY \"日期\", rowid"));

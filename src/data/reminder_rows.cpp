@@ -2,11 +2,27 @@
 
 #include "data/database.h"
 
-QList<BirthdayRow> contactBirthdays(Database &db)
+#include <QStringList>
+
+QList<BirthdayRow> contactBirthdays(Database &db, const QList<int> &months)
 {
+    QString sql = QStringLiteral(
+        "SELECT rowid, \"姓名\", \"生日\", \"农历\" FROM \"通讯录\" WHERE \"生日\" IS NOT NULL AND \"生日\" <> ''");
+    QVariantList params;
+    if (!months.isEmpty()) {
+        // The engine's number reading of the month part accepts every text the program's
+        // reading does (and a few more), so no birthday of those months is left out, and
+        // the rows of other months never leave the engine.
+        QStringList marks;
+        for (const int month : months) {
+            marks << QStringLiteral("?");
+            params << month;
+        }
+        sql += QStringLiteral(" AND (\"农历\" = 1 OR CAST(substr(\"生日\", 6, 2) AS INTEGER) IN (%1))")
+                   .arg(marks.join(QLatin1Char(',')));
+    }
     QList<BirthdayRow> out;
-    const QList<QVariantList> rows = db.query(QStringLiteral(
-        "SELECT rowid, \"姓名\", \"生日\", \"农历\" FROM \"通讯录\" WHERE \"生日\" IS NOT NULL AND \"生日\" <> ''"));
+    const QList<QVariantList> rows = db.query(sql, params);
     out.reserve(rows.size());
     for (const QVariantList &row : rows)
         out.append({row.at(0).toLongLong(), row.at(1).toString(), row.at(2).toString(), row.at(3).toInt() != 0});

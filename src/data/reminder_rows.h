@@ -14,8 +14,10 @@ struct BirthdayRow {
     QString birthday; // the stored text, read by the caller
     bool lunar = false;
 };
-// Every contact with a birthday text, in stored order.
-QList<BirthdayRow> contactBirthdays(Database &db);
+// The contacts with a birthday text that may fall in one of the given months (1 to 12;
+// none: every month), in stored order: every one marked 农历, and those whose month part
+// (characters 6 and 7) reads as a number of those months. The caller reads the text.
+QList<BirthdayRow> contactBirthdays(Database &db, const QList<int> &months = {});
 
 struct MemoRow {
     qint64 rowid = 0;

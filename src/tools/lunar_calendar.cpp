@@ -151,7 +151,7 @@ const LunarMonth *findMonth(const QList<LunarMonth> &months, int month, bool lea
 }
 
 // A decimal whole number with an optional sign; nothing else, blanks included.
-bool parseWhole(const QString &text, int *value)
+bool parseWhole(QStringView text, int *value)
 {
     qsizetype i = 0;
     if (!text.isEmpty() && (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-')))
@@ -205,10 +205,11 @@ bool readDateParts(const QString &text, int parts[3], QString *badPart)
         qsizetype len;
     } fields[3] = {{0, 4}, {5, 2}, {8, 2}};
     for (int i = 0; i < 3; ++i) {
-        const QString part = text.mid(fields[i].pos, fields[i].len);
+        // Views, not copies: the reminders read every contact's birthday.
+        const QStringView part = QStringView(text).mid(fields[i].pos, fields[i].len);
         if (!parseWhole(part, &parts[i])) {
             if (badPart)
-                *badPart = part;
+                *badPart = part.toString();
             return false;
         }
     }

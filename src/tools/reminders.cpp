@@ -10,8 +10,14 @@ QList<Reminder> computeReminders(Database &db, const QDate &today, int days)
     if (days < 1 || !today.isValid())
         return out;
     const QDate last = today.addDays(days);
+    // Gregorian birthdays can only fall in the months the span touches.
+    QList<int> months;
+    if (days < 300) {
+        for (QDate d(today.year(), today.month(), 1); d <= last; d = d.addMonths(1))
+            months << d.month();
+    }
 
-    for (const BirthdayRow &row : contactBirthdays(db)) {
+    for (const BirthdayRow &row : contactBirthdays(db, months)) {
         std::optional<NextBirthday> next;
         std::optional<LunarDate> lunar;
         if (row.lunar) {

@@ -33,6 +33,8 @@ private slots:
     void unmarkedBirthdayReportUnchanged();
     void lunarDateThatDoesNotExistToldOnSave();
     void remindersAfterFirstPaint();
+    void readOnlyAfterTheFirstPaint();
+    void againWhenANewDayBegins();
     void doubleClickShowsRecordInAllGroups();
     void dismissedUntilTomorrow();
     void daysZeroTurnsThemOff();
@@ -183,6 +185,54 @@ void TestRemindersUi::remindersAfterFirstPaint()
     QCOMPARE(list()->topLevelItem(1)->text(3), QStringLiteral("端午 34岁生日（农历五月初五）"));
     // The main window still takes the user's input.
     QVERIFY(m_window->isActiveWindow());
+}
+
+// Notes whether the window "提醒" existed when the main window painted the first time.
+class FirstPaintProbe : public QObject {
+public:
+    explicit FirstPaintProbe(TForm_qvr *window) : m_window(window) { window->installEventFilter(this); }
+    bool painted = false;
+    bool remindersAtFirstPaint = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            remindersAtFirstPaint = m_window->findChild<ReminderWindow *>("Form_tx") != nullptr;
+        }
+        return false;
+    }
+
+private:
+    TForm_qvr *m_window;
+};
+
+void TestRemindersUi::readOnlyAfterTheFirstPaint()
+{
+    seedDataFile(m_dir->dataFile(), {memo("2024-06-06", "交电费")});
+    m_window = std::make_unique<TForm_qvr>(m_dir->dataFile());
+    FirstPaintProbe probe(m_window.get());
+    m_window->show();
+    QTRY_VERIFY(probe.painted);
+    QVERIFY(!probe.remindersAtFirstPaint);
+    QTRY_VERIFY(reminders() && reminders()->isVisible());
+}
+
+void TestRemindersUi::againWhenANewDayBegins()
+{
+    open({memo("2024-06-06", "交电费")});
+    QTRY_VERIFY(reminders() && reminders()->isVisible());
+    QTest::mouseClick(reminders()->findChild<QPushButton *>("Button_tx_gb"), Qt::LeftButton);
+    QVERIFY(!reminders()->isVisible());
+    // Closed, it stays closed the same day.
+    m_window->repaint();
+    QTest::qWait(50);
+    QVERIFY(!reminders()->isVisible());
+    appclock::setFixedDate(QDate(2024, 6, 6));
+    m_window->repaint();
+    QTRY_VERIFY(reminders()->isVisible());
+    QCOMPARE(list()->topLevelItem(0)->text(2), QStringLiteral("今天"));
 }
 
 void TestRemindersUi::doubleClickShowsRecordInAllGroups()
