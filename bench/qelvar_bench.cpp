@@ -902,10 +902,17 @@ void remindersOurs(benchmark::State &state, Dataset *ds)
         TForm_qvr &w = window(*ds);
         markLunarBirthdays(w);
         size_t found = 0;
-        measure(state, [&](int k, bool) {
+        // The first run also lays out the lunar years of every birth year from ICU.
+        double coldMs = 0;
+        measure(state, [&](int k, bool timed) {
+            QElapsedTimer clock;
+            clock.start();
             found = computeReminders(*w.database(), kReminderDay.addDays(k % 2), kReminderDays).size();
+            if (!timed)
+                coldMs = double(clock.nsecsElapsed()) / 1e6;
         });
         state.counters["rows"] = double(found);
+        state.counters["first_ms"] = coldMs;
     });
 }
 
