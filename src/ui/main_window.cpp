@@ -18,6 +18,7 @@
 #include "ui/menu_style.h"
 #include "ui/program_icon.h"
 #include "ui/resize_layout.h"
+#include "ui/tools_button.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,6 +93,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
     for (const NotebookDescriptor &nb : notebooks())
         m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
     createMenus();
+    m_toolsMenu = createToolsButton(this)->menu();
     connectControls();
     installLunarFeatures(this);
     for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
@@ -531,6 +533,7 @@ void TForm_qvr::FormResize()
 {
     m_layout = computeLayout(width(), height());
     applyLayout(this, m_layout);
+    fitToolsButton(this);
     for (QWidget *page : std::as_const(m_pages))
         fitToPage(page);
 }
