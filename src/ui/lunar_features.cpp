@@ -212,6 +212,8 @@ void LunarFeatures::warnAboutLunarBirthday()
 void installLunarFeatures(TForm_qvr *window)
 {
     new LunarFeatures(window);
+    if (QMenu *tools = window->toolsMenu())
+        addReminderActions(window, tools);
 }
 
 void addReminderActions(TForm_qvr *window, QMenu *menu)

@@ -46,8 +46,8 @@ private:
     QTimer m_dayTimer;
 };
 
-// Adds the lunar birthdays and the reminders to a main window; called once from its
-// creation.
+// Adds the lunar birthdays and the reminders to a main window, and "提醒" to its 工具
+// menu; called once from its creation.
 void installLunarFeatures(TForm_qvr *window);
 // The action "提醒" (objectName action_reminders) of the 工具 menu.
 void addReminderActions(TForm_qvr *window, QMenu *menu);

@@ -303,9 +303,7 @@ void TestRemindersUi::toolsMenuOpensThemOnDemand()
     open({});
     QTest::qWait(50);
     QVERIFY(!reminders());
-    QMenu menu;
-    addReminderActions(m_window.get(), &menu);
-    auto *action = menu.findChild<QAction *>("action_reminders");
+    auto *action = m_window->toolsMenu()->findChild<QAction *>("action_reminders");
     QVERIFY(action);
     QCOMPARE(action->text(), QStringLiteral("提醒"));
     action->trigger();
