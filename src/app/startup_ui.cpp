@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "ui/main_window.h"
+#include "ui/run_command.h"
 #include "users/login_dialog.h"
 
 #include <QApplication>
@@ -26,12 +27,8 @@ int runProgram(QApplication &app, const QString &dataFile)
     // the main window's caption, which the taskbar shows, already begins with the title.
     QApplication::setApplicationName(QStringLiteral("Qelvar"));
     std::unique_ptr<TForm_qvr> window;
-    try {
-        window = std::make_unique<TForm_qvr>(dataFile);
-    } catch (const DataError &error) {
-        QMessageBox::information(nullptr, QStringLiteral("信息"), error.message());
+    if (!runCommand(nullptr, [&] { window = std::make_unique<TForm_qvr>(dataFile); }))
         return 1;
-    }
     // The window stays hidden until the login shows it (at once when no password is set).
     showLogin(window.get());
     return app.exec();

@@ -139,7 +139,7 @@ void TestRemindersUi::checkBoxInFreeSpaceAndBound()
 void TestRemindersUi::lunarBirthdayReport()
 {
     open({contact("张三", "1990-05-05", true)});
-    MessageBoxWatcher boxes;
+    MessageBoxAnswerer boxes;
     QTest::mouseClick(m_window->findChild<ClickLabel *>("Label_gr_shr"), Qt::LeftButton);
     QVERIFY(boxes.texts.isEmpty());
     // Lunar 1990-05-05 is 1990-05-28; this year's 端午 is 2024-06-10.
@@ -160,7 +160,7 @@ void TestRemindersUi::lunarDateThatDoesNotExistToldOnSave()
     TableView *contacts = m_window->view("ADOTable_txl");
     contacts->setField("生日", "2021-闰04-15");
     QTest::mouseClick(m_window->findChild<DBCheckBox *>("CheckBox_gr_nl"), Qt::LeftButton);
-    MessageBoxWatcher boxes;
+    MessageBoxAnswerer boxes;
     m_window->Button_txlbcClick();
     QTRY_COMPARE(boxes.texts, QStringList{"张三的农历生日：农历2021年没有闰4月。"});
     // The record is saved all the same: nothing typed is lost.
@@ -292,7 +292,7 @@ void TestRemindersUi::dismissedUntilTomorrow()
 
 void TestRemindersUi::daysZeroTurnsThemOff()
 {
-    setSetting(m_dir->dataFile(), "reminders/days", 0);
+    setIniValue(m_dir->dataFile(), "reminders/days", 0);
     open({memo("2024-06-05", "今天的")});
     QTest::qWait(100);
     QVERIFY(!reminders());
