@@ -24,9 +24,14 @@ QSet<QString> columnsOf(Database &db, const QString &table)
 
 } // namespace
 
+QList<QPair<QString, ColumnDef>> addedColumns()
+{
+    return {{QStringLiteral("通讯录"), {QStringLiteral("农历"), ColumnType::Boolean}}};
+}
+
 bool isAddedColumn(const QString &table, const QString &column)
 {
-    for (const auto &[t, c] : schema::addedColumns()) {
+    for (const auto &[t, c] : addedColumns()) {
         if (t.compare(table, Qt::CaseInsensitive) == 0 && c.name.compare(column, Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -36,7 +41,7 @@ bool isAddedColumn(const QString &table, const QString &column)
 void addMissingColumns(Database &db)
 {
     QStringList statements;
-    for (const auto &[table, column] : schema::addedColumns()) {
+    for (const auto &[table, column] : addedColumns()) {
         if (columnsOf(db, table).contains(column.name.toLower()))
             continue;
         // Booleans read false in every existing row; other types stay empty.

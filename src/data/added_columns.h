@@ -1,9 +1,17 @@
 #pragma once
 
-class Database;
-class QString;
+#include "data/schema.h"
 
-// Gives an older data file the columns added since it was written (schema::addedColumns),
+#include <QList>
+#include <QPair>
+
+class Database;
+
+// Columns added after the first files were written, with their table: 通讯录.农历 (the
+// birthday is a lunar date).
+QList<QPair<QString, ColumnDef>> addedColumns();
+
+// Gives an older data file the columns added since it was written (addedColumns),
 // all in one transaction: the file has all of them afterwards or, on any failure, none.
 void addMissingColumns(Database &db);
 

@@ -165,12 +165,6 @@ QList<QPair<QString, QString>> indexes()
     return out;
 }
 
-QList<QPair<QString, ColumnDef>> addedColumns()
-{
-    // 农历: the birthday is a lunar date.
-    return {{QStringLiteral("通讯录"), {QStringLiteral("农历"), ColumnType::Boolean}}};
-}
-
 QStringList indexStatements()
 {
     QStringList sql;

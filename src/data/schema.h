@@ -29,10 +29,6 @@ QStringList indexStatements();
 // The same, each with its name.
 QList<QPair<QString, QString>> indexes();
 
-// Columns added after the first files were written, with their table: a file opened
-// without them gets them (false or empty in every row) in one transaction.
-QList<QPair<QString, ColumnDef>> addedColumns();
-
 QString sqlType(ColumnType type);
 
 } // namespace schema

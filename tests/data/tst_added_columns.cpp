@@ -1,3 +1,4 @@
+#include "data/added_columns.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table_view.h"
@@ -23,7 +24,7 @@ void writeOlderFile(const QString &path)
     Database db;
     db.open(path, kKey);
     db.exec(QStringLiteral("INSERT INTO \"通讯录\" (\"姓名\", \"生日\", \"分组\") VALUES ('张伟', '1985-03-12', 1)"));
-    for (const auto &[table, added] : schema::addedColumns()) {
+    for (const auto &[table, added] : addedColumns()) {
         QStringList keep;
         for (const ColumnDef &c : schema::table(table)->columns) {
             if (c.name != added.name)
