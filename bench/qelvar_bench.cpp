@@ -20,12 +20,9 @@
 #include "data/table_view.h"
 #include "base/notebook.h"
 #include "notebooks/notebook_ui.h"
-<<<<<<< HEAD
-#include "tools/reminders.h"
-=======
 #include "tools/records_io.h"
+#include "tools/reminders.h"
 #include "tools/text_files.h"
->>>>>>> main
 #include "ui/bound/db_combo_box.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_grid.h"
@@ -1065,15 +1062,12 @@ QList<Scenario> scenarios()
         {info("scroll", "7 scrolling the whole grid", false, 0), scrollOurs, scrollRaw, nullptr},
         {info("compaction", "8 compaction (压缩: save, export, replace, reopen)", false, 0), compactOurs,
          compactRaw, nullptr},
-<<<<<<< HEAD
-        {info("reminders", "9 reminders of the next 7 days (birthdays, 1 in 10 农历; memos)", false, 100),
-         remindersOurs, remindersRaw, nullptr},
-=======
         {info("vcard-export", "9 vCard export of all contacts", false, 5000), vcardExportOurs, nullptr,
          nullptr},
         {info("vcard-import", "10 vCard import of new contacts", false, 3000, "(N/10 cards)"),
          vcardImportOurs, nullptr, nullptr},
->>>>>>> main
+        {info("reminders", "11 reminders of the next 7 days (birthdays, 1 in 10 农历; memos)", false, 100),
+         remindersOurs, remindersRaw, nullptr},
     };
 }
 
