@@ -69,6 +69,8 @@ QList<NotebookDescriptor> makeAll()
                     text("血型"),
                     text("婚否"),
                     text("生日"),
+                    // The birthday is a lunar date; added to older files when they open.
+                    {QStringLiteral("农历"), ColumnType::Boolean},
                     text("学历"),
                     text("专业"),
                     text("学校"),
@@ -90,9 +92,7 @@ QList<NotebookDescriptor> makeAll()
                     text("公司电邮"),
                     memo("公司其它"),
                     kGroup,
-                    kMark,
-                    // The birthday is a lunar date; added to older files when they open.
-                    {QStringLiteral("农历"), ColumnType::Boolean}},
+                    kMark},
         .gridColumns = {{.column = QStringLiteral("姓名"), .width = 65, .fitWidth = 49},
                         {.column = QStringLiteral("备注"), .width = 119},
                         {.column = QStringLiteral("手机"), .width = 74, .fitWidth = 72}},

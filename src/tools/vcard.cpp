@@ -480,16 +480,16 @@ static bool isLunarMark(const QString &value)
 const QStringList &contactDataColumns()
 {
     static const QStringList columns =
-        QString::fromUtf8("姓名|备注|手机|性别|血型|婚否|生日|学历|专业|学校|腾讯|电邮|主页|空间|"
+        QString::fromUtf8("姓名|备注|手机|性别|血型|婚否|生日|农历|学历|专业|学校|腾讯|电邮|主页|空间|"
                           "其它|电话|地址|邮编|家庭其它|公司|公司电话|传真|公司地址|公司邮编|"
-                          "公司主页|公司电邮|公司其它|农历")
+                          "公司主页|公司电邮|公司其它")
             .split(QLatin1Char('|'));
     return columns;
 }
 
 namespace {
 
-// Positions in the 28 texts of an export row: the data columns, then the group.
+// Positions in the texts of an export row: the data columns, then the group.
 struct ExportIndex {
     int of(const char *column) const { return int(contactDataColumns().indexOf(QString::fromUtf8(column))); }
     const int name = of("姓名"), mobile = of("手机"), phone = of("电话"), workPhone = of("公司电话"),
