@@ -12,15 +12,19 @@
 #include "datagen.h"
 
 #include "app/app_settings.h"
+#include "app/backups.h"
+#include "app/clock.h"
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/structure_check.h"
 #include "data/record_import.h"
 #include "data/table_view.h"
 #include "base/notebook.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/records_io.h"
 #include "tools/text_files.h"
+#include "tools/reminders.h"
 #include "ui/bound/db_combo_box.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_grid.h"
@@ -887,6 +891,60 @@ void compactOurs(benchmark::State &state, Dataset *ds)
 }
 
 // Pushes a file (or a folder's entries) to the disk, as a durable replacement does.
+// The reminders of the next 7 days after the login: every contact's birthday (one in
+// ten marked 农历) and the memos of those days, on a day inside the memos' dates.
+const QDate kReminderDay(2024, 6, 5);
+constexpr int kReminderDays = 7;
+
+void markLunarBirthdays(TForm_qvr &w)
+{
+    w.database()->exec(QStringLiteral("UPDATE \"通讯录\" SET \"农历\" = (rowid % 10 = 0)"));
+}
+
+void remindersOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        markLunarBirthdays(w);
+        size_t found = 0;
+        // The first run also lays out the lunar years of every birth year from ICU.
+        double coldMs = 0;
+        measure(state, [&](int k, bool timed) {
+            QElapsedTimer clock;
+            clock.start();
+            found = computeReminders(*w.database(), kReminderDay.addDays(k % 2), kReminderDays).size();
+            if (!timed)
+                coldMs = double(clock.nsecsElapsed()) / 1e6;
+        });
+        state.counters["rows"] = double(found);
+        state.counters["first_ms"] = coldMs;
+    });
+}
+
+void remindersRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        markLunarBirthdays(w);
+        sqlite3 *db = w.database()->handle();
+        // The program's statement for a span inside June.
+        Stmt birthdays(db, QStringLiteral("SELECT rowid, \"姓名\", \"生日\", \"农历\" FROM %1 "
+                                          "WHERE \"生日\" IS NOT NULL AND \"生日\" <> '' AND (\"农历\" = 1 OR "
+                                          "CAST(substr(\"生日\", 6, 2) AS INTEGER) IN (6))")
+                               .arg(q(kContacts)));
+        Stmt memos(db, QStringLiteral("SELECT rowid, \"日期\", \"标题\" FROM \"备忘录\" "
+                                      "WHERE \"日期\" >= ? AND \"日期\" < ? ORDER BY \"日期\", rowid"));
+        measure(state, [&](int k, bool) {
+            const QDate from = kReminderDay.addDays(k % 2);
+            birthdays.reset().touchAll();
+            memos.reset()
+                .bind(from.toString(Qt::ISODate).toUtf8())
+                .bind(from.addDays(kReminderDays + 1).toString(Qt::ISODate).toUtf8())
+                .touchAll();
+        });
+    });
+}
+
 void syncPath(const QString &path, bool folder)
 {
     const int fd =
@@ -921,6 +979,67 @@ void compactRaw(benchmark::State &state, Dataset *ds)
             rawStartupQueries(db);
         }
         sqlite3_close(db);
+    });
+}
+
+// The structure check a data file gets when it opens (every page read and checked), on a
+// connection of its own so that no page comes from a cache of the engine; the raw side is
+// the opening alone, so the difference is the check's cost.
+void checkOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        measure(state, [&](int, bool) {
+            sqlite3 *db = rawOpen(ds->workFile, ds->passphrase);
+            structure_check::checkDataFile(db, ds->workFile);
+            sqlite3_close(db);
+        });
+        state.counters["MB"] = double(QFileInfo(ds->workFile).size()) / (1024.0 * 1024.0);
+    });
+}
+
+void checkRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        measure(state, [&](int, bool) { sqlite3_close(rawOpen(ds->workFile, ds->passphrase)); });
+    });
+}
+
+void backupOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        // The automatic backup of a close: a consistent copy of the encrypted file under a
+        // read lock, synced and renamed into the backup folder, then the rotation.
+        const QString folder = ds->workFile + QStringLiteral(".bench-backups");
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+        int i = 0;
+        // One copy untimed, as for the engine's: both measure with the file in the
+        // system's cache, not whichever runs first reading it from the disk.
+        backups::backUp(*w.database(), folder, 2, start.addSecs(++i));
+        for (auto _ : state)
+            backups::backUp(*w.database(), folder, 2, start.addSecs(++i));
+        QDir(folder).removeRecursively();
+    });
+}
+
+void backupRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        // A plain copy of the file's bytes, synced: the floor for any whole-file backup.
+        const QString copy = ds->workFile + QStringLiteral(".bench-copy");
+        const auto copyOnce = [&] {
+            QFile::remove(copy);
+            if (!QFile::copy(ds->workFile, copy))
+                throw RawError("cannot copy the data file");
+            syncPath(copy, false);
+        };
+        copyOnce();
+        for (auto _ : state)
+            copyOnce();
+        QFile::remove(copy);
     });
 }
 
@@ -1006,10 +1125,16 @@ QList<Scenario> scenarios()
         {info("scroll", "7 scrolling the whole grid", false, 0), scrollOurs, scrollRaw, nullptr},
         {info("compaction", "8 compaction (压缩: save, export, replace, reopen)", false, 0), compactOurs,
          compactRaw, nullptr},
-        {info("vcard-export", "9 vCard export of all contacts", false, 5000), vcardExportOurs, nullptr,
+        {info("check", "9 structure check at opening (raw: opening only)", false, 0), checkOurs, checkRaw,
          nullptr},
-        {info("vcard-import", "10 vCard import of new contacts", false, 3000, "(N/10 cards)"),
+        {info("backup", "10 backup (consistent copy of the data file, synced, rotated)", false, 0), backupOurs,
+         backupRaw, nullptr},
+        {info("vcard-export", "11 vCard export of all contacts", false, 5000), vcardExportOurs, nullptr,
+         nullptr},
+        {info("vcard-import", "12 vCard import of new contacts", false, 3000, "(N/10 cards)"),
          vcardImportOurs, nullptr, nullptr},
+        {info("reminders", "13 reminders of the next 7 days (birthdays, 1 in 10 农历; memos)", false, 100),
+         remindersOurs, remindersRaw, nullptr},
     };
 }
 

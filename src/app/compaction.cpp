@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/file_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +110,7 @@ void replaceFile(const QString &source, const QString &target)
 #endif
 }
 
-void compactDataFile(Database &db, const std::function<void()> &closeConnection)
+void compactDataFile(Database &db, const std::function<void()> &closeConnection, const StepRunner &runLong)
 {
     const QString dataFile = db.path();
     const QString temp = paths::tempFilePath(dataFile);
@@ -117,16 +118,20 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection)
     // even be played back into the new copy.
     removeFile(temp + QStringLiteral("-journal"));
     removeFile(temp);
-    {
-        // The engine attaches the copy with the flags the data file was opened with, which
-        // do not include creating a file: an empty file is an empty database to it.
-        QFile empty(temp);
-        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw DataError(QStringLiteral("无法创建临时文件 %1：%2").arg(temp, empty.errorString()));
-    }
+    // The engine attaches the copy with the flags the data file was opened with, which
+    // do not include creating a file: an empty file is an empty database to it. It is
+    // private from the start and takes the data file's mode and owner before it replaces it.
+    file_access::createPrivateFile(temp, QStringLiteral("临时文件"));
     try {
-        db.exportCompacted(temp);
-        syncFile(temp);
+        const auto copy = [&db, &temp] {
+            db.exportCompacted(temp);
+            syncFile(temp);
+        };
+        if (runLong)
+            runLong(copy);
+        else
+            copy();
+        file_access::copyOwnerAndMode(dataFile, temp);
     } catch (const DataError &e) {
         removeQuietly(temp + QStringLiteral("-journal"));
         removeQuietly(temp);

@@ -13,7 +13,13 @@ namespace compaction {
 // from an interrupted run goes first), calls closeConnection, which must close every
 // view and the connection, and puts the copy in place of the data file. Throws DataError
 // with the reason when a step fails; the data file is then as it was before the call.
-void compactDataFile(Database &db, const std::function<void()> &closeConnection);
+//
+// The copy is the long step (seconds for a large file). runLong, when given, runs it and
+// returns when it has ended, passing on what it throws; the window runs it beside its
+// event loop so that it keeps painting. While it runs, nothing else may use db.
+using StepRunner = std::function<void(const std::function<void()> &step)>;
+void compactDataFile(Database &db, const std::function<void()> &closeConnection,
+                     const StepRunner &runLong = {});
 
 // Replaces target with source in one step, durably: after it returns (and after a crash
 // at any point in it) target is either its old self or the whole of source. Throws

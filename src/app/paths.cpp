@@ -39,7 +39,9 @@ QString dataFilePath(const QString &programPath)
 QString dataFilePath(const QString &programPath, const std::function<bool(const QString &folder)> &isWritable)
 {
     const QString beside = withEnding(programPath, QStringLiteral("dat"));
-    if (isWritable(QFileInfo(programPath).absolutePath()))
+    // A data file beside the program is the user's data even where the folder cannot be
+    // written (it then opens read-only); an empty file elsewhere would look like data lost.
+    if (isWritable(QFileInfo(programPath).absolutePath()) || QFileInfo::exists(beside))
         return beside;
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataDir);

@@ -11,8 +11,8 @@ namespace paths {
 // (qelvar -> qelvar.dat). Works on Windows and Unix paths alike.
 QString withEnding(const QString &programPath, const QString &ending);
 
-// The data file for a program path: beside the program when its folder is writable,
-// otherwise the same file name in the user's data folder.
+// The data file for a program path: beside the program when its folder is writable or
+// a data file lies there already, otherwise the same file name in the user's data folder.
 QString dataFilePath(const QString &programPath);
 // The same with the writability check given: tests stand in for a read-only folder, which
 // root cannot have.

@@ -1,5 +1,6 @@
 #pragma once
 
+class Database;
 class QApplication;
 class QString;
 
@@ -11,3 +12,7 @@ int runProgram(QApplication &app);
 // it and the reason, the file is left as it was and the result is 1; otherwise the result
 // is the event loop's.
 int runProgram(QApplication &app, const QString &dataFile);
+
+// The message shown once at start when the data file is opened read-only: the file, why
+// it cannot be written, and that this run can only look.
+QString readOnlyStartMessage(const Database &db);

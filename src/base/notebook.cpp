@@ -90,7 +90,9 @@ QList<NotebookDescriptor> makeAll()
                     text("公司电邮"),
                     memo("公司其它"),
                     kGroup,
-                    kMark},
+                    kMark,
+                    // The birthday is a lunar date; added to older files when they open.
+                    {QStringLiteral("农历"), ColumnType::Boolean}},
         .gridColumns = {{.column = QStringLiteral("姓名"), .width = 65, .fitWidth = 49},
                         {.column = QStringLiteral("备注"), .width = 119},
                         {.column = QStringLiteral("手机"), .width = 74, .fitWidth = 72}},

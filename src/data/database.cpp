@@ -1,8 +1,13 @@
 #include "data/database.h"
 
+#include "data/added_columns.h"
 #include "data/data_error.h"
+#include "data/engine_messages.h"
+#include "data/file_access.h"
 #include "data/like_function.h"
+#include "data/migration.h"
 #include "data/schema.h"
+#include "data/structure_check.h"
 
 #include <QDate>
 #include <QFile>
@@ -121,7 +126,10 @@ Database::~Database()
 
 QString Database::lastError() const
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+    if (!m_db)
+        return QString();
+    return engine_messages::describe(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)),
+                                     m_path);
 }
 
 void Database::check(int rc, const QString &what) const
@@ -139,20 +147,31 @@ void Database::open(const QString &path, const QString &passphrase)
     if (fresh && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         throw DataError(QStringLiteral("%1 无法创建：文件夹不存在").arg(label));
 
+    // A file that cannot be written is opened for reading: the user still sees the data,
+    // and no write is tried that could only fail.
+    const QString readOnlyReason = fresh ? QString() : file_access::unwritableReason(path);
+    const bool readOnly = !readOnlyReason.isEmpty();
+    if (fresh)
+        file_access::createPrivateFile(path, QStringLiteral("数据文件"));
     // Attached files take the main file's flags: without CREATE the compacted copy of an
     // existing file could not be written. Whether the main file is new is decided above.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_FULLMUTEX;
     sqlite3 *db = nullptr;
     const QByteArray nativePath = QFile::encodeName(path);
     int rc = sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
         sqlite3_close(db);
+        if (fresh)
+            QFile::remove(path);
         throw DataError(QStringLiteral("%1 无法打开：%2").arg(label, reason));
     }
     m_db = db;
     m_path = path;
     m_passphrase = passphrase;
+    m_readOnly = readOnly;
+    m_readOnlyReason = readOnlyReason;
     sqlite3_extended_result_codes(m_db, 1);
 
     try {
@@ -161,23 +180,40 @@ void Database::open(const QString &path, const QString &passphrase)
         // The page size is not readable from an encrypted file: a file is tried with ours
         // first, then with the engine's default of older files. A wrong key or a file that
         // is not a database fails both at the first read; the key is derived only once.
+        // A copy of the program that is writing the file holds it for a moment: the trial
+        // read waits for it like every later statement.
+        sqlite3_busy_timeout(m_db, 5000);
         bool readable = false;
+        int failure = SQLITE_OK;
         for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
             exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize));
             readable = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
                        SQLITE_OK;
-            if (readable || fresh)
+            failure = readable ? SQLITE_OK : sqlite3_extended_errcode(m_db) & 0xff;
+            if (readable || fresh || failure == SQLITE_BUSY || failure == SQLITE_IOERR)
                 break;
         }
+        // Only a page that does not decrypt points at the key; a held or unreadable file
+        // says what it is.
+        if (!readable && (failure == SQLITE_BUSY || failure == SQLITE_LOCKED || failure == SQLITE_IOERR ||
+                          failure == SQLITE_CANTOPEN))
+            throw DataError(QStringLiteral("%1 无法打开：%2").arg(label, lastError()));
         if (!readable)
-            throw DataError(QStringLiteral("%1 无法打开：密码不对，或者它不是本程序的数据文件（%2）")
-                                .arg(label, lastError()));
-        sqlite3_busy_timeout(m_db, 5000);
+            throw DataError(
+                QStringLiteral("%1 无法打开：密码不对，或者它不是本程序的数据文件，或者它已损坏（%2）。"
+                               "文件损坏时可以用备份恢复它。")
+                    .arg(label, QString::fromUtf8(sqlite3_errmsg(m_db))));
         installLikeFunction(m_db);
-        if (fresh)
+        if (fresh) {
             createFresh();
-        else
+        } else {
+            structure_check::checkDataFile(m_db, path);
             verifySchema();
+            if (!m_readOnly) {
+                addMissingColumns(*this);
+                migration::upgradeColumnTypes(*this);
+            }
+        }
         applyPragmas();
     } catch (const DataError &) {
         finalizeAll();
@@ -209,7 +245,7 @@ void Database::applyPragmas()
         if (!existing.contains(name))
             missing << sql;
     }
-    if (!missing.isEmpty()) {
+    if (!missing.isEmpty() && !m_readOnly) {
         beginTransaction();
         try {
             for (const QString &sql : std::as_const(missing))
@@ -249,7 +285,7 @@ void Database::verifySchema()
         for (const QVariantList &row : rows)
             present.insert(row.value(1).toString().toLower());
         for (const ColumnDef &column : table.columns) {
-            if (!present.contains(column.name.toLower()))
+            if (!present.contains(column.name.toLower()) && !isAddedColumn(table.name, column.name))
                 throw DataError(
                     QStringLiteral("%1 的数据表“%2”缺少字段“%3”").arg(label, table.name, column.name));
         }
@@ -279,6 +315,8 @@ void Database::close()
     finalizeAll();
     sqlite3_close(m_db);
     m_db = nullptr;
+    m_readOnly = false;
+    m_readOnlyReason.clear();
 }
 
 sqlite3_stmt *Database::prepare(const QString &sql)

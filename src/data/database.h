@@ -25,6 +25,10 @@ public:
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
+    // Open for reading only: the file or its folder cannot be written. readOnlyReason()
+    // says why, naming the file.
+    bool isReadOnly() const { return m_readOnly; }
+    QString readOnlyReason() const { return m_readOnlyReason; }
 
     // Runs one statement with positional parameters (?); returns the rows changed.
     int exec(const QString &sql, const QVariantList &params = {});
@@ -43,6 +47,7 @@ public:
     qint64 lastInsertRowId() const;
     // The raw connection, for the benchmarks and the tests that compare with the engine.
     sqlite3 *handle() const { return m_db; }
+    // The last error of the engine in the user's words, naming the data file.
     QString lastError() const;
 
 private:
@@ -59,6 +64,8 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_passphrase;
+    bool m_readOnly = false;
+    QString m_readOnlyReason;
     struct StatementCache;
     std::unique_ptr<StatementCache> m_cache;
 };

@@ -112,6 +112,10 @@ private:
         ++m_i;
         while (m_i < m_s.size()) {
             const QChar c = m_s.at(m_i);
+            // The engine's text functions end a text at a NUL: "a\0b" would be compared
+            // as "a", and a search for "\0" would find everything.
+            if (c.isNull())
+                fail(m_i, QStringLiteral("文字中不能有空字符（U+0000）"));
             if (c == QLatin1Char('\'')) {
                 if (peek(1) == QLatin1Char('\'')) {
                     value += c;
@@ -244,13 +248,33 @@ private:
         return left;
     }
 
+    // Each level of parentheses or not is a level of the parser's own recursion (and of
+    // the engine's): a text nested deeper than any search needs is refused, not followed
+    // until the stack runs out.
+    static constexpr int kMaxDepth = 100;
+
+    struct Nesting {
+        Parser &parser;
+        explicit Nesting(Parser &p, int pos) : parser(p)
+        {
+            // The text itself is left out of this message: it is thousands of characters.
+            if (++parser.m_depth > kMaxDepth)
+                throw DataError(QStringLiteral("筛选条件有误（第 %1 个字符）：括号或 not 嵌套超过 %2 层")
+                                    .arg(pos + 1)
+                                    .arg(kMaxDepth));
+        }
+        ~Nesting() { --parser.m_depth; }
+    };
+
     QString notExpr(QVariantList &params)
     {
         if (cur().kind == Tok::Not) {
+            const Nesting level(*this, cur().pos);
             take();
             return QStringLiteral("(NOT %1)").arg(notExpr(params));
         }
         if (cur().kind == Tok::LParen) {
+            const Nesting level(*this, cur().pos);
             take();
             const QString inner = orExpr(params);
             if (cur().kind != Tok::RParen)
@@ -341,6 +365,7 @@ private:
     const TableDef &m_table;
     QList<Token> m_tokens;
     int m_pos = 0;
+    int m_depth = 0;
     bool m_hasPattern = false;
 };
 

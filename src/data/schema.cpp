@@ -75,7 +75,8 @@ QString sqlType(ColumnType type)
     case ColumnType::Text:
         return QStringLiteral("TEXT");
     case ColumnType::LongText:
-        return QStringLiteral("MEMO");
+        // Text affinity: number-like text ("007", "1e3") stays as typed.
+        return QStringLiteral("TEXT");
     case ColumnType::Integer:
         return QStringLiteral("INTEGER");
     case ColumnType::Boolean:

@@ -21,8 +21,14 @@ QVariant normalized(const QVariant &value, ColumnType type, const QString &colum
         return QVariant();
     switch (type) {
     case ColumnType::Text:
-    case ColumnType::LongText:
-        return value.toString();
+    case ColumnType::LongText: {
+        // A stored NUL would end the text for the engine's text functions and for every
+        // search; such a text is refused where it enters.
+        const QString text = value.toString();
+        if (text.contains(QChar(0)))
+            throw DataError(QStringLiteral("字段“%1”的文字中不能有空字符（U+0000）").arg(column));
+        return text;
+    }
     case ColumnType::Integer: {
         if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
             return QVariant();
@@ -438,6 +444,8 @@ void TableView::edit()
         return;
     if (m_current < 0)
         throw DataError(QStringLiteral("数据表“%1”是空的，无法编辑").arg(m_table));
+    if (!keepsEditInMemory())
+        refuseWhenReadOnly();
     m_buffer = rowValues(m_current);
     m_changed.clear();
     m_modified = false;
@@ -447,6 +455,7 @@ void TableView::edit()
 void TableView::insert()
 {
     requireOpen();
+    refuseWhenReadOnly();
     checkBrowseMode();
     m_buffer = QVariantList(m_def->columns.size());
     m_changed.clear();
@@ -462,6 +471,10 @@ void TableView::post()
     requireOpen();
     if (m_state == State::Browse)
         return;
+    if (m_state == State::Edit && keepsEditInMemory()) {
+        keepEditInMemory();
+        return;
+    }
     if (m_state == State::Edit)
         postEdit();
     else
@@ -558,6 +571,8 @@ void TableView::remove()
     }
     if (m_current < 0)
         return;
+    refuseWhenReadOnly();
+    emit aboutToRemove(m_ids.at(m_current));
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -571,6 +586,16 @@ void TableView::remove()
     emit rowsReset();
     emit currentChanged();
     emit stateChanged();
+}
+
+bool TableView::moveToRowId(qint64 rowId)
+{
+    requireOpen();
+    const int index = int(m_ids.indexOf(rowId));
+    if (index < 0)
+        return false;
+    moveTo(index);
+    return true;
 }
 
 void TableView::setFilter(const QString &text)
@@ -625,4 +650,28 @@ void TableView::setSort(const QString &text)
     resetPosition(index, index == 0);
     emit rowsReset();
     emit currentChanged();
+}
+
+void TableView::refuseWhenReadOnly() const
+{
+    if (m_db->isReadOnly())
+        throw DataError(QStringLiteral("%1，不能修改。").arg(m_db->readOnlyReason()));
+}
+
+bool TableView::keepsEditInMemory() const
+{
+    return m_keepsEditsWhenReadOnly && m_db->isReadOnly();
+}
+
+void TableView::keepEditInMemory()
+{
+    // The values stay in the row cache, which the view reads its rows from, until the view
+    // is read again.
+    if (m_modified)
+        m_cache.entry(m_ids.at(m_current)) = RowCache::Row{m_buffer, allColumns()};
+    m_modified = false;
+    m_changed.clear();
+    setState(State::Browse);
+    emit rowChanged(m_current);
+    emit afterPost();
 }

@@ -70,18 +70,30 @@ public:
     // Posts a changed record and drops an unchanged edit: what a move does first.
     void checkBrowseMode();
 
+    // On a data file opened read-only, a view's changes are refused with a message naming
+    // the file; a view that keeps edits in memory (the window's own state: search texts,
+    // chosen groups) takes them for this run instead, and writes nothing.
+    void setKeepsEditsWhenReadOnly(bool keep) { m_keepsEditsWhenReadOnly = keep; }
+
     QString filter() const { return m_filterText; }
     void setFilter(const QString &text);
     QString sort() const { return m_sortText; }
     void setSort(const QString &text);
 
     qint64 currentRowId() const;
+    // Makes the row with this id current; false, and nothing moves, when the view does
+    // not list it.
+    bool moveToRowId(qint64 rowId);
+    // The 0-based row of a record of the view by its row id; -1 when the view lacks it.
+    int rowOfId(qint64 id) const { return int(m_ids.indexOf(id)); }
 
 signals:
     void currentChanged();
     void stateChanged();
     void fieldChanged(const QString &name);
     void afterPost();
+    // A stored row is about to be deleted by remove(); it is still in the table.
+    void aboutToRemove(qint64 rowId);
     // The list of rows changed as a whole (open, close, filter, sort, insert, delete).
     void rowsReset();
     // The values of one display row changed.
@@ -103,6 +115,9 @@ private:
     void fetchAround(int index, quint64 columns) const;
     quint64 allColumns() const;
     void setState(State state);
+    void refuseWhenReadOnly() const;
+    bool keepsEditInMemory() const;
+    void keepEditInMemory();
 
     Database *m_db;
     QString m_table;
@@ -121,6 +136,7 @@ private:
 
     State m_state = State::Browse;
     bool m_modified = false;
+    bool m_keepsEditsWhenReadOnly = false;
     QVariantList m_buffer;
     QSet<int> m_changed;
 

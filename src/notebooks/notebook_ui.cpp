@@ -1,6 +1,7 @@
 #include "notebooks/notebook_ui.h"
 
 #include "app/clock.h"
+#include "data/database.h"
 #include "data/marking.h"
 #include "data/table_view.h"
 #include "notebooks/search.h"
@@ -160,7 +161,8 @@ void NotebookController::search()
     }
     m_groupViewFlag = false;
     TableView *v = records();
-    if (!showsAllGroups() && search::isCombined(m_nb, field)) {
+    // A file opened read-only cannot take the marks: the same records come from a filter.
+    if (!showsAllGroups() && search::isCombined(m_nb, field) && !m_db->isReadOnly()) {
         if (v->filter() == kMarkFilter) {
             mark();
         } else {

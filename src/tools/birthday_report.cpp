@@ -51,9 +51,10 @@ bool parseWhole(const QString &text, int *value)
     return ok;
 }
 
+// The birthday is read by position, so the message says the form it must have.
 QString notWholeNumber(const QString &part)
 {
-    return QStringLiteral("“%1”不是有效的整数。").arg(part);
+    return QStringLiteral("“%1”不是有效的整数。生日请按 yyyy-mm-dd 的格式填写，例如 1978-01-02。").arg(part);
 }
 
 QString rhythmLine(const Rhythm &rhythm, qint64 daysLived)

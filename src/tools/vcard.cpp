@@ -470,12 +470,19 @@ const QString &labelOf(const QString &property)
 
 } // namespace
 
+// The 农历 mark as an export text holds ("true" from the data file, "1" in a card).
+static bool isLunarMark(const QString &value)
+{
+    const QString v = value.trimmed();
+    return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
 const QStringList &contactDataColumns()
 {
     static const QStringList columns =
         QString::fromUtf8("姓名|备注|手机|性别|血型|婚否|生日|学历|专业|学校|腾讯|电邮|主页|空间|"
                           "其它|电话|地址|邮编|家庭其它|公司|公司电话|传真|公司地址|公司邮编|"
-                          "公司主页|公司电邮|公司其它")
+                          "公司主页|公司电邮|公司其它|农历")
             .split(QLatin1Char('|'));
     return columns;
 }
@@ -489,7 +496,7 @@ struct ExportIndex {
               fax = of("传真"), email = of("电邮"), workEmail = of("公司电邮"), home = of("主页"),
               workHome = of("公司主页"), address = of("地址"), postcode = of("邮编"),
               workAddress = of("公司地址"), workPostcode = of("公司邮编"), company = of("公司"),
-              birthday = of("生日"), gender = of("性别"), qq = of("腾讯"), other = of("其它"),
+              birthday = of("生日"), gender = of("性别"), qq = of("腾讯"), other = of("其它"), lunar = of("农历"),
               group = int(contactDataColumns().size());
     QList<QPair<QString, int>> extensions;
     ExportIndex()
@@ -535,9 +542,13 @@ void appendContactVCard(QByteArray &out, const QStringList &v)
     text("ORG", ix.company);
 
     const QString &birthday = v.at(ix.birthday);
+    // A lunar birthday is no Gregorian BDAY: it travels as our own text with its mark.
+    const bool lunar = isLunarMark(v.at(ix.lunar));
+    if (lunar)
+        line(QStringLiteral("X-QELVAR-LUNAR"), QStringLiteral("1"));
     if (!birthday.isEmpty()) {
         const QDate d = QDate::fromString(birthday, QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
+        if (d.isValid() && !lunar)
             line(QStringLiteral("BDAY"), birthday);
         else
             line(QStringLiteral("X-QELVAR-BIRTHDAY"), vcardEscape(birthday));
@@ -650,6 +661,9 @@ ContactFromVCard contactFromVCard(const VCard &card)
             b.put(QStringLiteral("公司"), parts.join(QLatin1Char(' ')));
         } else if (n == QLatin1String("BDAY")) {
             b.put(kBirthday, birthdayFromVCard(vcardUnescape(p.value)));
+        } else if (n == QLatin1String("X-QELVAR-LUNAR")) {
+            if (isLunarMark(vcardUnescape(p.value)))
+                b.put(QStringLiteral("农历"), QStringLiteral("1"));
         } else if (n == QLatin1String("X-QELVAR-BIRTHDAY") || n == QLatin1String("X-QELVAR-GENDER")) {
             b.put(n.endsWith(QLatin1String("BIRTHDAY")) ? kBirthday : kGender, vcardUnescape(p.value));
         } else if (n == QLatin1String("GENDER") || n == QLatin1String("X-GENDER")) {

@@ -126,12 +126,25 @@ void setFontChooser(FontChooser chooser)
     fontChooser() = std::move(chooser);
 }
 
+QFont fontAsShown(const QFont &font)
+{
+    const QFontInfo info(font);
+    QFont shown = font;
+    shown.setFamily(info.family());
+    if (font.pointSizeF() <= 0)
+        shown.setPointSizeF(info.pointSizeF());
+    return shown;
+}
+
 std::optional<QFont> chooseFont(const QFont &initial, QWidget *parent)
 {
+    // The dialog lists the installed families and sizes in points: a family the system
+    // stands in for (Fixedsys) or a size in pixels left it on its own default font.
+    const QFont shown = fontAsShown(initial);
     if (fontChooser())
-        return fontChooser()(initial, parent);
+        return fontChooser()(shown, parent);
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    const QFont font = QFontDialog::getFont(&ok, shown, parent);
     if (!ok)
         return std::nullopt;
     return font;

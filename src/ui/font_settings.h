@@ -28,7 +28,11 @@ void readStoredFont(TableView *settingsRow, StoredFont &stored);
 // Writes the nine columns, in their order, into a settings row that is being edited.
 void writeStoredFont(TableView *settingsRow, const StoredFont &stored);
 
-// The font dialog of the 字体 command: starts from the given font and returns the chosen
+// The font as the screen shows it: the family that stands in for the named one, and a
+// size in pixels given in points.
+QFont fontAsShown(const QFont &font);
+
+// The font dialog of the 字体 command: starts from the given font as shown and returns the chosen
 // one, or nothing when the user cancels. Tests put their own chooser in its place; an
 // empty one brings back the standard dialog.
 using FontChooser = std::function<std::optional<QFont>(const QFont &initial, QWidget *parent)>;

@@ -1,11 +1,13 @@
 #include "ui/main_window.h"
 
 #include "app/app_settings.h"
+#include "app/backups_ui.h"
 #include "app/clock.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table_view.h"
+#include "notebooks/delete_undo_ui.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/io_ui.h"
 #include "ui/bound/db_edit.h"
@@ -13,13 +15,16 @@
 #include "ui/bound/db_lookup_combo_box.h"
 #include "ui/bound/db_memo.h"
 #include "ui/click_label.h"
+#include "ui/combo_text_tips.h"
 #include "ui/control_builder.h"
 #include "ui/controls.h"
+#include "ui/lunar_features.h"
 #include "ui/menu_style.h"
 #include "ui/program_icon.h"
 #include "ui/resize_layout.h"
 #include "ui/run_command.h"
 #include "ui/tools_button.h"
+#include "ui/window_placement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +38,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -92,8 +98,12 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
         m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
     createMenus();
     m_toolsMenu = createToolsButton(this)->menu();
+    addUndoActions(this, m_toolsMenu);
+    addBackupActions(this, m_toolsMenu);
     addIoActions(this, m_toolsMenu);
     connectControls();
+    showCutComboTexts(this);
+    installLunarFeatures(this);
     for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
         for (int i = 0; i < tabs->count(); ++i) {
             m_pages << tabs->widget(i);
@@ -137,6 +147,8 @@ void TForm_qvr::createViews()
     }
     for (const NotebookDescriptor &nb : notebooks())
         view(nb.recordView)->setSort(nb.openingSort);
+    // Searching and choosing groups still work on a file that can only be read.
+    view(kSettingsRow)->setKeepsEditsWhenReadOnly(true);
 }
 
 void TForm_qvr::createMenus()
@@ -259,11 +271,16 @@ void TForm_qvr::connectControls()
             &TForm_qvr::PageControl_txlChange);
 }
 
+void TForm_qvr::closeViews()
+{
+    for (const ViewSpec &entry : views())
+        view(entry.name)->close();
+}
+
 void TForm_qvr::closeConnection()
 {
     // Views close before the connection they read through.
-    for (const ViewSpec &entry : views())
-        view(entry.name)->close();
+    closeViews();
     m_db->close();
 }
 
@@ -376,6 +393,9 @@ void TForm_qvr::restoreNotebooks()
 
 void TForm_qvr::writeSettings(const std::function<void(TableView *)> &write)
 {
+    // A file opened read-only keeps the window's state for this run only.
+    if (m_db->isReadOnly())
+        return;
     TableView *row = view(kSettingsRow);
     row->edit();
     write(row);
@@ -418,12 +438,17 @@ void TForm_qvr::applyStayOnTop(bool on)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
         return;
-    // Qt keeps the window's place (its frame's corner) and size across the change; setting
-    // the inner geometry again would move a window that has no frame yet by the frame.
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible)
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    // Changing a widget's flags makes a new native window, hidden, which the window system
+    // then places by its inner corner where the old frame's corner was: each change moved
+    // the window up by its title bar. A window that exists takes the flag as it is.
+    if (QWindow *native = windowHandle()) {
+        overrideWindowFlags(flags);
+        native->setFlags(flags);
+        return;
+    }
+    setWindowFlags(flags);
 }
 
 void TForm_qvr::applyAreaFont()
@@ -562,6 +587,20 @@ void TForm_qvr::placeWindow()
     // The stored place and size are the window's outer ones, frame included; Qt sizes the
     // client area, so the frame comes off (it is known once the window has shown), and a
     // move places the frame.
+    if (!m_restoredOuterSize.isValid() && !m_restoredPos)
+        return;
+    // A place stored on a monitor that is gone, or one that runs past the screen's edge
+    // (at a larger scale factor the same place is a smaller screen), is brought onto the
+    // nearest screen; what is placed is kept, so that the placing once the frame is known
+    // does the same.
+    const QRect outer = frameGeometry();
+    const QRect wanted(m_restoredPos.value_or(outer.topLeft()),
+                       m_restoredOuterSize.isValid() ? m_restoredOuterSize : outer.size());
+    const QRect placed = fitOnScreens(wanted, availableScreenAreas());
+    if (placed.size() != wanted.size())
+        m_restoredOuterSize = placed.size();
+    if (placed.topLeft() != wanted.topLeft())
+        m_restoredPos = placed.topLeft();
     if (m_restoredOuterSize.isValid())
         resize(m_restoredOuterSize - framedSize());
     if (m_restoredPos)
@@ -571,15 +610,24 @@ void TForm_qvr::placeWindow()
 void TForm_qvr::closeEvent(QCloseEvent *event)
 {
     // A window that could not open its data file again (after a compaction) has nothing
-    // to save, and a save that can only fail must not keep it open for good.
-    if (!m_db->isOpen()) {
+    // to save, nor has a file opened read-only, and a save that can only fail must not
+    // keep it open for good.
+    // The compaction ends by itself and then opens the window's file again.
+    if (m_compacting) {
+        event->ignore();
+        return;
+    }
+    if (!m_db->isOpen() || m_db->isReadOnly()) {
         event->accept();
         return;
     }
-    if (runCommand([this] { baocun(); }))
-        event->accept();
-    else
+    if (!saveBeforeClosing()) {
         event->ignore();
+        return;
+    }
+    // After the save, so the backup holds what the next start will show.
+    backUpOnClose(this);
+    event->accept();
 }
 
 bool TForm_qvr::eventFilter(QObject *watched, QEvent *event)

@@ -46,9 +46,18 @@ public:
     QFont areaFont() const { return m_storedFont.font; }
     const StoredFont &storedFont() const { return m_storedFont; }
 
+    // Closes every view and the connection; FormCreate opens them again. For commands
+    // that replace the data file.
+    void closeDataFile() { closeConnection(); }
+
     // Runs a command; an error of the data layer or of a tool ends it and is shown in a
     // message box. No exception leaves a handler.
     bool runCommand(const std::function<void()> &command);
+
+    // The closing steps of 退出 (pending edits posted, the settings row saved) for an end
+    // asked from outside (a signal, the session ending); no question is asked, and the
+    // program ends whether or not the save succeeds.
+    void endFromOutside();
 
 public slots:
     void FormCreate();
@@ -166,7 +175,12 @@ private:
     void applyStayOnTop(bool on);
     void applyAreaFont();
     void writeSettings(const std::function<void(TableView *)> &write);
+    void closeViews();
     void closeConnection();
+    // The save of a close; when it fails, the user closes anyway (the edits are dropped)
+    // or stays. True when the window may close.
+    bool saveBeforeClosing();
+    void runWhilePainting(const std::function<void()> &step);
     void fitRestoredOuterSize();
     QSize framedSize() const;
 
@@ -177,6 +191,8 @@ private:
     StoredFont m_storedFont;
     QSize m_restoredOuterSize;
     bool m_frameAdjusted = false;
+    // A compaction is writing its copy on another thread: the window must not close.
+    bool m_compacting = false;
     QMenu *m_tipsMenu = nullptr;
     QMenu *m_sitesMenu = nullptr;
     QMenu *m_toolsMenu = nullptr;

@@ -7,6 +7,7 @@
 #include "users/change_user_dialog.h"
 #include "users/login_dialog.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -25,6 +26,9 @@ void TForm_qvr::Button_fzClick()
     if (!ready)
         return;
     TForm_fz dialog(this);
+    // Ctrl+Z brings a deleted group back in the dialog too.
+    if (auto *undo = findChild<QAction *>(QStringLiteral("action_undo_delete")))
+        dialog.addAction(undo);
     dialog.exec();
 }
 

@@ -3,9 +3,15 @@
 #include "app/compaction.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/structure_check.h"
 
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QStringList>
+#include <exception>
+#include <thread>
 
 // Font choice and compaction.
 
@@ -26,14 +32,50 @@ void TForm_qvr::Button_ztClick()
     runCommand([this] { writeSettings([this](TableView *row) { writeStoredFont(row, m_storedFont); }); });
 }
 
+void TForm_qvr::runWhilePainting(const std::function<void()> &step)
+{
+    // The copy of a large file takes seconds. It runs on a thread of its own while the
+    // window goes on painting, under a busy dialog that keeps keys and clicks away from it.
+    // The views close first: nothing on this thread may read through the connection the
+    // copy uses, and the window opens them again afterwards in any case.
+    closeViews();
+    QProgressDialog busy(QStringLiteral("正在压缩数据文件，请稍候……"), QString(), 0, 0, this);
+    busy.setObjectName(QStringLiteral("compactionProgress"));
+    busy.setWindowTitle(QStringLiteral("压缩"));
+    busy.setWindowModality(Qt::ApplicationModal);
+    busy.setCancelButton(nullptr);
+    busy.setMinimumDuration(0);
+    busy.show();
+
+    QEventLoop loop;
+    std::exception_ptr failure;
+    const QScopedValueRollback<bool> compacting(m_compacting, true);
+    std::thread worker([&] {
+        try {
+            step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void TForm_qvr::Button_ysClick()
 {
     // A refused post ends the command here, with everything still open.
     if (!runCommand([this] { baocun(); }))
         return;
+    // A check of the whole file still reading it would hold the file that is replaced.
+    delete findChild<BackgroundStructureCheck *>();
     QStringList failures;
     try {
-        compaction::compactDataFile(*m_db, [this] { closeConnection(); });
+        compaction::compactDataFile(
+            *m_db, [this] { closeConnection(); },
+            [this](const std::function<void()> &copy) { runWhilePainting(copy); });
     } catch (const DataError &e) {
         failures << e.message();
     }

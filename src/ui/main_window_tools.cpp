@@ -6,6 +6,7 @@
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/birthday_report.h"
+#include "tools/lunar_birthday_report.h"
 #include "tools/contact_texts.h"
 #include "tools/favorites.h"
 #include "tools/memo_ahead.h"
@@ -244,7 +245,10 @@ void TForm_qvr::Label_gr_shrClick()
     runCommand([this] {
         const QString birthday = control<DBMemo>(this, "DBMemo_gr_shr")->toPlainText();
         const QString name = currentText(this, NotebookId::Contacts, QStringLiteral("姓名"));
-        const BirthdayReport report = birthdayReport(birthday, name, appclock::today());
+        // A birthday marked 农历 is a lunar date; the report then has one more line.
+        const bool lunar = notebook(NotebookId::Contacts)->records()->field(QStringLiteral("农历")).toBool();
+        const BirthdayReport report = lunar ? lunarBirthdayReport(birthday, name, appclock::today())
+                                            : birthdayReport(birthday, name, appclock::today());
         switch (report.kind) {
         case BirthdayReport::Kind::Nothing:
             return;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTabWidget>
@@ -97,6 +98,7 @@ private slots:
     void cleanup();
 
     void fileGetsSmallerAndTheWindowStaysAsItWas();
+    void windowPaintsWhileTheCopyIsWritten();
     void pendingEditsGoIntoTheCompactedFile();
     void searchViewBecomesTheGroupView();
     void leftoverTemporaryFileIsReplaced();
@@ -172,6 +174,43 @@ void TestCompaction::fileGetsSmallerAndTheWindowStaysAsItWas()
     QCOMPARE(contentSummary(*w.database()), records);
     QVERIFY(w.close());
     QCOMPARE(contentSummary(file), records);
+}
+
+void TestCompaction::windowPaintsWhileTheCopyIsWritten()
+{
+    // The copy of a large file takes seconds; the window's event loop goes on meanwhile,
+    // under a busy dialog, instead of a window that neither paints nor answers.
+    const QString file = m_dir->dataFile();
+    {
+        auto db = openFile(file);
+        seedMemos(*db, 600, 400);
+    }
+    TForm_qvr w(file);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int memos = w.view("ADOTable_bwl")->recordCount();
+    int turns = 0;
+    bool busyShown = false;
+    bool windowHidden = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        ++turns;
+        auto *busy = w.findChild<QProgressDialog *>("compactionProgress");
+        busyShown = busyShown || (busy && busy->isVisible() && QApplication::activeModalWidget() == busy);
+        windowHidden = windowHidden || !w.isVisible();
+        w.update();
+    });
+    probe.start(0);
+    w.Button_ysClick();
+    const int turnsDuringCompaction = turns;
+    probe.stop();
+    QVERIFY(turnsDuringCompaction > 0);
+    QVERIFY(busyShown);
+    QVERIFY(!windowHidden);
+    QVERIFY(!w.findChild<QProgressDialog *>("compactionProgress"));
+    QVERIFY2(m_boxes->texts.isEmpty(), qPrintable(m_boxes->texts.join('\n')));
+    QCOMPARE(w.view("ADOTable_bwl")->recordCount(), memos);
+    QVERIFY(!QFileInfo::exists(paths::tempFilePath(file)));
 }
 
 void TestCompaction::pendingEditsGoIntoTheCompactedFile()

@@ -5,6 +5,7 @@
 #include "support/sample_data.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
+#include "ui/program_icon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,6 +45,7 @@ public:
     }
     QStringList texts;
     QStringList titles;
+    QList<QIcon> icons;
     bool windowShown = false;
 
 private:
@@ -52,6 +54,7 @@ private:
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             texts << box->text();
             titles << box->windowTitle();
+            icons << box->windowIcon();
             box->accept();
         }
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -72,6 +75,7 @@ class TestStartup : public QObject {
 private slots:
     void unreadableDataFile_data();
     void unreadableDataFile();
+    void earlyMessageBoxShowsTheProgramIcon();
     void startShowsWindowAndClosingSaves();
     void restoresNotebook_data();
     void restoresNotebook();
@@ -124,6 +128,25 @@ void TestStartup::unreadableDataFile()
     QCOMPARE(QFileInfo(path).size(), sizeBefore);
     // A display name of its own would be appended to every caption by the window system.
     QCOMPARE(QApplication::applicationDisplayName(), QApplication::applicationName());
+}
+
+void TestStartup::earlyMessageBoxShowsTheProgramIcon()
+{
+    // The box that names a data file it cannot open shows before any window of the program.
+    TestDir dir;
+    QFile file(dir.dataFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    BoxWatcher watcher;
+    QCOMPARE(runProgram(*qApp, dir.dataFile()), 1);
+    QCOMPARE(watcher.icons.size(), 1);
+    const QImage expected = programIcon().pixmap(QSize(32, 32)).toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(watcher.icons.first().pixmap(QSize(32, 32)).toImage(), expected);
+    // The login dialog and every later window take it too.
+    QCOMPARE(QApplication::windowIcon().pixmap(QSize(32, 32)).toImage(), expected);
 }
 
 void TestStartup::startShowsWindowAndClosingSaves()

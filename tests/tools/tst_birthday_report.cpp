@@ -111,11 +111,15 @@ void TestBirthdayReport::errors_data()
     QTest::addColumn<QString>("birthday");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("short month") << "1980-5-7" << QStringLiteral("“5-”不是有效的整数。");
-    QTest::newRow("letters in the year") << "abcd-01-01" << QStringLiteral("“abcd”不是有效的整数。");
-    QTest::newRow("blank in the day") << "1980-05- 7" << QStringLiteral("“ 7”不是有效的整数。");
-    QTest::newRow("year only") << "1980" << QStringLiteral("“”不是有效的整数。");
-    QTest::newRow("day missing") << "1980-05-" << QStringLiteral("“”不是有效的整数。");
+    // A birthday that is not a whole number where one is read says the form it must have.
+    const QString form = QStringLiteral("生日请按 yyyy-mm-dd 的格式填写，例如 1978-01-02。");
+    QTest::newRow("short month") << "1980-5-7" << QStringLiteral("“5-”不是有效的整数。") + form;
+    QTest::newRow("letters in the year") << "abcd-01-01" << QStringLiteral("“abcd”不是有效的整数。") + form;
+    QTest::newRow("blank in the day") << "1980-05- 7" << QStringLiteral("“ 7”不是有效的整数。") + form;
+    QTest::newRow("year only") << "1980" << QStringLiteral("“”不是有效的整数。") + form;
+    QTest::newRow("month and day without their zeros")
+        << "1978-1-2" << QStringLiteral("“1-”不是有效的整数。") + form;
+    QTest::newRow("day missing") << "1980-05-" << QStringLiteral("“”不是有效的整数。") + form;
     QTest::newRow("month 13") << "1980-13-01" << QStringLiteral("“1980-13-1”不是有效的日期。");
     QTest::newRow("30 February") << "1980-02-30" << QStringLiteral("“1980-2-30”不是有效的日期。");
     QTest::newRow("29 February of a common year")

@@ -109,8 +109,9 @@ void TestContactsUi::birthdayUnsavedEditAndErrors_data()
     QTest::addColumn<QString>("message"); // empty: a report is shown
     QTest::addColumn<QString>("secondLine");
     QTest::newRow("unsaved edit is read") << "2000-02-29" << QString() << "属龙 双鱼座 周岁23 虚岁25";
-    QTest::newRow("not a whole number") << "1980-5-7"
-                                        << "“5-”不是有效的整数。" << QString();
+    QTest::newRow("not a whole number")
+        << "1980-5-7"
+        << "“5-”不是有效的整数。生日请按 yyyy-mm-dd 的格式填写，例如 1978-01-02。" << QString();
     QTest::newRow("no such date") << "1980-02-30"
                                   << "“1980-2-30”不是有效的日期。" << QString();
 }

@@ -60,6 +60,7 @@ void TestRecordsIo::contactsSurviveExportAndImport()
         values[columns.indexOf(QStringLiteral("生日"))] =
             i == 0 ? QStringLiteral("1980-05-07") : QStringLiteral("五月");
         values[columns.indexOf(QStringLiteral("姓名"))] = QStringLiteral("联系人%1").arg(i);
+        values[columns.indexOf(QStringLiteral("农历"))] = i == 0 ? QVariant(true) : QVariant();
         values[columns.indexOf(QStringLiteral("备注"))] = i == 2 ? QVariant() : values.value(1);
         names << QStringLiteral("\"分组\"");
         values << (i == 1 ? 1 : 7);

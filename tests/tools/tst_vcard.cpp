@@ -233,6 +233,7 @@ void TestVCard::roundTripKeepsEveryColumn_data()
     all[QStringLiteral("姓名")] = QStringLiteral("欧阳, 修;");
     all[QStringLiteral("性别")] = QStringLiteral("女");
     all[QStringLiteral("生日")] = QStringLiteral("1990-02-28");
+    all[QStringLiteral("农历")] = QStringLiteral("1"); // a mark, not a text
     all[QStringLiteral("其它")] =
         QStringLiteral("第一行\n第二行 ") + QStringLiteral("很长的文字").repeated(30);
     all[QStringLiteral("家庭其它")] = QStringLiteral("家\n庭");

@@ -52,6 +52,8 @@ private slots:
 
     void cancelChangesNothing();
     void standardDialogStartsFromTheCurrentFont();
+    void dialogStartsFromTheFontShown_data();
+    void dialogStartsFromTheFontShown();
     void stylesAreWrittenAsTheirNames_data();
     void stylesAreWrittenAsTheirNames();
     void pitchAndColourStayAsRead();
@@ -132,6 +134,47 @@ void TestFontChoice::standardDialogStartsFromTheCurrentFont()
     QCOMPARE(written.at(3).toInt(), 13);
     QCOMPARE(written.mid(5), QVariantList({"", "", "", "fsStrikeout"}));
     QVERIFY(child<DBMemo>(&w, "DBMemo_gs_qt")->font().strikeOut());
+}
+
+void TestFontChoice::dialogStartsFromTheFontShown_data()
+{
+    QTest::addColumn<QVariant>("name");
+    QTest::addColumn<QVariant>("size");
+    // A fresh file's first font is Fixedsys in pixels, which no Linux system has.
+    QTest::newRow("first font") << QVariant() << QVariant();
+    QTest::newRow("a face that is not installed") << QVariant("Fixedsys") << QVariant(14);
+}
+
+void TestFontChoice::dialogStartsFromTheFontShown()
+{
+    QFETCH(QVariant, name);
+    QFETCH(QVariant, size);
+    {
+        auto db = openFile(m_dir->dataFile());
+        setSetting(*db, "Name", name);
+        setSetting(*db, "Size", size);
+        setSetting(*db, "fsItalic", "");
+    }
+    setFontChooser({});
+    TForm_qvr w(m_dir->dataFile());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QFontInfo shown(child<DBMemo>(&w, "DBMemo_khbd_nr")->font());
+    QVERIFY(shown.pointSize() > 0);
+    QFont startedFrom;
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        startedFrom = dialog->currentFont();
+        dialog->reject();
+    });
+    child<QPushButton>(&w, "Button_zt")->click();
+    QVERIFY(seen);
+    QCOMPARE(startedFrom.family(), shown.family());
+    QCOMPARE(startedFrom.pointSize(), shown.pointSize());
 }
 
 void TestFontChoice::stylesAreWrittenAsTheirNames_data()

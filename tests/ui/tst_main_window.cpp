@@ -43,6 +43,24 @@ QString lookOf(const QPlainTextEdit *area)
 
 } // namespace
 
+// Counts the events of one type that reach the objects it watches.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int *count) : m_type(type), m_count(count) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 
@@ -56,6 +74,7 @@ private slots:
     void caption();
     void wordWrapTwiceLeavesEverythingAsItWas();
     void stayOnTop();
+    void stayOnTopKeepsTheNativeWindow();
     void ctrlSOnTipsPageSavesOnlyTips();
     void ctrlASelectsNothing_data();
     void ctrlASelectsNothing();
@@ -232,6 +251,36 @@ void TestMainWindow::stayOnTop()
     QCOMPARE(stored("SELECT 最前面 FROM 初始化").toBool(), false);
     QVERIFY(m_window->isVisible());
     QTRY_COMPARE(m_window->geometry(), place);
+}
+
+void TestMainWindow::stayOnTopKeepsTheNativeWindow()
+{
+    // Changing a widget's flags hides it and shows a new native window, which the window
+    // system places anew: it put the inner corner where the old frame's corner was, so the
+    // window crept up by its title bar with each change. The flag goes to the native window
+    // that is shown, which is never hidden.
+    auto *onTop = find<QCheckBox>("CheckBox_qm");
+    QWindow *native = m_window->windowHandle();
+    QVERIFY(native);
+    const WId id = m_window->winId();
+    const QRect outer = m_window->frameGeometry();
+    int hides = 0;
+    EventCounter counter(QEvent::Hide, &hides);
+    m_window->installEventFilter(&counter);
+    for (int round = 0; round < 3; ++round) {
+        QTest::mouseClick(onTop, Qt::LeftButton);
+        QCOMPARE(m_window->windowHandle(), native);
+        QVERIFY(native->flags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(m_window->windowFlags() & Qt::WindowStaysOnTopHint);
+        QTest::mouseClick(onTop, Qt::LeftButton);
+        QVERIFY(!(native->flags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(!(m_window->windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+    m_window->removeEventFilter(&counter);
+    QCOMPARE(hides, 0);
+    QCOMPARE(m_window->winId(), id);
+    QVERIFY(m_window->isVisible());
+    QTRY_COMPARE(m_window->frameGeometry(), outer);
 }
 
 void TestMainWindow::ctrlSOnTipsPageSavesOnlyTips()

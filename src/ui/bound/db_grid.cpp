@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
@@ -20,6 +22,20 @@ const char *const originalTextProperty = "qelvarOriginalText";
 // Cell editor: a line edit that hands every keystroke to the model at once, so that a save
 // or a move made while the editor is open takes what was typed. Escape puts the cell's
 // text back as it was when the editor opened.
+// Whether the style cuts the cell's text to fit: it draws the text in the item's text
+// rectangle less a margin at each side, on one line.
+bool isCut(const QStyleOptionViewItem &cell, const QWidget *view)
+{
+    if (cell.text.isEmpty())
+        return false;
+    if (cell.text.contains(QLatin1Char('\n')) || cell.text.contains(QChar::LineSeparator))
+        return true;
+    const QStyle *style = view->style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return cell.fontMetrics.horizontalAdvance(cell.text) > textRect.width() - 2 * margin;
+}
+
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -50,6 +66,21 @@ public:
     {
         if (auto *line = qobject_cast<QLineEdit *>(editor))
             model->setData(index, line->text(), Qt::EditRole);
+    }
+
+    // A cell too narrow for its text shows the whole text as its tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            QStyleOptionViewItem cell = option;
+            initStyleOption(&cell, index);
+            if (isCut(cell, view)) {
+                QToolTip::showText(event->globalPos(), cell.text, view, view->visualRect(index));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
 protected:

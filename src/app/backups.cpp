@@ -1,0 +1,215 @@
+#include "app/backups.h"
+
+#include "app/app_settings.h"
+#include "app/compaction.h"
+#include "app/paths.h"
+#include "data/backup_file.h"
+#include "data/data_error.h"
+#include "data/database.h"
+#include "notebooks/notebook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace backups {
+
+namespace {
+
+const QString kStamp = QStringLiteral("yyyyMMdd-HHmmss");
+const QString kPartial = QStringLiteral(".part");
+
+// "qelvar-20240506-083000.dat", or "...-2.dat" for a second one in the same second.
+QRegularExpression namePattern(const QString &dataFile)
+{
+    const QFileInfo info(dataFile);
+    return QRegularExpression(QStringLiteral("^%1-(\\d{8}-\\d{6})(?:-(\\d+))?\\.%2$")
+                                  .arg(QRegularExpression::escape(info.completeBaseName()),
+                                       QRegularExpression::escape(info.suffix())));
+}
+
+QString nameFor(const QString &dataFile, const QDateTime &when, int sequence)
+{
+    const QFileInfo info(dataFile);
+    QString name = info.completeBaseName() + QLatin1Char('-') + when.toString(kStamp);
+    if (sequence > 1)
+        name += QLatin1Char('-') + QString::number(sequence);
+    return name + QLatin1Char('.') + info.suffix();
+}
+
+void makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!QDir().mkpath(folder))
+        throw DataError(QStringLiteral("无法创建备份文件夹 %1").arg(folder));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Copies a closed file (a backup) to a new file, synced, readable by its owner only.
+void copyClosedFile(const QString &source, const QString &destination)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw DataError(QStringLiteral("无法读取备份 %1：%2").arg(source, in.errorString()));
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw DataError(QStringLiteral("无法创建文件 %1：%2").arg(destination, out.errorString()));
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(4 * 1024 * 1024);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+#ifdef Q_OS_WIN
+    ok = ok && out.flush() && ::_commit(out.handle()) == 0;
+#else
+    ok = ok && out.flush() && ::fsync(out.handle()) == 0;
+#endif
+    if (!ok) {
+        const QString reason = out.errorString();
+        out.close();
+        out.remove();
+        throw DataError(QStringLiteral("无法写入文件 %1：%2").arg(destination, reason));
+    }
+}
+
+void removeIfPresent(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() || info.isSymLink())
+        QFile::remove(path);
+}
+
+void rotate(const QString &folder, const QString &dataFile, int keep)
+{
+    const QList<Backup> all = list(folder, dataFile);
+    for (qsizetype i = keep; i < all.size(); ++i)
+        QFile::remove(all.at(i).path);
+}
+
+} // namespace
+
+QString folderFor(const QString &dataFile, const AppSettings &settings)
+{
+    const QFileInfo data(dataFile);
+    const QString configured = settings.value(QStringLiteral("backup/folder"), QString()).trimmed();
+    if (configured.isEmpty())
+        return data.absoluteDir().filePath(data.fileName() + QStringLiteral(".backups"));
+    return QDir::cleanPath(data.absoluteDir().filePath(configured));
+}
+
+int keepCount(const AppSettings &settings)
+{
+    bool ok = false;
+    const int keep = settings.value(QStringLiteral("backup/keep"), QStringLiteral("10")).toInt(&ok);
+    return ok ? std::max(keep, 1) : 10;
+}
+
+QList<Backup> list(const QString &folder, const QString &dataFile)
+{
+    const QRegularExpression pattern = namePattern(dataFile);
+    QList<std::pair<int, Backup>> found;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files)) {
+        const QRegularExpressionMatch m = pattern.match(info.fileName());
+        if (!m.hasMatch())
+            continue;
+        Backup b;
+        b.path = info.absoluteFilePath();
+        b.taken = QDateTime::fromString(m.captured(1), kStamp);
+        b.size = info.size();
+        if (b.taken.isValid())
+            found.append({m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), b});
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        return a.second.taken != b.second.taken ? a.second.taken > b.second.taken : a.first > b.first;
+    });
+    QList<Backup> out;
+    for (const auto &entry : found)
+        out << entry.second;
+    return out;
+}
+
+bool takenOn(const QString &folder, const QString &dataFile, const QDate &day)
+{
+    const QList<Backup> all = list(folder, dataFile);
+    return std::any_of(all.begin(), all.end(), [&day](const Backup &b) { return b.taken.date() == day; });
+}
+
+QString backUp(Database &db, const QString &folder, int keep, const QDateTime &now)
+{
+    makeFolder(folder);
+    const QString dataFile = db.path();
+    QString target;
+    for (int sequence = 1; target.isEmpty() || QFileInfo::exists(target); ++sequence)
+        target = QDir(folder).filePath(nameFor(dataFile, now, sequence));
+    // Written under another name and renamed once whole: a backup that is listed is
+    // complete. A partial file left by a crash is not a backup and goes now.
+    const QString partial = target + kPartial;
+    const QRegularExpression ours = namePattern(dataFile);
+    for (const QFileInfo &info : QDir(folder).entryInfoList({QStringLiteral("*") + kPartial}, QDir::Files)) {
+        if (ours.match(info.fileName().chopped(kPartial.size())).hasMatch())
+            QFile::remove(info.absoluteFilePath());
+    }
+    try {
+        backupfile::copyDataFile(db, partial);
+        compaction::replaceFile(partial, target);
+    } catch (const DataError &e) {
+        removeIfPresent(partial);
+        throw DataError(QStringLiteral("备份失败：%1").arg(e.message()));
+    }
+    rotate(folder, dataFile, std::max(keep, 1));
+    return target;
+}
+
+Contents inspect(const QString &backupPath, const QString &passphrase)
+{
+    QStringList tables;
+    for (const NotebookDescriptor &nb : notebooks())
+        tables << nb.recordTable;
+    Contents c;
+    try {
+        c.counts = backupfile::countRows(backupPath, passphrase, tables);
+        c.opens = true;
+    } catch (const DataError &e) {
+        c.error = e.message();
+    }
+    return c;
+}
+
+void restore(Database &db, const QString &passphrase, const QString &backupPath, int keep,
+             const QDateTime &now, const std::function<void()> &closeConnection)
+{
+    const QString dataFile = db.path();
+    const Contents contents = inspect(backupPath, passphrase);
+    if (!contents.opens)
+        throw DataError(QStringLiteral("这个备份无法打开：%1").arg(contents.error));
+    const QString temp = paths::tempFilePath(dataFile);
+    // A leftover of an interrupted compaction or restore is stale.
+    removeIfPresent(temp + QStringLiteral("-journal"));
+    removeIfPresent(temp);
+    // The copy first: keeping the current file as a backup may rotate the chosen one away.
+    copyClosedFile(backupPath, temp);
+    try {
+        backUp(db, QFileInfo(backupPath).absolutePath(), keep, now);
+        closeConnection();
+        // A journal beside the data file belongs to a transaction of another copy of the
+        // program; the engine would play it back into the restored file.
+        if (QFileInfo::exists(dataFile + QStringLiteral("-journal")))
+            throw DataError(QStringLiteral("数据文件正被另一个程序写入，没有恢复"));
+        compaction::replaceFile(temp, dataFile);
+    } catch (...) {
+        removeIfPresent(temp);
+        throw;
+    }
+}
+
+} // namespace backups

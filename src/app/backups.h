@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class AppSettings;
+class Database;
+
+// Backups of the data file: whole-file copies of the encrypted file in a folder beside
+// it, named with the date and time they were taken, the newest few kept; and the restore
+// of one of them in place of the data file.
+namespace backups {
+
+// The folder: the setting backup/folder (relative to the data file's folder), by
+// default "<data file name>.backups" beside the data file.
+QString folderFor(const QString &dataFile, const AppSettings &settings);
+// How many backups are kept: the setting backup/keep, 10 by default, at least 1.
+int keepCount(const AppSettings &settings);
+
+struct Backup {
+    QString path;
+    QDateTime taken;
+    qint64 size = 0;
+};
+
+// The backups of this data file in the folder, newest first. Files of other names are
+// not backups and are never touched.
+QList<Backup> list(const QString &folder, const QString &dataFile);
+
+// True when a backup of this data file was taken on that day.
+bool takenOn(const QString &folder, const QString &dataFile, const QDate &day);
+
+// Copies the open data file consistently into the folder (made when missing, readable by
+// its owner only) under a name with the time `now`, then deletes all but the newest
+// `keep` backups. The copy counts only once it is whole and synced: a failure leaves no
+// partial backup behind. Returns the new backup's path; throws DataError.
+QString backUp(Database &db, const QString &folder, int keep, const QDateTime &now);
+
+// What a backup holds: the record counts of the four notebooks (memos, contacts, tips,
+// sites), or why it does not open with this key.
+struct Contents {
+    bool opens = false;
+    QString error;
+    QList<qint64> counts;
+};
+Contents inspect(const QString &backupPath, const QString &passphrase);
+
+// Puts a backup in place of the open data file: the backup is checked to open with the
+// data file's key and copied beside the data file, the data file as it is now is kept as
+// a backup (with `keep` and `now` as in backUp), closeConnection closes every view and
+// the connection, and the copy replaces the data file in one atomic rename. A kill at any
+// point leaves the old data file or the whole backup in its place. Throws DataError; the
+// data file is then unchanged.
+void restore(Database &db, const QString &passphrase, const QString &backupPath, int keep,
+             const QDateTime &now, const std::function<void()> &closeConnection);
+
+} // namespace backups

@@ -1,0 +1,131 @@
+#include "app/backups_ui.h"
+
+#include "app/app_settings.h"
+#include "app/backups.h"
+#include "app/clock.h"
+#include "app/restore_dialog.h"
+#include "data/data_error.h"
+#include "data/database.h"
+#include "notebooks/delete_undo.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+// How often the window looks whether today's backup is still due.
+constexpr int kDailyCheckMs = 60 * 60 * 1000;
+
+// The window's backups: when they are due, and whether a failure has been reported.
+class BackupKeeper : public QObject {
+public:
+    explicit BackupKeeper(TForm_qvr *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("backupKeeper"));
+        m_timer.setInterval(kDailyCheckMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] { backUpIfDue(); });
+        m_timer.start();
+    }
+
+    QString folder() const { return backups::folderFor(m_window->dataFilePath(), m_window->settings()); }
+    int keep() const { return backups::keepCount(m_window->settings()); }
+
+    // An automatic backup: a failure is shown the first time only, so a full disk does
+    // not ask for a click every hour.
+    void backUpQuietly()
+    {
+        try {
+            backUp();
+        } catch (const DataError &e) {
+            if (m_failureReported)
+                return;
+            m_failureReported = true;
+            QMessageBox::information(m_window, QStringLiteral("信息"), e.message());
+        }
+    }
+
+    void backUp()
+    {
+        if (!m_window->database()->isOpen())
+            throw DataError(QStringLiteral("备份失败：数据文件没有打开"));
+        backups::backUp(*m_window->database(), folder(), keep(), appclock::now());
+    }
+
+    void backUpIfDue()
+    {
+        if (m_window->database()->isOpen() &&
+            !backups::takenOn(folder(), m_window->dataFilePath(), appclock::today()))
+            backUpQuietly();
+    }
+
+    void restore()
+    {
+        QString chosen;
+        {
+            TForm_hf dialog(folder(), m_window->dataFilePath(), m_window->settings().dataFilePassword(),
+                            m_window);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            chosen = dialog.chosenBackup();
+        }
+        if (chosen.isEmpty())
+            return;
+        // A refused post ends the command with everything still open.
+        if (!m_window->runCommand([this] { m_window->baocun(); }))
+            return;
+        QStringList failures;
+        try {
+            backups::restore(*m_window->database(), m_window->settings().dataFilePassword(), chosen, keep(),
+                             appclock::now(), [this] { m_window->closeDataFile(); });
+            // Rows deleted from the file that is gone do not belong to the restored one.
+            if (auto *undo = m_window->findChild<DeleteUndo *>())
+                undo->clear();
+        } catch (const DataError &e) {
+            failures << e.message();
+        }
+        // Either way the window goes on as after a start: on the restored file, or on the
+        // data file as the save left it.
+        try {
+            m_window->FormCreate();
+        } catch (const DataError &e) {
+            failures << e.message();
+        }
+        if (!failures.isEmpty())
+            QMessageBox::information(m_window, QStringLiteral("信息"), failures.join(QLatin1Char('\n')));
+    }
+
+private:
+    TForm_qvr *m_window;
+    QTimer m_timer{this};
+    bool m_failureReported = false;
+};
+
+} // namespace
+
+void addBackupActions(TForm_qvr *window, QMenu *menu)
+{
+    auto *keeper = new BackupKeeper(window);
+
+    auto *now = new QAction(QStringLiteral("立即备份"), menu);
+    now->setObjectName(QStringLiteral("action_backup_now"));
+    menu->addAction(now);
+    QObject::connect(now, &QAction::triggered, window, [window, keeper] {
+        if (window->runCommand([window] { window->baocun(); }))
+            window->runCommand([keeper] { keeper->backUp(); });
+    });
+
+    auto *restore = new QAction(QStringLiteral("恢复备份…"), menu);
+    restore->setObjectName(QStringLiteral("action_restore_backup"));
+    menu->addAction(restore);
+    QObject::connect(restore, &QAction::triggered, window, [keeper] { keeper->restore(); });
+}
+
+void backUpOnClose(TForm_qvr *window)
+{
+    if (auto *keeper =
+            window->findChild<QObject *>(QStringLiteral("backupKeeper"), Qt::FindDirectChildrenOnly))
+        static_cast<BackupKeeper *>(keeper)->backUpQuietly();
+}

@@ -1,0 +1,143 @@
+#include "app/restore_dialog.h"
+
+#include "app/backups.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { Date, Time, Size, FirstCount };
+constexpr int kNotebooks = 4;
+
+QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(align);
+    // Nothing can be chosen before its backup is known to open.
+    item->setFlags(Qt::ItemIsEnabled);
+    return item;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString &passphrase, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_hf"));
+    setWindowTitle(QStringLiteral("恢复备份"));
+    setModal(true);
+    resize(620, 360);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *hint = new QLabel(
+        QStringLiteral("选择一个备份来替换现在的数据文件。现在的数据文件会先保存为一个备份。"), this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("Grid_backups"));
+    m_table->setColumnCount(FirstCount + kNotebooks);
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("大小"), QStringLiteral("备忘录"),
+         QStringLiteral("通讯录"), QStringLiteral("葵花宝典"), QStringLiteral("网站收藏")});
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    layout->addWidget(m_table);
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_restore = buttons->addButton(QStringLiteral("恢复"), QDialogButtonBox::AcceptRole);
+    m_restore->setObjectName(QStringLiteral("Button_hf"));
+    QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Button_qx"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        const int row = m_table->currentRow();
+        if (row < 0 || !m_opens.value(row))
+            return;
+        m_chosen = m_paths.at(row);
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &TForm_hf::updateButton);
+
+    const QList<backups::Backup> found = backups::list(folder, dataFile);
+    m_table->setRowCount(int(found.size()));
+    for (int row = 0; row < found.size(); ++row) {
+        const backups::Backup &b = found.at(row);
+        m_paths << b.path;
+        m_opens << false;
+        m_table->setItem(row, Date, cell(b.taken.date().toString(QStringLiteral("yyyy-MM-dd"))));
+        m_table->setItem(row, Time, cell(b.taken.time().toString(QStringLiteral("HH:mm:ss"))));
+        m_table->setItem(row, Size, cell(sizeText(b.size), Qt::AlignRight | Qt::AlignVCenter));
+        m_table->setItem(row, FirstCount, cell(QStringLiteral("正在读取…")));
+        m_table->setSpan(row, FirstCount, 1, kNotebooks);
+    }
+    if (found.isEmpty()) {
+        m_table->setRowCount(1);
+        m_table->setItem(0, Date, cell(QStringLiteral("还没有备份")));
+        m_table->setSpan(0, Date, 1, FirstCount + kNotebooks);
+    }
+    updateButton();
+
+    // Each backup is opened on its own connection in the background; the rows fill in as
+    // the counts arrive.
+    const QStringList paths = m_paths;
+    m_reader = QThread::create([this, paths, passphrase] {
+        for (int row = 0; row < paths.size() && !m_stop; ++row) {
+            const backups::Contents c = backups::inspect(paths.at(row), passphrase);
+            QMetaObject::invokeMethod(
+                this, [this, row, c] { showContents(row, c.opens, c.counts, c.error); },
+                Qt::QueuedConnection);
+        }
+    });
+    m_reader->start();
+}
+
+TForm_hf::~TForm_hf()
+{
+    m_stop = true;
+    m_reader->wait();
+    delete m_reader;
+}
+
+void TForm_hf::showContents(int row, bool opens, const QList<qint64> &counts, const QString &error)
+{
+    m_opens[row] = opens;
+    m_table->setSpan(row, FirstCount, 1, 1);
+    if (!opens) {
+        QTableWidgetItem *item = cell(QStringLiteral("无法打开（损坏或密码不同）"));
+        item->setToolTip(error);
+        item->setForeground(Qt::red);
+        m_table->setItem(row, FirstCount, item);
+        m_table->setSpan(row, FirstCount, 1, kNotebooks);
+        return;
+    }
+    for (int i = 0; i < kNotebooks; ++i)
+        m_table->setItem(row, FirstCount + i,
+                         cell(QString::number(counts.value(i)), Qt::AlignRight | Qt::AlignVCenter));
+    for (int column = 0; column < m_table->columnCount(); ++column)
+        m_table->item(row, column)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    updateButton();
+}
+
+void TForm_hf::updateButton()
+{
+    const int row = m_table->currentRow();
+    const bool chosen = !m_table->selectedItems().isEmpty() && row >= 0 && m_opens.value(row);
+    m_restore->setEnabled(chosen);
+}

@@ -1,0 +1,63 @@
+#include "data/added_columns.h"
+
+#include "data/database.h"
+#include "data/schema.h"
+
+#include <QSet>
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QSet<QString> columnsOf(Database &db, const QString &table)
+{
+    QSet<QString> present;
+    for (const QVariantList &row : db.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
+        present.insert(row.value(1).toString().toLower());
+    return present;
+}
+
+} // namespace
+
+QList<QPair<QString, ColumnDef>> addedColumns()
+{
+    return {{QStringLiteral("通讯录"), {QStringLiteral("农历"), ColumnType::Boolean}}};
+}
+
+bool isAddedColumn(const QString &table, const QString &column)
+{
+    for (const auto &[t, c] : addedColumns()) {
+        if (t.compare(table, Qt::CaseInsensitive) == 0 && c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void addMissingColumns(Database &db)
+{
+    QStringList statements;
+    for (const auto &[table, column] : addedColumns()) {
+        if (columnsOf(db, table).contains(column.name.toLower()))
+            continue;
+        // Booleans read false in every existing row; other types stay empty.
+        const QString fallback = column.type == ColumnType::Boolean ? QStringLiteral(" DEFAULT 0") : QString();
+        statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3%4")
+                          .arg(quoted(table), quoted(column.name), schema::sqlType(column.type), fallback);
+    }
+    if (statements.isEmpty())
+        return;
+    db.beginTransaction();
+    try {
+        for (const QString &sql : std::as_const(statements))
+            db.exec(sql);
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}

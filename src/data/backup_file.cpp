@@ -1,0 +1,152 @@
+#include "data/backup_file.h"
+
+#include "data/data_error.h"
+#include "data/database.h"
+#include "data/filter.h"
+
+#include <QFile>
+#include <QFileDevice>
+#include <sqlite3.h>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace backupfile {
+
+namespace {
+
+constexpr qint64 kChunk = 4 * 1024 * 1024;
+
+bool syncHandle(int fd)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
+}
+
+// Ends the read transaction that holds the lock, whatever happens in between.
+class ReadLock {
+public:
+    explicit ReadLock(sqlite3 *db) : m_db(db)
+    {
+        if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DataError(
+                QStringLiteral("无法锁定数据文件：%1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        // The first read takes the shared lock (waiting out a writer within the busy
+        // timeout) and rolls back a hot journal; it stays until the transaction ends.
+        if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+            SQLITE_OK) {
+            const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw DataError(QStringLiteral("无法锁定数据文件：%1").arg(reason));
+        }
+    }
+    ~ReadLock() { sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); }
+    ReadLock(const ReadLock &) = delete;
+    ReadLock &operator=(const ReadLock &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+
+void writeCopy(sqlite3 *db, QFile &out)
+{
+    // The bytes come through the engine's own file handle. A second handle on the data
+    // file would be unsafe: closing it drops every POSIX lock this process holds on the
+    // file, the engine's read lock among them.
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        throw DataError(QStringLiteral("无法读取数据文件"));
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        throw DataError(QStringLiteral("无法读取数据文件的大小"));
+    QByteArray buffer(int(std::min<qint64>(kChunk, std::max<qint64>(size, 1))), Qt::Uninitialized);
+    for (sqlite3_int64 offset = 0; offset < size;) {
+        const int n = int(std::min<qint64>(buffer.size(), size - offset));
+        if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
+            throw DataError(QStringLiteral("读取数据文件出错"));
+        if (out.write(buffer.constData(), n) != n)
+            throw DataError(QStringLiteral("无法写入备份 %1：%2").arg(out.fileName(), out.errorString()));
+        offset += n;
+    }
+    if (!out.flush() || !syncHandle(out.handle()))
+        throw DataError(QStringLiteral("无法写入备份 %1：%2").arg(out.fileName(), out.errorString()));
+}
+
+} // namespace
+
+void copyDataFile(Database &db, const QString &destination)
+{
+    sqlite3 *handle = db.handle();
+    if (!handle)
+        throw DataError(QStringLiteral("数据文件没有打开"));
+    if (!sqlite3_get_autocommit(handle))
+        throw DataError(QStringLiteral("数据文件正在写入，无法备份"));
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw DataError(QStringLiteral("无法创建备份 %1：%2").arg(destination, out.errorString()));
+    // The copy holds what the data file holds: only its owner reads it.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        const ReadLock lock(handle);
+        writeCopy(handle, out);
+    } catch (...) {
+        out.close();
+        out.remove();
+        throw;
+    }
+    out.close();
+}
+
+QList<qint64> countRows(const QString &path, const QString &passphrase, const QStringList &tables)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    struct Closer {
+        sqlite3 *db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    const auto fail = [&](const QString &reason) {
+        return DataError(QStringLiteral("%1 无法打开：%2").arg(path, reason));
+    };
+    if (rc != SQLITE_OK)
+        throw fail(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足"));
+    const QByteArray key = passphrase.toUtf8();
+    if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
+        throw fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    // Our page size first, then the engine's default of older files, as the program opens
+    // its data file.
+    bool readable = false;
+    for (const char *pageSize : {"PRAGMA cipher_page_size = 4096", "PRAGMA cipher_page_size = 1024"}) {
+        sqlite3_exec(db, pageSize, nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            readable = true;
+            break;
+        }
+    }
+    if (!readable)
+        throw fail(QStringLiteral("密码不对，或者它不是本程序的数据文件"));
+    QList<qint64> counts;
+    for (const QString &table : tables) {
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1").arg(sqlIdentifier(table)).toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK ||
+            sqlite3_step(stmt) != SQLITE_ROW) {
+            const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            throw fail(reason);
+        }
+        counts << sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    return counts;
+}
+
+} // namespace backupfile

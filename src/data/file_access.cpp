@@ -1,0 +1,76 @@
+#include "data/file_access.h"
+
+#include "data/data_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace file_access {
+
+QString unwritableReason(const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+#ifdef Q_OS_WIN
+    if (!QFileInfo(path).isWritable())
+        return QStringLiteral("数据文件 %1 是只读文件，不能写入").arg(file);
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        return QStringLiteral("数据文件 %1 所在的文件夹 %2 不能写入").arg(file, folder);
+#else
+    // access() answers for the real user, as the system will when the file is written.
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QStringLiteral("数据文件 %1 是只读文件，不能写入（%2）")
+            .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+    // Every change goes through a journal made beside the file.
+    if (::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("数据文件 %1 所在的文件夹 %2 不能写入（%3）")
+            .arg(file, folder, QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    return {};
+}
+
+void createPrivateFile(const QString &path, const QString &what)
+{
+#ifdef Q_OS_WIN
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw DataError(QStringLiteral("%1 %2 无法创建：%3").arg(what, QDir::toNativeSeparators(path), f.errorString()));
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DataError(QStringLiteral("%1 %2 无法创建：%3")
+                            .arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+#endif
+}
+
+void copyOwnerAndMode(const QString &source, const QString &target)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(source);
+    Q_UNUSED(target);
+#else
+    struct stat st{};
+    if (::stat(QFile::encodeName(source).constData(), &st) != 0)
+        return;
+    const QByteArray to = QFile::encodeName(target);
+    // Only root may give a file away; an ordinary user's files are already theirs, and a
+    // refused change of group leaves the mode still to be copied.
+    if (::chown(to.constData(), st.st_uid, st.st_gid) != 0) {
+    }
+    if (::chmod(to.constData(), st.st_mode & 07777) != 0)
+        throw DataError(QStringLiteral("无法设置文件 %1 的权限：%2")
+                            .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(errno))));
+#endif
+}
+
+} // namespace file_access

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+// Checks of the data file's structure, so that a file cut short or with a damaged page is
+// reported as such, naming the file and the backup that can restore it, and does not
+// open silently only to fail later in the middle of a command.
+namespace structure_check {
+
+// The check made while the file opens, which costs a few pages whatever the file's size:
+// the file is as long as its header says, and the first and last rows of every table and
+// index can be read. Throws DataError naming the file when it fails.
+void checkDataFile(sqlite3 *db, const QString &path);
+
+// The whole check: every page of every table and index is read, decrypted and its
+// checksum tested (the engine's quick_check). It reads the whole file, so it runs on a
+// connection of its own. Returns an empty text for a sound file, else the message.
+QString checkAllPages(sqlite3 *db, const QString &path);
+
+// The message for damage found in a file.
+QString damagedMessage(const QString &path, const QString &detail);
+
+} // namespace structure_check
+
+// Runs structure_check::checkAllPages in a worker thread on its own read-only connection,
+// after the file has opened: the start does not wait for it. A damaged file is reported
+// through damaged() in the owner's thread. Destroying the object stops the check.
+class BackgroundStructureCheck : public QObject {
+    Q_OBJECT
+public:
+    BackgroundStructureCheck(const QString &path, const QString &passphrase, QObject *parent = nullptr);
+    ~BackgroundStructureCheck() override;
+    void start();
+
+signals:
+    void damaged(const QString &message);
+    void finished();
+
+private:
+    void run();
+
+    QString m_path;
+    QString m_passphrase;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    sqlite3 *m_db = nullptr;
+    bool m_stopping = false;
+};
