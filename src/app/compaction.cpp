@@ -109,7 +109,14 @@ void replaceFile(const QString &source, const QString &target)
 #endif
 }
 
-void compactDataFile(Database &db, const std::function<void()> &closeConnection)
+namespace {
+
+// What compaction and re-keying share: write(temp) fills the temporary file, amend
+// (optional) changes it, opened with copyKey; then the copy is synced, the connection
+// closed and the copy put in place of the data file. failure names the copy in errors.
+void rewriteDataFile(Database &db, const std::function<void(const QString &)> &write,
+                     const std::function<void(Database &)> &amend, const QString &copyKey,
+                     const std::function<void()> &closeConnection, const QString &failure)
 {
     const QString dataFile = db.path();
     const QString temp = paths::tempFilePath(dataFile);
@@ -125,12 +132,20 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection)
             throw DataError(QStringLiteral("无法创建临时文件 %1：%2").arg(temp, empty.errorString()));
     }
     try {
-        db.exportCompacted(temp);
+        write(temp);
+        if (amend) {
+            // The copy's own changes are made before it replaces the file, so the new
+            // file is whole in one step.
+            Database copy;
+            copy.open(temp, copyKey);
+            amend(copy);
+            copy.close();
+        }
         syncFile(temp);
     } catch (const DataError &e) {
         removeQuietly(temp + QStringLiteral("-journal"));
         removeQuietly(temp);
-        throw DataError(QStringLiteral("无法写入压缩后的数据文件 %1：%2").arg(temp, e.message()));
+        throw DataError(failure.arg(temp, e.message()));
     }
     try {
         closeConnection();
@@ -139,6 +154,21 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection)
         removeQuietly(temp);
         throw;
     }
+}
+
+} // namespace
+
+void compactDataFile(Database &db, const std::function<void()> &closeConnection)
+{
+    rewriteDataFile(db, [&db](const QString &temp) { db.exportCompacted(temp); }, {}, QString(), closeConnection,
+                    QStringLiteral("无法写入压缩后的数据文件 %1：%2"));
+}
+
+void rekeyDataFile(Database &db, const QString &newKey, const std::function<void(Database &)> &amend,
+                   const std::function<void()> &closeConnection)
+{
+    rewriteDataFile(db, [&](const QString &temp) { db.exportCompacted(temp, newKey); }, amend, newKey,
+                    closeConnection, QStringLiteral("无法写入换了密钥的数据文件 %1：%2"));
 }
 
 } // namespace compaction

@@ -5,7 +5,7 @@
 
 class Database;
 
-// Rewriting the data file in compacted form. The old file is replaced in one atomic
+// Rewriting the data file in compacted form, with its key or a new one. The old file is replaced in one atomic
 // step, so a crash at any moment leaves either the old file or the whole new one.
 namespace compaction {
 
@@ -14,6 +14,11 @@ namespace compaction {
 // view and the connection, and puts the copy in place of the data file. Throws DataError
 // with the reason when a step fails; the data file is then as it was before the call.
 void compactDataFile(Database &db, const std::function<void()> &closeConnection);
+
+// The same, with the copy keyed with newKey instead of the data file's key. amend, when
+// given, changes the copy (opened with newKey) before it replaces the data file.
+void rekeyDataFile(Database &db, const QString &newKey, const std::function<void(Database &)> &amend,
+                   const std::function<void()> &closeConnection);
 
 // Replaces target with source in one step, durably: after it returns (and after a crash
 // at any point in it) target is either its old self or the whole of source. Throws

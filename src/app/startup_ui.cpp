@@ -1,6 +1,8 @@
 #include "app/startup_ui.h"
 
+#include "app/app_settings.h"
 #include "app/paths.h"
+#include "users/file_key.h"
 #include "data/data_error.h"
 #include "ui/main_window.h"
 #include "ui/run_command.h"
@@ -27,6 +29,12 @@ int runProgram(QApplication &app, const QString &dataFile)
     // the main window's caption, which the taskbar shows, already begins with the title.
     QApplication::setApplicationName(QStringLiteral("Qelvar"));
     std::unique_ptr<TForm_qvr> window;
+    if (filekey::needsPassword(dataFile, AppSettings(dataFile).dataFilePassword())) {
+        // The user's password keys the file: the login comes first, and the window is
+        // made from the file it opens.
+        showFileLogin(dataFile, [&window](std::unique_ptr<TForm_qvr> opened) { window = std::move(opened); });
+        return app.exec();
+    }
     if (!runCommand(nullptr, [&] { window = std::make_unique<TForm_qvr>(dataFile); }))
         return 1;
     // The window stays hidden until the login shows it (at once when no password is set).

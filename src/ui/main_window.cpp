@@ -19,6 +19,7 @@
 #include "ui/resize_layout.h"
 #include "ui/run_command.h"
 #include "ui/tools_button.h"
+#include "users/file_key.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,8 +72,13 @@ template <class T> T *child(const QWidget *w, const char *name)
 } // namespace
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
-    : QWidget(parent), m_dataFilePath(dataFilePath), m_settings(std::make_unique<AppSettings>(dataFilePath)),
-      m_db(std::make_unique<Database>())
+    : TForm_qvr(dataFilePath, FileKey{AppSettings(dataFilePath).dataFilePassword()}, parent)
+{
+}
+
+TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
+    : QWidget(parent), m_dataFilePath(dataFilePath), m_fileKey(std::move(key.text)),
+      m_settings(std::make_unique<AppSettings>(dataFilePath)), m_db(std::make_unique<Database>())
 {
     setObjectName(QStringLiteral("Form_qvr"));
     setWindowTitle(QStringLiteral("DunmoQelvar 2.0"));
@@ -107,6 +113,8 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
 TForm_qvr::~TForm_qvr()
 {
     qApp->removeEventFilter(this);
+    closeConnection();
+    filekey::wipe(m_fileKey);
 }
 
 TableView *TForm_qvr::view(const QString &objectName) const
@@ -269,7 +277,7 @@ void TForm_qvr::FormCreate()
 {
     // Closed at start; after a compaction the views open on the new file.
     closeConnection();
-    m_db->open(m_dataFilePath, m_settings->dataFilePassword());
+    m_db->open(m_dataFilePath, m_fileKey);
     for (const ViewSpec &entry : views())
         view(entry.name)->open();
     restoreWindow();
