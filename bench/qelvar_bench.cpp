@@ -14,10 +14,10 @@
 #include "app/app_settings.h"
 #include "app/compaction.h"
 #include "app/paths.h"
+#include "base/notebook.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
-#include "base/notebook.h"
 #include "notebooks/notebook_ui.h"
 #include "ui/bound/db_combo_box.h"
 #include "ui/bound/db_edit.h"
@@ -947,8 +947,8 @@ void keyRaw(benchmark::State &state, Dataset *)
         const QByteArray password = QStringLiteral("口令 password").toUtf8();
         unsigned char key[32];
         for (auto _ : state) {
-            if (crypto_pwhash(key, sizeof key, password.constData(), (unsigned long long)password.size(), salt,
-                              crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE,
+            if (crypto_pwhash(key, sizeof key, password.constData(), (unsigned long long)password.size(),
+                              salt, crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
                 throw RawError("crypto_pwhash failed");
             benchmark::DoNotOptimize(key);
@@ -988,7 +988,8 @@ void rekeyRaw(benchmark::State &state, Dataset *ds)
             rawExec(db, "DETACH DATABASE rekeyed");
             sqlite3_close(db);
             syncPath(temp, false);
-            if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(ds->workFile).constData()) != 0)
+            if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(ds->workFile).constData()) !=
+                0)
                 throw RawError("cannot put the re-keyed file in place");
             syncPath(QFileInfo(ds->workFile).absolutePath(), true);
             current = key;

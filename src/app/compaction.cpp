@@ -160,15 +160,17 @@ void rewriteDataFile(Database &db, const std::function<void(const QString &)> &w
 
 void compactDataFile(Database &db, const std::function<void()> &closeConnection)
 {
-    rewriteDataFile(db, [&db](const QString &temp) { db.exportCompacted(temp); }, {}, QString(), closeConnection,
-                    QStringLiteral("无法写入压缩后的数据文件 %1：%2"));
+    rewriteDataFile(
+        db, [&db](const QString &temp) { db.exportCompacted(temp); }, {}, QString(), closeConnection,
+        QStringLiteral("无法写入压缩后的数据文件 %1：%2"));
 }
 
 void rekeyDataFile(Database &db, const QString &newKey, const std::function<void(Database &)> &amend,
                    const std::function<void()> &closeConnection)
 {
-    rewriteDataFile(db, [&](const QString &temp) { db.exportCompacted(temp, newKey); }, amend, newKey,
-                    closeConnection, QStringLiteral("无法写入换了密钥的数据文件 %1：%2"));
+    rewriteDataFile(
+        db, [&](const QString &temp) { db.exportCompacted(temp, newKey); }, amend, newKey, closeConnection,
+        QStringLiteral("无法写入换了密钥的数据文件 %1：%2"));
 }
 
 } // namespace compaction

@@ -5,8 +5,8 @@
 
 class Database;
 
-// Rewriting the data file in compacted form, with its key or a new one. The old file is replaced in one atomic
-// step, so a crash at any moment leaves either the old file or the whole new one.
+// Rewriting the data file in compacted form, with its key or a new one. The old file is replaced in one
+// atomic step, so a crash at any moment leaves either the old file or the whole new one.
 namespace compaction {
 
 // Writes a compacted copy of db's open data file to the temporary file (a leftover one

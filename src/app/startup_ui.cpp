@@ -2,10 +2,10 @@
 
 #include "app/app_settings.h"
 #include "app/paths.h"
-#include "users/file_key.h"
 #include "data/data_error.h"
 #include "ui/main_window.h"
 #include "ui/run_command.h"
+#include "users/file_key.h"
 #include "users/login_dialog.h"
 
 #include <QApplication>

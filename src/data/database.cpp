@@ -450,7 +450,8 @@ bool Database::keyOpens(const QString &path, const QString &key)
         for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
             const QByteArray pragma = QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
             sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
-            if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                SQLITE_OK) {
                 readable = true;
                 break;
             }

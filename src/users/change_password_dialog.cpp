@@ -50,11 +50,11 @@ void TForm_xgmm::Button_dlClick()
         Edit_xmm->setFocus();
         return;
     }
-    const bool saved =
-        m_setPassword
-            ? runCommand(this, [this] { m_setPassword(Edit_xmm->text()); })
-            : userdialogs::saveUserRow(
-                  this, m_userRow, [this] { m_userRow->setField(passwordColumn, makeCredential(Edit_xmm->text())); });
+    const bool saved = m_setPassword
+                           ? runCommand(this, [this] { m_setPassword(Edit_xmm->text()); })
+                           : userdialogs::saveUserRow(this, m_userRow, [this] {
+                                 m_userRow->setField(passwordColumn, makeCredential(Edit_xmm->text()));
+                             });
     if (!saved)
         return;
     userdialogs::inform(this, QStringLiteral("修改密码成功!"));

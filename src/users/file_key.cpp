@@ -81,15 +81,16 @@ QString keyFor(const QString &password, const QByteArray &salt)
     out[1] = '\'';
     sodium_bin2hex(out + 2, 2 * keyBytes + 1, key, keyBytes);
     sodium_memzero(key, sizeof key);
-    sodium_bin2hex(out + 2 + 2 * keyBytes, 2 * saltBytes + 1, reinterpret_cast<const unsigned char *>(salt.constData()),
-                   saltBytes);
+    sodium_bin2hex(out + 2 + 2 * keyBytes, 2 * saltBytes + 1,
+                   reinterpret_cast<const unsigned char *>(salt.constData()), saltBytes);
     out[keyTextLength - 1] = '\'';
     return QString::fromLatin1(text.bytes());
 }
 
 bool isPasswordKey(const QString &key)
 {
-    if (key.size() != keyTextLength || !key.startsWith(QLatin1String("x'")) || !key.endsWith(QLatin1Char('\'')))
+    if (key.size() != keyTextLength || !key.startsWith(QLatin1String("x'")) ||
+        !key.endsWith(QLatin1Char('\'')))
         return false;
     for (int i = 2; i < keyTextLength - 1; ++i) {
         const char16_t c = key.at(i).unicode();

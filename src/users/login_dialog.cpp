@@ -2,12 +2,12 @@
 
 #include "app/app_settings.h"
 #include "data/data_error.h"
+#include "data/database.h"
 #include "data/table_view.h"
 #include "ui/main_window.h"
+#include "ui/run_command.h"
 #include "users/credential.h"
 #include "users/file_key.h"
-#include "data/database.h"
-#include "ui/run_command.h"
 #include "users/user_dialog_ui.h"
 
 #include <QApplication>
@@ -174,8 +174,7 @@ void TForm_dl::Button_dlClick()
     Edit_mm->setFocus();
     if (++m_failedAttempts > 3) {
         userdialogs::inform(this, QStringLiteral("如果重试仍无法进入系统,请联系作者!\r\n电话:") +
-                                      contactTelephone() +
-                                      QStringLiteral(" 微信同步."));
+                                      contactTelephone() + QStringLiteral(" 微信同步."));
         m_failedAttempts = 0;
     }
 }

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <cstdio>
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -25,7 +26,8 @@ const QString plainKey = QStringLiteral("test passphrase");
 bool engineOpens(const QString &path, const QString &key)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
@@ -53,6 +55,8 @@ int rekeyForever(const QString &path, const QString &keyA, const QString &keyB)
     QString current = Database::keyOpens(path, keyA) ? keyA : keyB;
     try {
         db.open(path, current);
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
         for (;;) {
             const QString next = current == keyA ? keyB : keyA;
             compaction::rekeyDataFile(
@@ -63,6 +67,8 @@ int rekeyForever(const QString &path, const QString &keyA, const QString &keyB)
                 [&db] { db.close(); });
             current = next;
             db.open(path, current);
+            std::fputs("rekeyed\n", stdout);
+            std::fflush(stdout);
         }
     } catch (const DataError &e) {
         qWarning("%s", qPrintable(e.message()));
@@ -133,7 +139,8 @@ void TestRekey::looksEncrypted_data()
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("short") << QByteArray(100, 'x') << false;
     QTest::newRow("not whole pages") << QByteArray(4097, 'x') << false;
-    QTest::newRow("plain SQLite") << QByteArray("SQLite format 3\0", 16) + QByteArray(4096 - 16, '\0') << false;
+    QTest::newRow("plain SQLite") << QByteArray("SQLite format 3\0", 16) + QByteArray(4096 - 16, '\0')
+                                  << false;
     QTest::newRow("noise of whole pages") << QByteArray(8192, '\x5a') << true;
 }
 
@@ -147,7 +154,9 @@ void TestRekey::looksEncrypted()
     file.write(contents);
     file.close();
     QCOMPARE(filekey::looksEncrypted(dir.dataFile()), encrypted);
-    QVERIFY(!Database::keyOpens(dir.dataFile(), plainKey));
+    // An empty file is an empty database to the engine; anything else here opens with no key.
+    if (!contents.isEmpty())
+        QVERIFY(!Database::keyOpens(dir.dataFile(), plainKey));
 }
 
 void TestRekey::rekeyedFileOpensWithTheNewKeyOnly()
@@ -161,7 +170,9 @@ void TestRekey::rekeyedFileOpensWithTheNewKeyOnly()
     const QString credential = makeCredential(QStringLiteral("pw"));
     compaction::rekeyDataFile(
         db, key,
-        [&](Database &copy) { copy.exec(QStringLiteral("UPDATE \"用户表\" SET \"密码\" = ?"), {credential}); },
+        [&](Database &copy) {
+            copy.exec(QStringLiteral("UPDATE \"用户表\" SET \"密码\" = ?"), {credential});
+        },
         [&db] { db.close(); });
 
     QVERIFY(!engineOpens(path, plainKey));
@@ -170,7 +181,8 @@ void TestRekey::rekeyedFileOpensWithTheNewKeyOnly()
     QVERIFY(!QFile::exists(paths::tempFilePath(path)));
     QCOMPARE(userCredential(path, key), credential);
     db.open(path, key);
-    QCOMPARE(db.scalar(QStringLiteral("SELECT \"标题\" FROM \"备忘录\" WHERE \"标题\" = ?"), {QStringLiteral("留下")})
+    QCOMPARE(db.scalar(QStringLiteral("SELECT \"标题\" FROM \"备忘录\" WHERE \"标题\" = ?"),
+                       {QStringLiteral("留下")})
                  .toString(),
              QStringLiteral("留下"));
 
@@ -217,12 +229,11 @@ void TestRekey::failedRekeyLeavesTheFile()
     db.open(path, plainKey);
     const QString key = filekey::keyFor(QStringLiteral("pw"), filekey::newSalt());
     bool closed = false;
-    QVERIFY_THROWS_EXCEPTION(DataError, compaction::rekeyDataFile(
-                                            db, key,
-                                            [](Database &copy) {
-                                                copy.exec(QStringLiteral("UPDATE \"没有这个表\" SET x = 1"));
-                                            },
-                                            [&] { closed = true; }));
+    QVERIFY_THROWS_EXCEPTION(
+        DataError,
+        compaction::rekeyDataFile(
+            db, key, [](Database &copy) { copy.exec(QStringLiteral("UPDATE \"没有这个表\" SET x = 1")); },
+            [&] { closed = true; }));
     QVERIFY(!closed);
     db.close();
     QVERIFY(engineOpens(path, plainKey));
@@ -243,28 +254,37 @@ void TestRekey::killedRekeyLeavesAFileThatOpens()
                     {QString::number(i), QString(500, QLatin1Char('m'))});
     }
     auto *random = QRandomGenerator::global();
-    int rekeyed = 0;
+    int endedOnB = 0;
+    int rekeys = 0;
     for (int round = 0; round < 12; ++round) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rekey-forever"), path, keyA, keyB});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--rekey-forever"), path, keyA, keyB});
         QVERIFY(child.waitForStarted());
-        QTest::qSleep(int(random->bounded(50, 700)));
+        // Killed at a random moment once the file is open: within a re-key or between two.
+        QByteArray out;
+        while (!out.contains("ready\n") && child.waitForReadyRead(60000))
+            out += child.readAllStandardOutput();
+        QVERIFY(out.contains("ready\n"));
+        QTest::qSleep(int(random->bounded(0, 400)));
         QCOMPARE(child.state(), QProcess::Running); // it stopped by itself: it failed
-        child.kill(); // SIGKILL
+        child.kill();                               // SIGKILL
         QVERIFY(child.waitForFinished());
+        rekeys += int((out + child.readAllStandardOutput()).count("rekeyed\n"));
         const bool a = engineOpens(path, keyA);
         const bool b = engineOpens(path, keyB);
-        QVERIFY2(a != b, qPrintable(QStringLiteral("round %1: opens with A %2, with B %3").arg(round).arg(a).arg(b)));
+        QVERIFY2(a != b,
+                 qPrintable(QStringLiteral("round %1: opens with A %2, with B %3").arg(round).arg(a).arg(b)));
         QCOMPARE(userCredential(path, a ? keyA : keyB).isEmpty(), false);
         if (b)
-            ++rekeyed;
+            ++endedOnB;
         // The records are all there whichever key the file has now.
         Database db;
         db.open(path, a ? keyA : keyB);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM \"备忘录\"")).toInt(), 200);
     }
-    qInfo("%d of 12 rounds ended on the password key", rekeyed);
+    qInfo("%d re-keys finished, %d of 12 rounds ended on the password key", rekeys, endedOnB);
 }
 
 int main(int argc, char **argv)

@@ -41,14 +41,16 @@ template <typename T> T *child(QWidget *parent, const char *name)
 bool engineOpens(const QString &path, const QString &key)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
     const QByteArray k = key.toUtf8();
     sqlite3_key(db, k.constData(), int(k.size()));
     sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
-    const bool ok = sqlite3_exec(db, "SELECT count(*) FROM \"用户表\"", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok =
+        sqlite3_exec(db, "SELECT count(*) FROM \"用户表\"", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -236,11 +238,11 @@ void TestFilePassword::wrongPasswordsBringTheContactMessage()
     m_window.reset();
 
     MessageBoxAnswerer boxes;
-    QPointer<TForm_dl> dialog = showFileLogin(m_dir->dataFile(), [this](std::unique_ptr<TForm_qvr> window) {
-        m_window = std::move(window);
-    });
+    QPointer<TForm_dl> dialog = showFileLogin(
+        m_dir->dataFile(), [this](std::unique_ptr<TForm_qvr> window) { m_window = std::move(window); });
     auto *password = child<QLineEdit>(dialog, "Edit_mm");
-    for (const QString &attempt : {QString(), QStringLiteral("a"), QStringLiteral("secret "), QStringLiteral("b")}) {
+    for (const QString &attempt :
+         {QString(), QStringLiteral("a"), QStringLiteral("secret "), QStringLiteral("b")}) {
         password->setText(attempt);
         child<QPushButton>(dialog, "Button_dl")->click();
     }
