@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -147,7 +148,9 @@ QString TForm_dl::contactTelephone() const
 
 void TForm_dl::Button_dlClick()
 {
-    const QString typed = Edit_mm->text();
+    QString typed = Edit_mm->text();
+    // The field is emptied before this returns; then this copy is the last one.
+    const auto wipeTyped = qScopeGuard([&typed] { filekey::wipe(typed); });
     if (passwordIsRight(typed)) {
         const QString stored = storedCredential();
         if (credentialNeedsUpgrade(stored)) {
