@@ -262,11 +262,15 @@ void TestRekey::killedRekeyLeavesAFileThatOpens()
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--rekey-forever"), path, keyA, keyB});
         QVERIFY(child.waitForStarted());
-        // Killed at a random moment once the file is open: within a re-key or between two.
+        // Killed at a random moment after the file is open and 0, 1 or 2 re-keys have
+        // finished, whatever the machine's speed: within a re-key or between two.
+        const int waitFor = round % 3;
         QByteArray out;
-        while (!out.contains("ready\n") && child.waitForReadyRead(60000))
+        while ((!out.contains("ready\n") || out.count("rekeyed\n") < waitFor) &&
+               child.waitForReadyRead(60000))
             out += child.readAllStandardOutput();
         QVERIFY(out.contains("ready\n"));
+        QVERIFY(out.count("rekeyed\n") >= waitFor);
         QTest::qSleep(int(random->bounded(0, 400)));
         QCOMPARE(child.state(), QProcess::Running); // it stopped by itself: it failed
         child.kill();                               // SIGKILL
