@@ -113,7 +113,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
 TForm_qvr::~TForm_qvr()
 {
     qApp->removeEventFilter(this);
-    closeConnection();
+    // The connection holds the other copy of the key text; it wipes it when it closes.
     filekey::wipe(m_fileKey);
 }
 

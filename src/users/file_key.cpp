@@ -63,12 +63,37 @@ QByteArray readSalt(const QString &dataFile)
     return head.size() == saltBytes ? head : QByteArray();
 }
 
+namespace {
+
+constexpr int randomBytes = 12;
+constexpr int tagBytes = saltBytes - randomBytes;
+constexpr char tagKey[] = "Qelvar password-keyed data file";
+
+// The tag of the random part: a keyed BLAKE2b hash, cut to 4 bytes. A random file begins
+// with a matching tag once in 2^32.
+QByteArray saltTag(const char *random)
+{
+    ensureSodium();
+    unsigned char hash[crypto_generichash_BYTES_MIN];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char *>(random), randomBytes,
+                       reinterpret_cast<const unsigned char *>(tagKey), sizeof tagKey - 1);
+    return QByteArray(reinterpret_cast<const char *>(hash), tagBytes);
+}
+
+} // namespace
+
 QByteArray newSalt()
 {
     ensureSodium();
-    QByteArray salt(saltBytes, '\0');
+    QByteArray salt(randomBytes, '\0');
     randombytes_buf(salt.data(), size_t(salt.size()));
+    salt += saltTag(salt.constData());
     return salt;
+}
+
+bool isPasswordSalt(const QByteArray &head)
+{
+    return head.size() >= saltBytes && head.mid(randomBytes, tagBytes) == saltTag(head.constData());
 }
 
 QString keyFor(const QString &password, const QByteArray &salt)
@@ -112,20 +137,17 @@ bool passwordMatches(const QString &password, const QString &key)
     return sodium_memcmp(expected.bytes().constData(), actual.bytes().constData(), keyTextLength) == 0;
 }
 
-bool looksEncrypted(const QString &dataFile)
+bool looksPasswordKeyed(const QString &dataFile)
 {
     const QFileInfo info(dataFile);
     if (!info.isFile() || info.size() < 1024 || info.size() % 1024 != 0)
         return false;
-    QFile file(dataFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return !file.read(16).startsWith(QByteArray("SQLite format 3\0", 16));
+    return isPasswordSalt(readSalt(dataFile));
 }
 
 bool needsPassword(const QString &dataFile, const QString &plainKey)
 {
-    return looksEncrypted(dataFile) && !Database::keyOpens(dataFile, plainKey);
+    return looksPasswordKeyed(dataFile) && !Database::keyOpens(dataFile, plainKey);
 }
 
 void wipe(QString &secret)

@@ -8,6 +8,8 @@
 // password by Argon2id. The raw key is given to the engine together with the file's salt
 // ("x'<key><salt>'"), and the engine writes that salt, in clear, as the first 16 bytes of
 // the file: the salt can be read before the key is known, and a re-key picks a new one.
+// The salt is 12 random bytes and a 4-byte tag of them, so a file keyed with a password is
+// told from a damaged file or one keyed with another passphrase (both look random too).
 //
 // Key texts and passwords are never logged or shown; the buffers that held them are wiped.
 namespace filekey {
@@ -18,7 +20,7 @@ inline constexpr int keyBytes = 32;
 // The first 16 bytes of the data file, or an empty array when it is shorter.
 QByteArray readSalt(const QString &dataFile);
 
-// 16 random bytes for a file about to be keyed.
+// A new salt for a file about to be keyed: 12 random bytes and their tag.
 QByteArray newSalt();
 
 // The engine's key text for the password and salt: "x'" + 64 hex digits of the
@@ -33,13 +35,16 @@ bool isPasswordKey(const QString &key);
 // derivation and a constant-time comparison.
 bool passwordMatches(const QString &password, const QString &key);
 
-// A file that could be a keyed data file: not empty, not a plain SQLite file, and a whole
-// number of the engine's smallest pages long.
-bool looksEncrypted(const QString &dataFile);
+// Whether the bytes begin with a salt made by newSalt().
+bool isPasswordSalt(const QByteArray &head);
 
-// Whether the data file must be opened with the user's password: it exists, looks
-// encrypted, and does not open with plainKey (the [data] password setting). A missing file
-// is made fresh, and a damaged one gets its own message when it fails to open.
+// A file that is keyed with a password by this program: a whole number of the engine's
+// smallest pages long, beginning with a salt of newSalt().
+bool looksPasswordKeyed(const QString &dataFile);
+
+// Whether the data file must be opened with the user's password: it looks password-keyed
+// and does not open with plainKey (the [data] password setting). A missing file is made
+// fresh, and a damaged one gets its own message when it fails to open.
 bool needsPassword(const QString &dataFile, const QString &plainKey);
 
 // Overwrites the characters of a string that holds a key or a password, where the string

@@ -88,8 +88,8 @@ private slots:
     void keyTextCarriesTheSalt();
     void passwordMatches_data();
     void passwordMatches();
-    void looksEncrypted_data();
-    void looksEncrypted();
+    void looksPasswordKeyed_data();
+    void looksPasswordKeyed();
     void rekeyedFileOpensWithTheNewKeyOnly();
     void fileStartsWithTheSaltOfItsKey();
     void compactionKeepsThePasswordKey();
@@ -132,7 +132,7 @@ void TestRekey::passwordMatches()
     QVERIFY(!filekey::passwordMatches(plainKey, plainKey));
 }
 
-void TestRekey::looksEncrypted_data()
+void TestRekey::looksPasswordKeyed_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("encrypted");
@@ -141,10 +141,17 @@ void TestRekey::looksEncrypted_data()
     QTest::newRow("not whole pages") << QByteArray(4097, 'x') << false;
     QTest::newRow("plain SQLite") << QByteArray("SQLite format 3\0", 16) + QByteArray(4096 - 16, '\0')
                                   << false;
-    QTest::newRow("noise of whole pages") << QByteArray(8192, '\x5a') << true;
+    QTest::newRow("noise of whole pages") << QByteArray(8192, '\x5a') << false;
+    QTest::newRow("a salt of ours, whole pages")
+        << filekey::newSalt() + QByteArray(4096 - 16, '\x5a') << true;
+    QTest::newRow("a salt of ours, not whole pages")
+        << filekey::newSalt() + QByteArray(4000, '\x5a') << false;
+    QByteArray changed = filekey::newSalt();
+    changed[0] = char(changed[0] ^ 1);
+    QTest::newRow("a changed salt") << changed + QByteArray(4096 - 16, '\x5a') << false;
 }
 
-void TestRekey::looksEncrypted()
+void TestRekey::looksPasswordKeyed()
 {
     QFETCH(QByteArray, contents);
     QFETCH(bool, encrypted);
@@ -153,7 +160,7 @@ void TestRekey::looksEncrypted()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(contents);
     file.close();
-    QCOMPARE(filekey::looksEncrypted(dir.dataFile()), encrypted);
+    QCOMPARE(filekey::looksPasswordKeyed(dir.dataFile()), encrypted);
     // An empty file is an empty database to the engine; anything else here opens with no key.
     if (!contents.isEmpty())
         QVERIFY(!Database::keyOpens(dir.dataFile(), plainKey));
@@ -177,7 +184,7 @@ void TestRekey::rekeyedFileOpensWithTheNewKeyOnly()
 
     QVERIFY(!engineOpens(path, plainKey));
     QVERIFY(engineOpens(path, key));
-    QVERIFY(filekey::looksEncrypted(path));
+    QVERIFY(filekey::looksPasswordKeyed(path));
     QVERIFY(!QFile::exists(paths::tempFilePath(path)));
     QCOMPARE(userCredential(path, key), credential);
     db.open(path, key);

@@ -330,6 +330,8 @@ void TestFilePassword::needsPassword_data()
     QTest::newRow("settings' key") << QStringLiteral("plain") << false;
     QTest::newRow("password key") << QStringLiteral("password") << true;
     QTest::newRow("damaged, not whole pages") << QStringLiteral("damaged") << false;
+    QTest::newRow("damaged, noise of whole pages") << QStringLiteral("noise") << false;
+    QTest::newRow("another passphrase") << QStringLiteral("other") << false;
 }
 
 void TestFilePassword::needsPassword()
@@ -342,13 +344,19 @@ void TestFilePassword::needsPassword()
         if (kind == QStringLiteral("password"))
             m_window->setFilePassword(QStringLiteral("pw"));
         m_window.reset();
-    } else if (kind == QStringLiteral("damaged")) {
+    } else if (kind == QStringLiteral("damaged") || kind == QStringLiteral("noise")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(5000, 'z'));
+        QByteArray bytes(kind == QStringLiteral("damaged") ? 5000 : 8192, '\0');
+        randombytes_buf(bytes.data(), size_t(bytes.size()));
+        file.write(bytes);
+    } else if (kind == QStringLiteral("other")) {
+        Database other;
+        other.open(path, QStringLiteral("not the program's"));
     }
     QCOMPARE(filekey::needsPassword(path, m_plainKey), needs);
-    if (kind == QStringLiteral("damaged")) {
+    if (kind == QStringLiteral("damaged") || kind == QStringLiteral("noise") ||
+        kind == QStringLiteral("other")) {
         // Not a password prompt: the window's own error, naming the file.
         try {
             TForm_qvr window(path);
