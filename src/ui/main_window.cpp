@@ -279,7 +279,9 @@ void TForm_qvr::FormCreate()
 {
     // Closed at start; after a compaction the views open on the new file.
     closeConnection();
-    m_db->open(m_dataFilePath, m_fileKey);
+    // Without a password the key is the setting's, read again at every opening (a
+    // compaction reopens the file); with one, the key the file was opened or re-keyed with.
+    m_db->open(m_dataFilePath, isPasswordKeyed() ? m_fileKey : m_settings->dataFilePassword());
     for (const ViewSpec &entry : views())
         view(entry.name)->open();
     restoreWindow();
