@@ -14,13 +14,14 @@
 #include "app/app_settings.h"
 #include "app/backups.h"
 #include "app/clock.h"
+#include "app/compaction.h"
 #include "app/paths.h"
+#include "base/notebook.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/structure_check.h"
 #include "data/record_import.h"
 #include "data/table_view.h"
-#include "base/notebook.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/records_io.h"
 #include "tools/text_files.h"
@@ -31,6 +32,7 @@
 #include "ui/bound/db_lookup_combo_box.h"
 #include "ui/bound/table_view_model.h"
 #include "ui/main_window.h"
+#include "users/file_key.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +52,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sodium.h>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <vector>
@@ -1043,6 +1046,86 @@ void backupRaw(benchmark::State &state, Dataset *ds)
     });
 }
 
+// The key of a password-keyed file: one Argon2id derivation with the program's limits.
+void keyOurs(benchmark::State &state, Dataset *)
+{
+    guarded(state, [&] {
+        const QByteArray salt = filekey::newSalt();
+        for (auto _ : state) {
+            QString key = filekey::keyFor(QStringLiteral("口令 password"), salt);
+            benchmark::DoNotOptimize(key);
+            filekey::wipe(key);
+        }
+    });
+}
+
+void keyRaw(benchmark::State &state, Dataset *)
+{
+    guarded(state, [&] {
+        if (sodium_init() < 0)
+            throw RawError("sodium_init failed");
+        unsigned char salt[crypto_pwhash_SALTBYTES];
+        randombytes_buf(salt, sizeof salt);
+        const QByteArray password = QStringLiteral("口令 password").toUtf8();
+        unsigned char key[32];
+        for (auto _ : state) {
+            if (crypto_pwhash(key, sizeof key, password.constData(), (unsigned long long)password.size(),
+                              salt, crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+                throw RawError("crypto_pwhash failed");
+            benchmark::DoNotOptimize(key);
+        }
+    });
+}
+
+// Setting a password as the 密码 dialog does: save, derivation, keyed copy with the new
+// credential, durable replacement, open and restore again. The file is given back its
+// settings' key afterwards (not measured), so the other scenarios open it as before.
+void rekeyOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        for (auto _ : state)
+            w.setFilePassword(QStringLiteral("口令"));
+        w.setFilePassword(QString());
+        failed(state);
+    });
+}
+
+void rekeyRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        ds->dropWindow(); // the window would hold the file that is replaced
+        const QString temp = paths::tempFilePath(ds->workFile);
+        QString current = ds->passphrase;
+        sqlite3 *db = rawOpen(ds->workFile, current);
+        for (auto _ : state) {
+            const QString key = filekey::keyFor(QStringLiteral("口令"), filekey::newSalt());
+            QFile::remove(temp);
+            Stmt attach(db, QStringLiteral("ATTACH DATABASE ? AS rekeyed KEY ?"));
+            attach.bind(QFile::encodeName(temp)).bind(key.toUtf8()).run();
+            rawExec(db, "PRAGMA rekeyed.cipher_page_size = 4096");
+            rawExec(db, "SELECT sqlcipher_export('rekeyed')");
+            rawExec(db, "DETACH DATABASE rekeyed");
+            sqlite3_close(db);
+            syncPath(temp, false);
+            if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(ds->workFile).constData()) !=
+                0)
+                throw RawError("cannot put the re-keyed file in place");
+            syncPath(QFileInfo(ds->workFile).absolutePath(), true);
+            current = key;
+            db = rawOpen(ds->workFile, current);
+            rawStartupQueries(db);
+        }
+        // Back to the settings' key, after the timed loop.
+        sqlite3_close(db);
+        Database back;
+        back.open(ds->workFile, current);
+        compaction::rekeyDataFile(back, ds->passphrase, {}, [&back] { back.close(); });
+    });
+}
+
 // The vCard export of every contact as the 工具 command runs it: read the records one at a
 // time, make the cards, write the file in pieces through a temporary file and a rename.
 void vcardExportOurs(benchmark::State &state, Dataset *ds)
@@ -1135,6 +1218,10 @@ QList<Scenario> scenarios()
          vcardImportOurs, nullptr, nullptr},
         {info("reminders", "13 reminders of the next 7 days (birthdays, 1 in 10 农历; memos)", false, 100),
          remindersOurs, remindersRaw, nullptr},
+        {info("filekey", "14 the key of a password-keyed file (Argon2id, moderate limits)", false, 0),
+         keyOurs, keyRaw, nullptr},
+        {info("rekey", "15 setting a password (密码: save, key, keyed copy, replace, reopen)", false, 0),
+         rekeyOurs, rekeyRaw, nullptr},
     };
 }
 

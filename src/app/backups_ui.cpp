@@ -65,7 +65,7 @@ public:
     {
         QString chosen;
         {
-            TForm_hf dialog(folder(), m_window->dataFilePath(), m_window->settings().dataFilePassword(),
+            TForm_hf dialog(folder(), m_window->dataFilePath(), m_window->dataFileKey(),
                             m_window);
             if (dialog.exec() != QDialog::Accepted)
                 return;
@@ -78,7 +78,7 @@ public:
             return;
         QStringList failures;
         try {
-            backups::restore(*m_window->database(), m_window->settings().dataFilePassword(), chosen, keep(),
+            backups::restore(*m_window->database(), m_window->dataFileKey(), chosen, keep(),
                              appclock::now(), [this] { m_window->closeDataFile(); });
             // Rows deleted from the file that is gone do not belong to the restored one.
             if (auto *undo = m_window->findChild<DeleteUndo *>())

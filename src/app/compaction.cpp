@@ -110,7 +110,17 @@ void replaceFile(const QString &source, const QString &target)
 #endif
 }
 
-void compactDataFile(Database &db, const std::function<void()> &closeConnection, const StepRunner &runLong)
+namespace {
+
+// What compaction and re-keying share: write(temp) fills the temporary file (through
+// runLong when given, so a window can keep painting), amend (optional) changes it, opened
+// with copyKey; then the copy is synced, takes the data file's mode and owner, the
+// connection is closed and the copy put in place of the data file. failure names the copy
+// in errors.
+void rewriteDataFile(Database &db, const std::function<void(const QString &)> &write,
+                     const std::function<void(Database &)> &amend, const QString &copyKey,
+                     const std::function<void()> &closeConnection, const StepRunner &runLong,
+                     const QString &failure)
 {
     const QString dataFile = db.path();
     const QString temp = paths::tempFilePath(dataFile);
@@ -123,8 +133,16 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection,
     // private from the start and takes the data file's mode and owner before it replaces it.
     file_access::createPrivateFile(temp, QStringLiteral("临时文件"));
     try {
-        const auto copy = [&db, &temp] {
-            db.exportCompacted(temp);
+        const auto copy = [&] {
+            write(temp);
+            if (amend) {
+                // The copy's own changes are made before it replaces the file, so the new
+                // file is whole in one step.
+                Database copied;
+                copied.open(temp, copyKey);
+                amend(copied);
+                copied.close();
+            }
             syncFile(temp);
         };
         if (runLong)
@@ -135,7 +153,7 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection,
     } catch (const DataError &e) {
         removeQuietly(temp + QStringLiteral("-journal"));
         removeQuietly(temp);
-        throw DataError(QStringLiteral("无法写入压缩后的数据文件 %1：%2").arg(temp, e.message()));
+        throw DataError(failure.arg(temp, e.message()));
     }
     try {
         closeConnection();
@@ -144,6 +162,23 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection,
         removeQuietly(temp);
         throw;
     }
+}
+
+} // namespace
+
+void compactDataFile(Database &db, const std::function<void()> &closeConnection, const StepRunner &runLong)
+{
+    rewriteDataFile(
+        db, [&db](const QString &temp) { db.exportCompacted(temp); }, {}, QString(), closeConnection, runLong,
+        QStringLiteral("无法写入压缩后的数据文件 %1：%2"));
+}
+
+void rekeyDataFile(Database &db, const QString &newKey, const std::function<void(Database &)> &amend,
+                   const std::function<void()> &closeConnection)
+{
+    rewriteDataFile(
+        db, [&](const QString &temp) { db.exportCompacted(temp, newKey); }, amend, newKey, closeConnection, {},
+        QStringLiteral("无法写入换了密钥的数据文件 %1：%2"));
 }
 
 } // namespace compaction

@@ -5,8 +5,8 @@
 
 class Database;
 
-// Rewriting the data file in compacted form. The old file is replaced in one atomic
-// step, so a crash at any moment leaves either the old file or the whole new one.
+// Rewriting the data file in compacted form, with its key or a new one. The old file is replaced in one
+// atomic step, so a crash at any moment leaves either the old file or the whole new one.
 namespace compaction {
 
 // Writes a compacted copy of db's open data file to the temporary file (a leftover one
@@ -20,6 +20,11 @@ namespace compaction {
 using StepRunner = std::function<void(const std::function<void()> &step)>;
 void compactDataFile(Database &db, const std::function<void()> &closeConnection,
                      const StepRunner &runLong = {});
+
+// The same, with the copy keyed with newKey instead of the data file's key. amend, when
+// given, changes the copy (opened with newKey) before it replaces the data file.
+void rekeyDataFile(Database &db, const QString &newKey, const std::function<void(Database &)> &amend,
+                   const std::function<void()> &closeConnection);
 
 // Replaces target with source in one step, durably: after it returns (and after a crash
 // at any point in it) target is either its old self or the whole of source. Throws

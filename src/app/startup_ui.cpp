@@ -10,6 +10,7 @@
 #include "ui/main_window.h"
 #include "ui/program_icon.h"
 #include "ui/run_command.h"
+#include "users/file_key.h"
 #include "users/login_dialog.h"
 
 #include <QApplication>
@@ -34,6 +35,26 @@ void setProgramIdentity()
     QGuiApplication::setDesktopFileName(QStringLiteral("qelvar"));
     // Every window takes the program's icon, the login and any early message box too.
     QApplication::setWindowIcon(programIcon());
+}
+
+// What every opened window gets, however its file was opened: the read-only notice, the
+// check of the whole file while the user works, and the closing steps of 退出 when the end
+// is asked from outside.
+void watchWindow(QApplication &app, TForm_qvr *w)
+{
+    if (w->database()->isReadOnly())
+        QMessageBox::information(nullptr, QStringLiteral("信息"), readOnlyStartMessage(*w->database()));
+    // The opening read only a few pages; the rest of the file is checked while the user
+    // works, and damage is reported as soon as it is found.
+    auto *check = new BackgroundStructureCheck(w->dataFilePath(), w->dataFileKey(), w);
+    QObject::connect(check, &BackgroundStructureCheck::damaged, w, [](const QString &message) {
+        QMessageBox::information(nullptr, QStringLiteral("信息"), message);
+    });
+    check->start();
+    // An end asked from outside, or the session ending, runs the closing steps of 退出.
+    termination::install(w, [w] { w->endFromOutside(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, w,
+                     [w](QSessionManager &) { w->endFromOutside(); }, Qt::DirectConnection);
 }
 
 } // namespace
@@ -62,22 +83,18 @@ int runProgram(QApplication &app, const QString &dataFile)
         return 1;
     }
     std::unique_ptr<TForm_qvr> window;
+    if (filekey::needsPassword(dataFile, AppSettings(dataFile).dataFilePassword())) {
+        // The user's password keys the file: the login comes first, and the window is
+        // made from the file it opens.
+        showFileLogin(dataFile, [&app, &window](std::unique_ptr<TForm_qvr> opened) {
+            window = std::move(opened);
+            watchWindow(app, window.get());
+        });
+        return app.exec();
+    }
     if (!runCommand(nullptr, [&] { window = std::make_unique<TForm_qvr>(dataFile); }))
         return 1;
-    if (window->database()->isReadOnly())
-        QMessageBox::information(nullptr, QStringLiteral("信息"), readOnlyStartMessage(*window->database()));
-    TForm_qvr *w = window.get();
-    // The opening read only a few pages; the rest of the file is checked while the user
-    // works, and damage is reported as soon as it is found.
-    auto *check = new BackgroundStructureCheck(dataFile, w->settings().dataFilePassword(), w);
-    QObject::connect(check, &BackgroundStructureCheck::damaged, w, [](const QString &message) {
-        QMessageBox::information(nullptr, QStringLiteral("信息"), message);
-    });
-    check->start();
-    // An end asked from outside, or the session ending, runs the closing steps of 退出.
-    termination::install(w, [w] { w->endFromOutside(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, w,
-                     [w](QSessionManager &) { w->endFromOutside(); }, Qt::DirectConnection);
+    watchWindow(app, window.get());
     // The window stays hidden until the login shows it (at once when no password is set).
     showLogin(window.get());
     return app.exec();

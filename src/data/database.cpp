@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <sodium.h>
 #include <sqlite3.h>
 
 namespace {
@@ -175,8 +176,10 @@ void Database::open(const QString &path, const QString &passphrase)
     sqlite3_extended_result_codes(m_db, 1);
 
     try {
-        const QByteArray key = passphrase.toUtf8();
-        check(sqlite3_key(m_db, key.constData(), int(key.size())), label);
+        QByteArray key = passphrase.toUtf8();
+        const int keyed = sqlite3_key(m_db, key.constData(), int(key.size()));
+        sodium_memzero(key.data(), size_t(key.size()));
+        check(keyed, label);
         // The page size is not readable from an encrypted file: a file is tried with ours
         // first, then with the engine's default of older files. A wrong key or a file that
         // is not a database fails both at the first read; the key is derived only once.
@@ -219,6 +222,7 @@ void Database::open(const QString &path, const QString &passphrase)
         finalizeAll();
         sqlite3_close(m_db);
         m_db = nullptr;
+        forgetKey();
         if (fresh)
             QFile::remove(path);
         throw;
@@ -317,6 +321,14 @@ void Database::close()
     m_db = nullptr;
     m_readOnly = false;
     m_readOnlyReason.clear();
+    forgetKey();
+}
+
+void Database::forgetKey()
+{
+    if (m_passphrase.isDetached())
+        sodium_memzero(m_passphrase.data(), size_t(m_passphrase.size()) * sizeof(QChar));
+    m_passphrase.clear();
 }
 
 sqlite3_stmt *Database::prepare(const QString &sql)
@@ -435,11 +447,18 @@ void Database::rollback()
 
 void Database::exportCompacted(const QString &destination)
 {
+    exportCompacted(destination, m_passphrase);
+}
+
+void Database::exportCompacted(const QString &destination, const QString &key)
+{
     if (!m_db)
         throw DataError(QStringLiteral("数据文件没有打开"));
     // sqlcipher_export writes every table, index and row into a new file keyed with the
-    // same passphrase: a compacted copy that opens exactly like the original.
-    exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {destination, m_passphrase});
+    // key given: a compacted copy that opens like the original, or with the new key.
+    exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {destination, key});
+    // The statement cache holds the key as a bound parameter: drop it.
+    finalizeAll();
     try {
         // The copy gets our page size whatever the original had.
         exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kCipherPageSize));
@@ -449,6 +468,35 @@ void Database::exportCompacted(const QString &destination)
         throw;
     }
     exec(QStringLiteral("DETACH DATABASE compacted"));
+}
+
+bool Database::keyOpens(const QString &path, const QString &key)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    sqlite3 *db = nullptr;
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    QByteArray material = key.toUtf8();
+    bool readable = sqlite3_key(db, material.constData(), int(material.size())) == SQLITE_OK;
+    sodium_memzero(material.data(), size_t(material.size()));
+    if (readable) {
+        readable = false;
+        for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
+            const QByteArray pragma = QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
+            sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+            if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                SQLITE_OK) {
+                readable = true;
+                break;
+            }
+        }
+    }
+    sqlite3_close(db);
+    return readable;
 }
 
 Statement::Statement(Database &db, const QString &sql, const QVariantList &params, const QString &what)

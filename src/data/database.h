@@ -42,6 +42,12 @@ public:
 
     // Writes a compacted copy of the open file, with the same key, to destination.
     void exportCompacted(const QString &destination);
+    // The same with another key: the copy opens with key only.
+    void exportCompacted(const QString &destination, const QString &key);
+
+    // Whether the existing file at path opens with the key (its first page decrypts and
+    // reads). Writes nothing and creates nothing.
+    static bool keyOpens(const QString &path, const QString &key);
 
     // The row id of the last row inserted on this connection.
     qint64 lastInsertRowId() const;
@@ -60,6 +66,7 @@ private:
     void createFresh();
     void applyPragmas();
     void finalizeAll();
+    void forgetKey();
 
     sqlite3 *m_db = nullptr;
     QString m_path;

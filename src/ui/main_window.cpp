@@ -25,6 +25,7 @@
 #include "ui/run_command.h"
 #include "ui/tools_button.h"
 #include "ui/window_placement.h"
+#include "users/file_key.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,8 +79,13 @@ template <class T> T *child(const QWidget *w, const char *name)
 } // namespace
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
-    : QWidget(parent), m_dataFilePath(dataFilePath), m_settings(std::make_unique<AppSettings>(dataFilePath)),
-      m_db(std::make_unique<Database>())
+    : TForm_qvr(dataFilePath, FileKey{AppSettings(dataFilePath).dataFilePassword()}, parent)
+{
+}
+
+TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
+    : QWidget(parent), m_dataFilePath(dataFilePath), m_fileKey(std::move(key.text)),
+      m_settings(std::make_unique<AppSettings>(dataFilePath)), m_db(std::make_unique<Database>())
 {
     setObjectName(QStringLiteral("Form_qvr"));
     setWindowTitle(QStringLiteral("DunmoQelvar 2.0"));
@@ -119,6 +125,8 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
 TForm_qvr::~TForm_qvr()
 {
     qApp->removeEventFilter(this);
+    // The connection holds the other copy of the key text; it wipes it when it closes.
+    filekey::wipe(m_fileKey);
 }
 
 TableView *TForm_qvr::view(const QString &objectName) const
@@ -288,7 +296,9 @@ void TForm_qvr::FormCreate()
 {
     // Closed at start; after a compaction the views open on the new file.
     closeConnection();
-    m_db->open(m_dataFilePath, m_settings->dataFilePassword());
+    // Without a password the key is the setting's, read again at every opening (a
+    // compaction reopens the file); with one, the key the file was opened or re-keyed with.
+    m_db->open(m_dataFilePath, dataFileKey());
     for (const ViewSpec &entry : views())
         view(entry.name)->open();
     restoreWindow();

@@ -29,7 +29,27 @@ public:
     // from the settings row. The window starts hidden. Throws DataError when the data
     // file cannot be opened.
     explicit TForm_qvr(const QString &dataFilePath, QWidget *parent = nullptr);
+    // The data file's key when the user's password keys it (see users/file_key.h).
+    struct FileKey {
+        QString text;
+    };
+    // The same for a file keyed with the user's password: opens it with key.
+    TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent = nullptr);
     ~TForm_qvr() override;
+
+    // Whether the open file is keyed with the user's password (not the [data] password
+    // setting).
+    bool isPasswordKeyed() const;
+    // Whether the password is the one the open file is keyed with: one derivation.
+    bool passwordOpensFile(const QString &password) const;
+    // The key the data file opens with (the user's or the [data] password setting's), for
+    // the work that opens the file or its backups on a connection of its own.
+    QString dataFileKey() const;
+    // Sets the user's password: saves pending edits, then replaces the data file in one
+    // step by a copy keyed with the password (the [data] password setting when it is
+    // empty) whose user row holds its credential, and goes on with the new file. Throws
+    // DataError; the data file is then unchanged and open again.
+    void setFilePassword(const QString &password);
 
     QString dataFilePath() const { return m_dataFilePath; }
     Database *database() const { return m_db.get(); }
@@ -185,6 +205,7 @@ private:
     QSize framedSize() const;
 
     QString m_dataFilePath;
+    QString m_fileKey;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<Database> m_db;
     std::array<NotebookController *, 4> m_notebooks{};

@@ -41,6 +41,7 @@ void TForm_qvr::Button_yhClick()
 void TForm_qvr::Button_mmClick()
 {
     TForm_xgmm dialog(view(QStringLiteral("ADOTable_yhb")), this);
+    dialog.setPasswordSetter([this](const QString &password) { setFilePassword(password); });
     dialog.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/data_error.h"
 #include "data/table_view.h"
+#include "ui/run_command.h"
 #include "users/credential.h"
 #include "users/user_dialog_ui.h"
 
@@ -49,8 +50,11 @@ void TForm_xgmm::Button_dlClick()
         Edit_xmm->setFocus();
         return;
     }
-    const bool saved = userdialogs::saveUserRow(
-        this, m_userRow, [this] { m_userRow->setField(passwordColumn, makeCredential(Edit_xmm->text())); });
+    const bool saved = m_setPassword
+                           ? runCommand(this, [this] { m_setPassword(Edit_xmm->text()); })
+                           : userdialogs::saveUserRow(this, m_userRow, [this] {
+                                 m_userRow->setField(passwordColumn, makeCredential(Edit_xmm->text()));
+                             });
     if (!saved)
         return;
     userdialogs::inform(this, QStringLiteral("修改密码成功!"));

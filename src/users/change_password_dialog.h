@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -15,6 +16,10 @@ class TForm_xgmm : public QDialog {
 public:
     TForm_xgmm(TableView *userRow, QWidget *parent = nullptr);
 
+    // What sets the new password instead of writing the user row alone: the main window
+    // re-keys the data file with it (TForm_qvr::setFilePassword). Throws DataError.
+    void setPasswordSetter(std::function<void(const QString &)> setter) { m_setPassword = std::move(setter); }
+
 public slots:
     void Button_dlClick();
     void Button_qxClick();
@@ -26,6 +31,7 @@ protected:
 
 private:
     TableView *m_userRow;
+    std::function<void(const QString &)> m_setPassword;
     QLineEdit *Edit_jmm;
     QLineEdit *Edit_xmm;
     QLineEdit *Edit_qrxmm;

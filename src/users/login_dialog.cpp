@@ -2,9 +2,12 @@
 
 #include "app/app_settings.h"
 #include "data/data_error.h"
+#include "data/database.h"
 #include "data/table_view.h"
 #include "ui/main_window.h"
+#include "ui/run_command.h"
 #include "users/credential.h"
+#include "users/file_key.h"
 #include "users/user_dialog_ui.h"
 
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -38,6 +42,19 @@ void endProgram()
 
 TForm_dl::TForm_dl(TForm_qvr *mainWindow) : QDialog(nullptr), m_mainWindow(mainWindow)
 {
+    build(mainWindow);
+    FormCreate();
+}
+
+TForm_dl::TForm_dl(const QString &dataFilePath, std::function<void(std::unique_ptr<TForm_qvr>)> opened)
+    : QDialog(nullptr), m_dataFilePath(dataFilePath), m_opened(std::move(opened))
+{
+    build(nullptr);
+    FormCreate();
+}
+
+void TForm_dl::build(QWidget *near)
+{
     setAttribute(Qt::WA_DeleteOnClose);
 
     Edit_yhm = new QLineEdit(this);
@@ -52,10 +69,8 @@ TForm_dl::TForm_dl(TForm_qvr *mainWindow) : QDialog(nullptr), m_mainWindow(mainW
     connect(Button_dl, &QPushButton::clicked, this, &TForm_dl::Button_dlClick);
     connect(Button_qx, &QPushButton::clicked, this, &TForm_dl::Button_qxClick);
 
-    userdialogs::frameDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), mainWindow);
+    userdialogs::frameDialog(this, QStringLiteral("Form_dl"), QStringLiteral("登录"), near);
     Edit_mm->setFocus();
-
-    FormCreate();
 }
 
 TForm_dl::~TForm_dl() = default;
@@ -72,19 +87,72 @@ QString TForm_dl::storedCredential() const
 
 void TForm_dl::FormCreate()
 {
+    if (!m_mainWindow)
+        return; // a keyed file: its password is needed before anything can be read
     Edit_yhm->setText(m_mainWindow->view(userRowName)->field(userColumn).toString());
-    if (hasNoPassword(storedCredential())) {
+    if (!m_mainWindow->isPasswordKeyed() && hasNoPassword(storedCredential())) {
         m_finished = true;
         showMainWindow();
         close(); // never shown, so this only frees the dialog
     }
 }
 
+bool TForm_dl::passwordIsRight(const QString &typed)
+{
+    if (!m_mainWindow)
+        return openKeyedFile(typed);
+    bool right = false;
+    // A keyed file: the password must be the file's, checked against the key it is open
+    // with (one derivation); the credential in the file is of the same password.
+    runCommand(this, [&] {
+        right = m_mainWindow->isPasswordKeyed() ? m_mainWindow->passwordOpensFile(typed)
+                                                : verifyCredential(storedCredential(), typed);
+    });
+    return right;
+}
+
+bool TForm_dl::openKeyedFile(const QString &typed)
+{
+    QString key;
+    bool opens = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool derived = runCommand(this, [&] {
+        key = filekey::keyFor(typed, filekey::readSalt(m_dataFilePath));
+        opens = Database::keyOpens(m_dataFilePath, key);
+    });
+    QApplication::restoreOverrideCursor();
+    if (!derived || !opens) {
+        filekey::wipe(key);
+        return false;
+    }
+    std::unique_ptr<TForm_qvr> window;
+    const bool made = runCommand(
+        this, [&] { window = std::make_unique<TForm_qvr>(m_dataFilePath, TForm_qvr::FileKey{key}); });
+    filekey::wipe(key);
+    if (!made) {
+        // The password is right but the file cannot be used; its message named it.
+        m_ended = true;
+        Button_qxClick();
+        return false;
+    }
+    m_mainWindow = window.get();
+    m_opened(std::move(window));
+    return true;
+}
+
+QString TForm_dl::contactTelephone() const
+{
+    return m_mainWindow ? m_mainWindow->settings().contactTelephone()
+                        : AppSettings(m_dataFilePath).contactTelephone();
+}
+
 void TForm_dl::Button_dlClick()
 {
-    const QString stored = storedCredential();
-    const QString typed = Edit_mm->text();
-    if (verifyCredential(stored, typed)) {
+    QString typed = Edit_mm->text();
+    // The field is emptied before this returns; then this copy is the last one.
+    const auto wipeTyped = qScopeGuard([&typed] { filekey::wipe(typed); });
+    if (passwordIsRight(typed)) {
+        const QString stored = storedCredential();
         if (credentialNeedsUpgrade(stored)) {
             // The right password is at hand: replace the old digest by the strong form.
             // If that cannot be written the old value still opens, so the login goes on.
@@ -102,13 +170,14 @@ void TForm_dl::Button_dlClick()
         return;
     }
 
+    if (m_ended)
+        return;
     userdialogs::inform(this, QStringLiteral("密码错误,请重新输入!"));
     userdialogs::clearSecret(Edit_mm);
     Edit_mm->setFocus();
     if (++m_failedAttempts > 3) {
         userdialogs::inform(this, QStringLiteral("如果重试仍无法进入系统,请联系作者!\r\n电话:") +
-                                      m_mainWindow->settings().contactTelephone() +
-                                      QStringLiteral(" 微信同步."));
+                                      contactTelephone() + QStringLiteral(" 微信同步."));
         m_failedAttempts = 0;
     }
 }
@@ -142,6 +211,13 @@ void TForm_dl::showMainWindow()
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+}
+
+TForm_dl *showFileLogin(const QString &dataFilePath, std::function<void(std::unique_ptr<TForm_qvr>)> opened)
+{
+    auto *dialog = new TForm_dl(dataFilePath, std::move(opened));
+    dialog->show();
+    return dialog;
 }
 
 TForm_dl *showLogin(TForm_qvr *mainWindow)

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -22,6 +23,11 @@ class TForm_dl : public QDialog {
     Q_OBJECT
 public:
     explicit TForm_dl(TForm_qvr *mainWindow);
+    // The login for a data file keyed with the user's password, before any main window:
+    // the typed password opens the file, and only then is the main window made from it
+    // and handed to opened, which keeps it. The user name is empty: nothing of the file
+    // can be read before the password is known, and no copy of it is kept outside.
+    TForm_dl(const QString &dataFilePath, std::function<void(std::unique_ptr<TForm_qvr>)> opened);
     ~TForm_dl() override;
 
     // True when FormCreate found no password and has already shown the main window.
@@ -45,17 +51,30 @@ protected:
     void reject() override;
 
 private:
+    void build(QWidget *near);
     void showMainWindow();
     QString storedCredential() const;
+    bool passwordIsRight(const QString &typed);
+    // For a keyed file with no window yet: opens it with the typed password. False for a
+    // wrong password; a file that still fails to open ends the program after its message.
+    bool openKeyedFile(const QString &typed);
+    QString contactTelephone() const;
 
     QPointer<TForm_qvr> m_mainWindow;
+    QString m_dataFilePath;
+    std::function<void(std::unique_ptr<TForm_qvr>)> m_opened;
     QLineEdit *Edit_yhm;
     QLineEdit *Edit_mm;
     QPushButton *Button_dl;
     QPushButton *Button_qx;
     int m_failedAttempts = 0;
     bool m_finished = false;
+    bool m_ended = false;
 };
+
+// Shows the login for a data file keyed with the user's password (see the second
+// constructor of TForm_dl); opened keeps the main window made after it.
+TForm_dl *showFileLogin(const QString &dataFilePath, std::function<void(std::unique_ptr<TForm_qvr>)> opened);
 
 // Makes a login dialog for the window and shows it, unless no password is set (then the
 // window is shown at once). Returns the dialog shown, or nullptr.
