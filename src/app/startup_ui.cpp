@@ -1,13 +1,16 @@
 #include "app/startup_ui.h"
 
 #include "app/paths.h"
+#include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "ui/main_window.h"
 #include "users/login_dialog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTranslator>
 
 int runProgram(QApplication &app)
@@ -26,12 +29,37 @@ int runProgram(QApplication &app, const QString &dataFile)
     // the main window's caption, which the taskbar shows, already begins with the title.
     QApplication::setApplicationName(QStringLiteral("Qelvar"));
     std::unique_ptr<TForm_qvr> window;
+    // A file from an older version gets its sort keys when it opens: seconds at 100,000
+    // records, so work that lasts over a second is shown.
+    QElapsedTimer opening;
+    opening.start();
+    std::unique_ptr<QProgressDialog> progress;
+    chinese_order::setProgressHandler([&](qint64 done, qint64 total) {
+        if (!progress) {
+            if (opening.elapsed() < 1000)
+                return;
+            progress = std::make_unique<QProgressDialog>();
+            progress->setWindowTitle(QStringLiteral("信息"));
+            progress->setLabelText(QStringLiteral("正在为中文排序和拼音搜索整理数据文件，请稍候……"));
+            progress->setCancelButton(nullptr);
+            progress->setRange(0, 1000);
+            progress->setMinimumDuration(0);
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->show();
+        }
+        progress->setValue(int(done * 1000 / qMax<qint64>(1, total)));
+        QCoreApplication::processEvents();
+    });
     try {
         window = std::make_unique<TForm_qvr>(dataFile);
     } catch (const DataError &error) {
+        chinese_order::setProgressHandler({});
+        progress.reset();
         QMessageBox::information(nullptr, QStringLiteral("信息"), error.message());
         return 1;
     }
+    chinese_order::setProgressHandler({});
+    progress.reset();
     // The window stays hidden until the login shows it (at once when no password is set).
     showLogin(window.get());
     return app.exec();

@@ -1,7 +1,9 @@
 #include "data/database.h"
 
+#include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/like_function.h"
+#include "data/pinyin.h"
 #include "data/schema.h"
 
 #include <QDate>
@@ -88,6 +90,8 @@ void Database::open(const QString &path, const QString &passphrase)
                                 .arg(label, lastError()));
         sqlite3_busy_timeout(m_db, 5000);
         installLikeFunction(m_db);
+        pinyin::installPinyinFunction(m_db);
+        chinese_order::installFunctions(m_db);
         if (fresh)
             createFresh();
         else
@@ -113,6 +117,8 @@ void Database::applyPragmas()
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
     exec(QStringLiteral("PRAGMA cache_size=-196608"));
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    // The Chinese sort keys and their indexes, added to an older file in one transaction.
+    chinese_order::ensureKeys(*this);
     // Indexes are an addition of ours; older files get the ones they lack the first time
     // they open.
     QSet<QString> existing;

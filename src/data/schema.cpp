@@ -153,31 +153,39 @@ QList<QPair<QString, QString>> indexes()
         out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                               .arg(quoted(name), quoted(table), columns)});
     };
-    // The columns a title click sorts by, with the collation the views sort text with.
-    const struct {
-        const char *table;
-        const char *columns;
-    } sorted[] = {
-        {"备忘录", "日期|标题"}, {"通讯录", "姓名|备注|手机"}, {"葵花宝典", "标题"}, {"网站收藏", "网站"}};
-    for (const auto &[t, columns] : sorted) {
-        const QString table = QString::fromUtf8(t);
+    for (const auto &[table, columns] : sortedColumns()) {
         add(table, QStringLiteral("group"), quoted(QStringLiteral("分组")));
         add(table, QStringLiteral("mark"), quoted(QStringLiteral("筛选")));
         const TableDef *def = schema::table(table);
-        for (const QString &column : QString::fromUtf8(columns).split(QLatin1Char('|'))) {
+        for (const QString &column : columns) {
             const bool text =
                 def && std::any_of(def->columns.begin(), def->columns.end(), [&](const ColumnDef &c) {
                     return c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText);
                 });
-            const QString key = quoted(column) + (text ? QStringLiteral(" COLLATE NOCASE") : QString());
+            // Text sorts by its stored Chinese sort key (data/chinese_order).
+            const QString by = text ? QStringLiteral("key_") : QStringLiteral("by_");
+            const QString key = quoted(text ? sortKeyColumn(column) : column);
             // All records in this order: the index is the order, no sorting.
-            add(table, QStringLiteral("by_") + column, key);
+            add(table, by + column, key);
             // A group in this order: the group's rows lie together, already sorted.
-            add(table, QStringLiteral("group_by_") + column,
+            add(table, QStringLiteral("group_") + by + column,
                 quoted(QStringLiteral("分组")) + QStringLiteral(", ") + key);
         }
     }
     return out;
+}
+
+QList<QPair<QString, QStringList>> sortedColumns()
+{
+    return {{QStringLiteral("备忘录"), {QStringLiteral("日期"), QStringLiteral("标题")}},
+            {QStringLiteral("通讯录"), {QStringLiteral("姓名"), QStringLiteral("备注"), QStringLiteral("手机")}},
+            {QStringLiteral("葵花宝典"), {QStringLiteral("标题")}},
+            {QStringLiteral("网站收藏"), {QStringLiteral("网站")}}};
+}
+
+QString sortKeyColumn(const QString &column)
+{
+    return column + QStringLiteral("_排序键");
 }
 
 QStringList indexStatements()
