@@ -276,7 +276,8 @@ void ensureKeys(Database &db)
         qint64 total = 0;
         for (const Keyed &k : tables)
             total += db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(sqlIdentifier(k.table))).toLongLong();
-        const qint64 perIndex = qMax<qint64>(1, total / qMax(1, int(tables.size())));
+        // Building one index costs about what writing the keys of a fifth of its table does.
+        const qint64 perIndex = qMax<qint64>(1, total / qMax(1, 5 * int(tables.size())));
         total += perIndex * newIndexes.size();
         qint64 done = 0;
         computeKeys(db, tables, done, total);
