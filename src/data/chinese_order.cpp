@@ -16,10 +16,9 @@ namespace chinese_order {
 
 namespace {
 
-// The version the keys were written with, in a one-row table of its own: keys of another
-// ICU (whose collation data may differ) or another key format are computed again.
-const QString kVersionTable = QStringLiteral("排序规则");
-const QString kVersionColumn = QStringLiteral("版本");
+// The version the keys were written with, in a column of the settings row: keys of
+// another ICU (whose collation data may differ) or another key format are computed again.
+const QString kVersionColumn = QStringLiteral("排序规则");
 
 QString currentVersion()
 {
@@ -234,14 +233,14 @@ void ensureKeys(Database &db)
                 addColumns.append({k.table, schema::sortKeyColumn(column)});
         }
     }
-    const bool hasVersionTable =
-        db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), {kVersionTable})
-            .toInt() > 0;
+    QSet<QString> settingsColumns;
+    for (const QVariantList &row : db.query(QStringLiteral("PRAGMA table_info(%1)").arg(sqlIdentifier(schema::settingsTable))))
+        settingsColumns.insert(row.value(1).toString());
+    const bool hasVersion = settingsColumns.contains(kVersionColumn);
     const QString stored =
-        hasVersionTable
-            ? db.scalar(QStringLiteral("SELECT %1 FROM %2").arg(sqlIdentifier(kVersionColumn), sqlIdentifier(kVersionTable)))
-                  .toString()
-            : QString();
+        hasVersion ? db.scalar(QStringLiteral("SELECT %1 FROM %2").arg(sqlIdentifier(kVersionColumn), sqlIdentifier(schema::settingsTable)))
+                         .toString()
+                   : QString();
     const QString version = currentVersion();
     if (addColumns.isEmpty() && stored == version) {
         createTriggers(db, tables);
@@ -287,10 +286,10 @@ void ensureKeys(Database &db)
             if (progressHandler())
                 progressHandler()(done, total);
         }
-        if (!hasVersionTable)
-            db.exec(QStringLiteral("CREATE TABLE %1 (%2 TEXT)").arg(sqlIdentifier(kVersionTable), sqlIdentifier(kVersionColumn)));
-        db.exec(QStringLiteral("DELETE FROM %1").arg(sqlIdentifier(kVersionTable)));
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(sqlIdentifier(kVersionTable), sqlIdentifier(kVersionColumn)),
+        if (!hasVersion)
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT")
+                        .arg(sqlIdentifier(schema::settingsTable), sqlIdentifier(kVersionColumn)));
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = ?").arg(sqlIdentifier(schema::settingsTable), sqlIdentifier(kVersionColumn)),
                 {version});
         db.commit();
     } catch (...) {

@@ -39,8 +39,9 @@ void setProgressHandler(Progress handler);
 
 // Adds the key columns and their indexes that an older file lacks, and computes the keys
 // of every record when columns were added or the collation's version changed since they
-// were written (or the version row was deleted, to have them computed again after edits
-// by another program); all in one transaction. Then sets up the connection's triggers.
+// were written (the settings row's 排序规则; empty it to have them computed again after
+// edits by another program); all in one transaction. Then sets up the connection's
+// triggers.
 void ensureKeys(Database &db);
 
 } // namespace chinese_order

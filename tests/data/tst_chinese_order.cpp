@@ -268,7 +268,7 @@ private slots:
     }
 
     // Keys of another collation version, or written by another program, are computed
-    // again when the version row does not match.
+    // again when the version in the settings row does not match.
     void keysAreComputedAgainWhenTheVersionChanges()
     {
         {
@@ -281,7 +281,7 @@ private slots:
             // Another program renames without keys and leaves a version of its own.
             Shell shell(m_dir->dataFile());
             QCOMPARE(shell.exec("UPDATE 通讯录 SET 姓名 = '艾伟' WHERE 姓名 = '张伟'"), QString());
-            QCOMPARE(shell.exec("UPDATE 排序规则 SET 版本 = 'other'"), QString());
+            QCOMPARE(shell.exec("UPDATE 初始化 SET 排序规则 = 'other'"), QString());
         }
         Database db;
         db.open(m_dir->dataFile(), kKey);
@@ -289,7 +289,7 @@ private slots:
         v.setSort(QStringLiteral("姓名 ASC"));
         v.open();
         QCOMPARE(listed(v, "姓名"), (QStringList{"艾伟", "李娜"}));
-        QVERIFY(db.scalar("SELECT 版本 FROM 排序规则").toString() != QStringLiteral("other"));
+        QVERIFY(db.scalar("SELECT 排序规则 FROM 初始化").toString().startsWith(QStringLiteral("ICU ")));
     }
 
     void sortKeysCompareAsTheCollation()
