@@ -17,6 +17,7 @@
 #include "ui/menu_style.h"
 #include "ui/program_icon.h"
 #include "ui/resize_layout.h"
+#include "ui/tools_button.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,6 +92,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
     for (const NotebookDescriptor &nb : notebooks())
         m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
     createMenus();
+    m_toolsMenu = createToolsButton(this)->menu();
     connectControls();
     for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
         for (int i = 0; i < tabs->count(); ++i) {
@@ -529,6 +531,7 @@ void TForm_qvr::FormResize()
 {
     m_layout = computeLayout(width(), height());
     applyLayout(this, m_layout);
+    fitToolsButton(this);
     for (QWidget *page : std::as_const(m_pages))
         fitToPage(page);
 }

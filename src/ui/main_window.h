@@ -36,6 +36,8 @@ public:
     // A table view of the window by its objectName ("ADOTable_yhb", ...).
     TableView *view(const QString &objectName) const;
     const AppSettings &settings() const { return *m_settings; }
+    // The menu of the 工具 button; features add their commands to it.
+    QMenu *toolsMenu() const { return m_toolsMenu; }
     NotebookController *notebook(NotebookId id) const { return m_notebooks.at(int(id)); }
 
     // The caption for a date: "DunmoQelvar 2.0 2024-05-06 星期一".
@@ -177,6 +179,7 @@ private:
     bool m_frameAdjusted = false;
     QMenu *m_tipsMenu = nullptr;
     QMenu *m_sitesMenu = nullptr;
+    QMenu *m_toolsMenu = nullptr;
 
     // Window layout: the values of the last resize, and the notebook pages whose
     // stretched controls are kept inside them.

@@ -277,6 +277,9 @@ void topRow(Builder &b, int W)
     // Placed even while hidden, so they are right when the window widens.
     b.setLeft("CheckBox_qm", b.left("Button_fz") - qm - 2);
     b.setLeft("CheckBox_zdhh", b.left("CheckBox_qm") - zdhh - 3);
+    // The 工具 button takes the free space left of the row, as wide as its buttons.
+    b.setWidth("Button_gj", button);
+    b.setLeft("Button_gj", (boxesShown ? b.left("CheckBox_zdhh") : b.left("Button_fz")) - button - 3);
 }
 
 void toolRow(Builder &b, const Notebook &nb, int W, bool wide)

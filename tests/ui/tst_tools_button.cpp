@@ -1,0 +1,141 @@
+#include "support/sample_data.h"
+#include "support/test_support.h"
+#include "ui/main_window.h"
+#include "ui/resize_layout.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+// The 工具 drop-down button of the top row and the menu other features fill.
+
+class TestToolsButton : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void buttonAndMenu();
+    void placedLeftOfTheRow_data();
+    void placedLeftOfTheRow();
+    void shortcutOfAnAddedActionWorksWithTheMenuClosed();
+
+private:
+    template <class T> T *find(const char *name) const
+    {
+        T *w = m_window->findChild<T *>(QString::fromUtf8(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+
+    std::unique_ptr<TestDir> m_dir;
+    std::unique_ptr<TForm_qvr> m_window;
+};
+
+void TestToolsButton::init()
+{
+    m_dir = std::make_unique<TestDir>();
+    writeSampleDataFile(m_dir->dataFile());
+    m_window = std::make_unique<TForm_qvr>(m_dir->dataFile());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestToolsButton::cleanup()
+{
+    if (m_window) {
+        m_window->hide();
+        m_window.reset();
+    }
+    m_dir.reset();
+}
+
+void TestToolsButton::buttonAndMenu()
+{
+    auto *button = find<QPushButton>("Button_gj");
+    QCOMPARE(button->parentWidget(), m_window.get());
+    QCOMPARE(button->text(), QStringLiteral("工具"));
+    QVERIFY(m_window->toolsMenu());
+    QCOMPARE(m_window->toolsMenu()->objectName(), QStringLiteral("menu_gj"));
+    QCOMPARE(button->menu(), m_window->toolsMenu());
+    // Same top and height as the other buttons of the row.
+    QCOMPARE(button->y(), find<QPushButton>("Button_fz")->y());
+    QCOMPARE(button->height(), find<QPushButton>("Button_fz")->height());
+
+    // A click opens the menu under the button.
+    QAction *probe = m_window->toolsMenu()->addAction(QStringLiteral("probe"));
+    QTimer::singleShot(0, this, [this] {
+        QTRY_VERIFY(m_window->toolsMenu()->isVisible());
+        m_window->toolsMenu()->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(!m_window->toolsMenu()->isVisible());
+    m_window->toolsMenu()->removeAction(probe);
+}
+
+void TestToolsButton::placedLeftOfTheRow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("boxesShown");
+    QTest::newRow("965: left of 自动换行") << 965 << true;
+    QTest::newRow("1400: left of 自动换行") << 1400 << true;
+    // The check boxes hidden: the button comes before 分组.
+    QTest::newRow("602: left of 分组") << 602 << false;
+}
+
+void TestToolsButton::placedLeftOfTheRow()
+{
+    QFETCH(int, width);
+    QFETCH(bool, boxesShown);
+    m_window->resize(width, 600);
+    QTRY_COMPARE(m_window->width(), width);
+    auto *button = find<QPushButton>("Button_gj");
+    auto *fz = find<QPushButton>("Button_fz");
+    auto *zdhh = find<QCheckBox>("CheckBox_zdhh");
+    QCOMPARE(zdhh->isVisible(), boxesShown);
+
+    // As wide as the row's buttons, just left of the first visible control of the row.
+    QCOMPARE(button->width(), fz->width());
+    const int nextLeft = boxesShown ? zdhh->x() : fz->x();
+    QCOMPARE(button->x() + button->width() + 3, nextLeft);
+
+    // The row's own controls stay where the layout puts them without the button.
+    const QHash<QString, Box> layout = computeLayout(m_window->width(), m_window->height());
+    for (const char *name : {"CheckBox_zdhh", "CheckBox_qm", "Button_fz", "Button_tch"}) {
+        QWidget *w = find<QWidget>(name);
+        QCOMPARE(w->x(), *layout.value(QString::fromUtf8(name)).left);
+    }
+
+    // Shown only where it covers none of the page tabs, and then a click meets it.
+    QTabBar *tabs = find<QTabWidget>("Page")->tabBar();
+    const int tabsRight = tabs->mapTo(m_window.get(), QPoint(tabs->width(), 0)).x();
+    QCOMPARE(button->isVisible(), button->x() > tabsRight);
+    if (button->isVisible())
+        QCOMPARE(m_window->childAt(button->geometry().center()), button);
+}
+
+void TestToolsButton::shortcutOfAnAddedActionWorksWithTheMenuClosed()
+{
+    auto *action = new QAction(QStringLiteral("probe"), m_window->toolsMenu());
+    action->setObjectName(QStringLiteral("action_probe"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F11));
+    m_window->toolsMenu()->addAction(action);
+    int triggered = 0;
+    connect(action, &QAction::triggered, this, [&triggered] { ++triggered; });
+    find<QPushButton>("Button_fz")->setFocus();
+    QTest::keyClick(m_window.get(), Qt::Key_F11, Qt::ControlModifier);
+    QCOMPARE(triggered, 1);
+}
+
+QTEST_MAIN(TestToolsButton)
+#include "tst_tools_button.moc"
