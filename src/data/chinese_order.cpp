@@ -146,6 +146,23 @@ void createTriggers(Database &db, const QList<Keyed> &tables)
     }
 }
 
+// Keys for the rows another program wrote without one (a partial index holds exactly those,
+// so on a file without any this costs a look into an empty index per column).
+void fillMissingKeys(Database &db, const QList<Keyed> &tables)
+{
+    for (const Keyed &k : tables) {
+        for (const QString &column : k.columns) {
+            const QString key = sqlIdentifier(schema::sortKeyColumn(column));
+            const QString missing = QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, sqlIdentifier(column));
+            if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(sqlIdentifier(k.table), missing))
+                    .toInt() == 0)
+                continue;
+            db.exec(QStringLiteral("UPDATE %1 SET %2 = qelvar_sort_key(%3) WHERE %4")
+                        .arg(sqlIdentifier(k.table), key, sqlIdentifier(column), missing));
+        }
+    }
+}
+
 void sortKeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
@@ -243,6 +260,7 @@ void ensureKeys(Database &db)
                    : QString();
     const QString version = currentVersion();
     if (addColumns.isEmpty() && stored == version) {
+        fillMissingKeys(db, tables);
         createTriggers(db, tables);
         return;
     }

@@ -148,10 +148,12 @@ QStringList freshFileStatements()
 QList<QPair<QString, QString>> indexes()
 {
     QList<QPair<QString, QString>> out;
-    auto add = [&out](const QString &table, const QString &suffix, const QString &columns) {
+    auto add = [&out](const QString &table, const QString &suffix, const QString &columns,
+                      const QString &where = QString()) {
         const QString name = QStringLiteral("ix_") + table + QLatin1Char('_') + suffix;
-        out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                              .arg(quoted(name), quoted(table), columns)});
+        out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)%4")
+                              .arg(quoted(name), quoted(table), columns,
+                                   where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)});
     };
     for (const auto &[table, columns] : sortedColumns()) {
         add(table, QStringLiteral("group"), quoted(QStringLiteral("分组")));
@@ -170,6 +172,11 @@ QList<QPair<QString, QString>> indexes()
             // A group in this order: the group's rows lie together, already sorted.
             add(table, QStringLiteral("group_") + by + column,
                 quoted(QStringLiteral("分组")) + QStringLiteral(", ") + key);
+            // The rows written without a key by another program (a shell's INSERT): the
+            // engine keeps this index by itself, so an opening finds them at once.
+            if (text)
+                add(table, QStringLiteral("nokey_") + column, key,
+                    QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, quoted(column)));
         }
     }
     return out;

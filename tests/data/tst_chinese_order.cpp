@@ -292,6 +292,33 @@ private slots:
         QVERIFY(db.scalar("SELECT 排序规则 FROM 初始化").toString().startsWith(QStringLiteral("ICU ")));
     }
 
+    // Rows another program inserted, or gave a name, without keys get them at the next
+    // opening.
+    void rowsWrittenWithoutKeysGetThemWhenTheFileOpens()
+    {
+        {
+            Database db;
+            db.open(m_dir->dataFile(), kKey);
+            db.exec("INSERT INTO 通讯录 (姓名, 分组) VALUES ('张伟', 1)");
+            db.exec("INSERT INTO 通讯录 (分组) VALUES (1)");
+        }
+        {
+            Shell shell(m_dir->dataFile());
+            QCOMPARE(shell.exec("INSERT INTO 通讯录 (姓名, 分组) VALUES ('李娜', 1)"), QString());
+            QCOMPARE(shell.exec("UPDATE 通讯录 SET 姓名 = '王芳' WHERE 姓名 IS NULL"), QString());
+            // The partial index finds exactly the rows without keys.
+            QCOMPARE(shell.column("SELECT 姓名 FROM 通讯录 INDEXED BY ix_通讯录_nokey_姓名 "
+                                  "WHERE 姓名_排序键 IS NULL AND 姓名 IS NOT NULL ORDER BY rowid"),
+                     (QStringList{"王芳", "李娜"}));
+        }
+        Database db;
+        db.open(m_dir->dataFile(), kKey);
+        TableView v(&db, QStringLiteral("v"), QStringLiteral("通讯录"));
+        v.setSort(QStringLiteral("姓名 ASC"));
+        v.open();
+        QCOMPARE(listed(v, "姓名"), (QStringList{"李娜", "王芳", "张伟"}));
+    }
+
     void sortKeysCompareAsTheCollation()
     {
         const QStringList texts{"百度", "新浪网", "Apple", "apple", "123", "曾", "单", "欧阳", ""};
