@@ -861,15 +861,18 @@ void pinyinRaw(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         sqlite3 *db = window(*ds).database()->handle();
-        Stmt s(db, QStringLiteral("SELECT rowid FROM %1 WHERE (%2 LIKE ? ESCAPE '\\' OR qelvar_pinyin(?, %2))")
-                           .arg(q(kContacts), q(QStringLiteral("姓名"))) +
-                       orderBy(QStringLiteral("姓名"), true, false, true));
+        Stmt s(db,
+               QStringLiteral("SELECT rowid FROM %1 WHERE (%2 LIKE ? ESCAPE '\\' OR qelvar_pinyin(?, %2))")
+                       .arg(q(kContacts), q(QStringLiteral("姓名"))) +
+                   orderBy(QStringLiteral("姓名"), true, false, true));
         RowReader row(db, kContacts);
         size_t rows = 0;
         measure(state, [&](int k, bool) {
             const QString text = (k % 2) ? kPinyinB : kPinyinA;
-            const std::vector<qint64> ids =
-                s.reset().bind((QLatin1Char('%') + text + QLatin1Char('%')).toUtf8()).bind(text.toUtf8()).ids();
+            const std::vector<qint64> ids = s.reset()
+                                                .bind((QLatin1Char('%') + text + QLatin1Char('%')).toUtf8())
+                                                .bind(text.toUtf8())
+                                                .ids();
             row.read(ids);
             rows = ids.size();
         });
@@ -881,7 +884,8 @@ void pinyinRaw(benchmark::State &state, Dataset *ds)
 // tables without key columns, with the case-blind sort indexes. Made once per size.
 QString olderFile(Dataset &ds)
 {
-    const QString older = QFileInfo(ds.cacheFile).dir().filePath(QStringLiteral("older-%1.dat").arg(sizeTag(ds.n)));
+    const QString older =
+        QFileInfo(ds.cacheFile).dir().filePath(QStringLiteral("older-%1.dat").arg(sizeTag(ds.n)));
     if (QFile::exists(older))
         return older;
     const QString part = older + QStringLiteral(".part");
@@ -898,7 +902,8 @@ QString olderFile(Dataset &ds)
                 cols << q(c.name);
                 defs << q(c.name) + QLatin1Char(' ') + schema::sqlType(c.type);
             }
-            rawExec(db, QStringLiteral("CREATE TABLE older.%1 (%2)").arg(q(t.name), defs.join(QStringLiteral(", ")))
+            rawExec(db, QStringLiteral("CREATE TABLE older.%1 (%2)")
+                            .arg(q(t.name), defs.join(QStringLiteral(", ")))
                             .toUtf8()
                             .constData());
             rawExec(db, QStringLiteral("INSERT INTO older.%1 (rowid, %2) SELECT rowid, %2 FROM main.%1")
@@ -907,16 +912,20 @@ QString olderFile(Dataset &ds)
                             .constData());
         }
         for (const auto &[table, columns] : schema::sortedColumns()) {
-            rawExec(db, QStringLiteral("CREATE INDEX older.%1 ON %2 (%3)")
-                            .arg(q(QStringLiteral("ix_%1_group").arg(table)), q(table), q(QStringLiteral("分组")))
-                            .toUtf8()
-                            .constData());
-            rawExec(db, QStringLiteral("CREATE INDEX older.%1 ON %2 (%3)")
-                            .arg(q(QStringLiteral("ix_%1_mark").arg(table)), q(table), q(QStringLiteral("筛选")))
-                            .toUtf8()
-                            .constData());
+            rawExec(db,
+                    QStringLiteral("CREATE INDEX older.%1 ON %2 (%3)")
+                        .arg(q(QStringLiteral("ix_%1_group").arg(table)), q(table), q(QStringLiteral("分组")))
+                        .toUtf8()
+                        .constData());
+            rawExec(db,
+                    QStringLiteral("CREATE INDEX older.%1 ON %2 (%3)")
+                        .arg(q(QStringLiteral("ix_%1_mark").arg(table)), q(table), q(QStringLiteral("筛选")))
+                        .toUtf8()
+                        .constData());
             for (const QString &column : columns) {
-                const QString key = q(column) + (column == QStringLiteral("日期") ? QString() : QStringLiteral(" COLLATE NOCASE"));
+                const QString key =
+                    q(column) +
+                    (column == QStringLiteral("日期") ? QString() : QStringLiteral(" COLLATE NOCASE"));
                 rawExec(db, QStringLiteral("CREATE INDEX older.%1 ON %2 (%3)")
                                 .arg(q(QStringLiteral("ix_%1_by_%2").arg(table, column)), q(table), key)
                                 .toUtf8()

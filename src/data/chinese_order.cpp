@@ -48,7 +48,8 @@ UCollator *collator()
         UErrorCode status = U_ZERO_ERROR;
         holder.c = ucol_open("zh", &status);
         if (U_FAILURE(status) || !holder.c)
-            throw DataError(QStringLiteral("无法使用中文排序规则：%1").arg(QString::fromLatin1(u_errorName(status))));
+            throw DataError(
+                QStringLiteral("无法使用中文排序规则：%1").arg(QString::fromLatin1(u_errorName(status))));
     }
     return holder.c;
 }
@@ -113,7 +114,8 @@ void computeKeys(Database &db, const QList<Keyed> &tables, qint64 &done, qint64 
         const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE rowid >= ? AND rowid < ?")
                                    .arg(sqlIdentifier(k.table), sets.join(QStringLiteral(", ")));
         const QVariantList range =
-            db.query(QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(sqlIdentifier(k.table))).value(0);
+            db.query(QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(sqlIdentifier(k.table)))
+                .value(0);
         if (range.value(0).isNull())
             continue;
         for (qint64 from = range.value(0).toLongLong(), last = range.value(1).toLongLong(); from <= last;
@@ -136,8 +138,8 @@ void createTriggers(Database &db, const QList<Keyed> &tables)
             sets << set;
             db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON main.%3 BEGIN "
                                    "UPDATE %3 SET %4 WHERE rowid = NEW.rowid; END")
-                        .arg(sqlIdentifier(QStringLiteral("key_%1_%2").arg(k.table, column)), sqlIdentifier(column),
-                             sqlIdentifier(k.table), set));
+                        .arg(sqlIdentifier(QStringLiteral("key_%1_%2").arg(k.table, column)),
+                             sqlIdentifier(column), sqlIdentifier(k.table), set));
         }
         db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN "
                                "UPDATE %2 SET %3 WHERE rowid = NEW.rowid; END")
@@ -153,8 +155,10 @@ void fillMissingKeys(Database &db, const QList<Keyed> &tables)
     for (const Keyed &k : tables) {
         for (const QString &column : k.columns) {
             const QString key = sqlIdentifier(schema::sortKeyColumn(column));
-            const QString missing = QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, sqlIdentifier(column));
-            if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(sqlIdentifier(k.table), missing))
+            const QString missing =
+                QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, sqlIdentifier(column));
+            if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                              .arg(sqlIdentifier(k.table), missing))
                     .toInt() == 0)
                 continue;
             db.exec(QStringLiteral("UPDATE %1 SET %2 = qelvar_sort_key(%3) WHERE %4")
@@ -251,11 +255,13 @@ void ensureKeys(Database &db)
         }
     }
     QSet<QString> settingsColumns;
-    for (const QVariantList &row : db.query(QStringLiteral("PRAGMA table_info(%1)").arg(sqlIdentifier(schema::settingsTable))))
+    for (const QVariantList &row :
+         db.query(QStringLiteral("PRAGMA table_info(%1)").arg(sqlIdentifier(schema::settingsTable))))
         settingsColumns.insert(row.value(1).toString());
     const bool hasVersion = settingsColumns.contains(kVersionColumn);
     const QString stored =
-        hasVersion ? db.scalar(QStringLiteral("SELECT %1 FROM %2").arg(sqlIdentifier(kVersionColumn), sqlIdentifier(schema::settingsTable)))
+        hasVersion ? db.scalar(QStringLiteral("SELECT %1 FROM %2")
+                                   .arg(sqlIdentifier(kVersionColumn), sqlIdentifier(schema::settingsTable)))
                          .toString()
                    : QString();
     const QString version = currentVersion();
@@ -268,7 +274,8 @@ void ensureKeys(Database &db)
     db.beginTransaction();
     try {
         for (const auto &[table, column] : std::as_const(addColumns))
-            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BLOB").arg(sqlIdentifier(table), sqlIdentifier(column)));
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BLOB")
+                        .arg(sqlIdentifier(table), sqlIdentifier(column)));
         // The indexes of the case-blind order these keys replace: only their upkeep is left.
         QSet<QString> existing;
         for (const QVariantList &row :
@@ -292,7 +299,8 @@ void ensureKeys(Database &db)
         }
         qint64 total = 0;
         for (const Keyed &k : tables)
-            total += db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(sqlIdentifier(k.table))).toLongLong();
+            total +=
+                db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(sqlIdentifier(k.table))).toLongLong();
         // Building one index costs about what writing the keys of a fifth of its table does.
         const qint64 perIndex = qMax<qint64>(1, total / qMax(1, 5 * int(tables.size())));
         total += perIndex * newIndexes.size();
@@ -307,7 +315,8 @@ void ensureKeys(Database &db)
         if (!hasVersion)
             db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT")
                         .arg(sqlIdentifier(schema::settingsTable), sqlIdentifier(kVersionColumn)));
-        db.exec(QStringLiteral("UPDATE %1 SET %2 = ?").arg(sqlIdentifier(schema::settingsTable), sqlIdentifier(kVersionColumn)),
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = ?")
+                    .arg(sqlIdentifier(schema::settingsTable), sqlIdentifier(kVersionColumn)),
                 {version});
         db.commit();
     } catch (...) {

@@ -8,7 +8,23 @@
 
 namespace {
 
-enum class Tok { End, LParen, RParen, Eq, Ne, Like, Pinyin, And, Or, Not, Ident, String, Number, True, False };
+enum class Tok {
+    End,
+    LParen,
+    RParen,
+    Eq,
+    Ne,
+    Like,
+    Pinyin,
+    And,
+    Or,
+    Not,
+    Ident,
+    String,
+    Number,
+    True,
+    False
+};
 
 struct Token {
     Tok kind;

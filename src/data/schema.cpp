@@ -184,10 +184,11 @@ QList<QPair<QString, QString>> indexes()
 
 QList<QPair<QString, QStringList>> sortedColumns()
 {
-    return {{QStringLiteral("备忘录"), {QStringLiteral("日期"), QStringLiteral("标题")}},
-            {QStringLiteral("通讯录"), {QStringLiteral("姓名"), QStringLiteral("备注"), QStringLiteral("手机")}},
-            {QStringLiteral("葵花宝典"), {QStringLiteral("标题")}},
-            {QStringLiteral("网站收藏"), {QStringLiteral("网站")}}};
+    return {
+        {QStringLiteral("备忘录"), {QStringLiteral("日期"), QStringLiteral("标题")}},
+        {QStringLiteral("通讯录"), {QStringLiteral("姓名"), QStringLiteral("备注"), QStringLiteral("手机")}},
+        {QStringLiteral("葵花宝典"), {QStringLiteral("标题")}},
+        {QStringLiteral("网站收藏"), {QStringLiteral("网站")}}};
 }
 
 QString sortKeyColumn(const QString &column)

@@ -171,8 +171,8 @@ int main(int argc, char **argv)
         const size_t first = readingList.size();
         for (const std::string &r : readings)
             readingList.push_back(unsigned(number(r)));
-        out << (n++ % 6 ? " " : "\n    ") << "{0x" << std::hex << unsigned(cp) << std::dec << ", " << first << ", "
-            << readings.size() << "},";
+        out << (n++ % 6 ? " " : "\n    ") << "{0x" << std::hex << unsigned(cp) << std::dec << ", " << first
+            << ", " << readings.size() << "},";
     }
     out << "\n};\nconst int kEntryCount = " << n << ";\n\n";
     out << "const unsigned short kReadings[] = {";

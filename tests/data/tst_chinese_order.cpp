@@ -56,16 +56,17 @@ void writeOlderFile(const QString &path, const QStringList &names)
     Shell shell(path);
     for (const QString &sql : schema::freshFileStatements())
         QCOMPARE(shell.exec(sql), QString());
-    const QStringList oldIndexes{
-        "CREATE INDEX ix_通讯录_group ON 通讯录 (分组)",
-        "CREATE INDEX ix_通讯录_by_姓名 ON 通讯录 (姓名 COLLATE NOCASE)",
-        "CREATE INDEX ix_通讯录_group_by_姓名 ON 通讯录 (分组, 姓名 COLLATE NOCASE)",
-        "CREATE INDEX ix_备忘录_by_标题 ON 备忘录 (标题 COLLATE NOCASE)"};
+    const QStringList oldIndexes{"CREATE INDEX ix_通讯录_group ON 通讯录 (分组)",
+                                 "CREATE INDEX ix_通讯录_by_姓名 ON 通讯录 (姓名 COLLATE NOCASE)",
+                                 "CREATE INDEX ix_通讯录_group_by_姓名 ON 通讯录 (分组, 姓名 COLLATE NOCASE)",
+                                 "CREATE INDEX ix_备忘录_by_标题 ON 备忘录 (标题 COLLATE NOCASE)"};
     for (const QString &sql : oldIndexes)
         QCOMPARE(shell.exec(sql), QString());
     for (const QString &n : names) {
-        QCOMPARE(shell.exec(QStringLiteral("INSERT INTO 通讯录 (姓名, 分组) VALUES ('%1', 1)").arg(n)), QString());
-        QCOMPARE(shell.exec(QStringLiteral("INSERT INTO 备忘录 (标题, 分组) VALUES ('%1', 1)").arg(n)), QString());
+        QCOMPARE(shell.exec(QStringLiteral("INSERT INTO 通讯录 (姓名, 分组) VALUES ('%1', 1)").arg(n)),
+                 QString());
+        QCOMPARE(shell.exec(QStringLiteral("INSERT INTO 备忘录 (标题, 分组) VALUES ('%1', 1)").arg(n)),
+                 QString());
     }
 }
 
@@ -113,9 +114,9 @@ private slots:
         QTest::newRow("tips titles") << "葵花宝典"
                                      << "标题" << QStringList{"做饭", "养花"} << QStringList{"养花", "做饭"};
         // Not a sorted column of a title click: the collation in the query.
-        QTest::newRow("other text column") << "通讯录"
-                                           << "学校" << QStringList{"清华大学", "北京大学"}
-                                           << QStringList{"北京大学", "清华大学"};
+        QTest::newRow("other text column")
+            << "通讯录"
+            << "学校" << QStringList{"清华大学", "北京大学"} << QStringList{"北京大学", "清华大学"};
     }
     // The view's order is the Chinese collation's, both ways.
     void order()
@@ -127,7 +128,8 @@ private slots:
         Database db;
         db.open(m_dir->dataFile(), kKey);
         for (const QString &s : stored)
-            db.exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\", 分组) VALUES (?, 1)").arg(table, column), {s});
+            db.exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\", 分组) VALUES (?, 1)").arg(table, column),
+                    {s});
         QCOMPARE(collated(stored), expected);
         TableView v(&db, QStringLiteral("v"), table);
         v.setSort(column + QStringLiteral(" ASC"));
@@ -145,8 +147,8 @@ private slots:
     // them; the same order in a group's view.
     void mixedScriptsFollowTheCollation()
     {
-        const QStringList names{"张伟", "zoe", "Adam", "123", "欧阳娜娜", "曾志伟", "单田芳", "李娜", "", "bob", "王芳",
-                                "解缙", "9号"};
+        const QStringList names{"张伟", "zoe", "Adam", "123",  "欧阳娜娜", "曾志伟", "单田芳",
+                                "李娜", "",    "bob",  "王芳", "解缙",     "9号"};
         Database db;
         db.open(m_dir->dataFile(), kKey);
         for (const QString &n : names)
@@ -190,10 +192,14 @@ private slots:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("order");
-        QTest::newRow("all") << "" << "姓名";
-        QTest::newRow("all descending") << "" << "姓名 DESC";
-        QTest::newRow("group") << "WHERE 分组 = 1" << "备注";
-        QTest::newRow("group descending") << "WHERE 分组 = 1" << "手机 DESC";
+        QTest::newRow("all") << ""
+                             << "姓名";
+        QTest::newRow("all descending") << ""
+                                        << "姓名 DESC";
+        QTest::newRow("group") << "WHERE 分组 = 1"
+                               << "备注";
+        QTest::newRow("group descending") << "WHERE 分组 = 1"
+                                          << "手机 DESC";
     }
     void sortsUseAnIndex()
     {
@@ -202,8 +208,9 @@ private slots:
         Database db;
         db.open(m_dir->dataFile(), kKey);
         const QStringList parts = order.split(' ');
-        const QString sql = QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid FROM 通讯录 %1 ORDER BY \"%2\" %3, rowid")
-                                .arg(where, schema::sortKeyColumn(parts.first()), parts.value(1));
+        const QString sql =
+            QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid FROM 通讯录 %1 ORDER BY \"%2\" %3, rowid")
+                .arg(where, schema::sortKeyColumn(parts.first()), parts.value(1));
         QString plan;
         for (const QVariantList &row : db.query(sql))
             plan += row.last().toString() + QLatin1Char('\n');
@@ -260,7 +267,9 @@ private slots:
         QCOMPARE(shell.column("SELECT count(*) FROM 通讯录"), QStringList{"4"});
         QCOMPARE(shell.column("SELECT count(*) FROM 备忘录 WHERE 标题 > ''"), QStringList{"4"});
         for (const TableDef &t : schema::tables())
-            QVERIFY(!shell.column(QStringLiteral("SELECT * FROM \"%1\"").arg(t.name)).value(0).startsWith("error"));
+            QVERIFY(!shell.column(QStringLiteral("SELECT * FROM \"%1\"").arg(t.name))
+                         .value(0)
+                         .startsWith("error"));
         QCOMPARE(shell.exec("INSERT INTO 通讯录 (姓名, 分组) VALUES ('安', 1)"), QString());
         QCOMPARE(shell.exec("UPDATE 通讯录 SET 姓名 = '白' WHERE 姓名 = '张伟'"), QString());
         QCOMPARE(shell.exec("DELETE FROM 通讯录 WHERE 姓名 = '李娜'"), QString());

@@ -59,9 +59,9 @@ private:
     {
         const NotebookDescriptor &nb = notebook(id);
         QStringList out;
-        for (const QVariantList &row : m_w->database()->query(
-                 QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE 筛选 = 1 ORDER BY rowid")
-                     .arg(search::pinyinColumn(nb), nb.recordTable)))
+        for (const QVariantList &row :
+             m_w->database()->query(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE 筛选 = 1 ORDER BY rowid")
+                                        .arg(search::pinyinColumn(nb), nb.recordTable)))
             out << row.at(0).toString();
         return out;
     }
@@ -97,8 +97,8 @@ private slots:
         QTest::newRow("姓名 literal and pinyin") << contacts << "全部"
                                                  << "姓名"
                                                  << "tom" << QStringList{"Tom"};
-        QTest::newRow("综合 all groups") << contacts << "全部" << kCombined << "zw"
-                                         << QStringList{"张伟", "周文", "王芳"};
+        QTest::newRow("综合 all groups")
+            << contacts << "全部" << kCombined << "zw" << QStringList{"张伟", "周文", "王芳"};
         QTest::newRow("备注 is not read in pinyin") << contacts << "全部"
                                                     << "备注"
                                                     << "zw" << QStringList{"王芳"};
@@ -123,8 +123,7 @@ private slots:
         QTest::newRow("网站收藏 网站") << sites << "全部"
                                        << "网站"
                                        << "bd" << QStringList{"百度"};
-        QTest::newRow("网站收藏 综合") << sites << "全部" << kCombined << "xinlang"
-                                       << QStringList{"新浪网"};
+        QTest::newRow("网站收藏 综合") << sites << "全部" << kCombined << "xinlang" << QStringList{"新浪网"};
         QTest::newRow("网站收藏 网址 is literal") << sites << "全部"
                                                   << "网址"
                                                   << "bd" << QStringList{};
@@ -139,8 +138,12 @@ private slots:
         const auto id = NotebookId(notebook);
         switch (id) {
         case NotebookId::Contacts:
-            seedRecords(id, {{"张伟", 1, ""}, {"李娜", 1, ""}, {"周文", 2, ""}, {"单雄信", 2, ""},
-                             {"王芳", 1, "zw 同学"}, {"Tom", 1, ""}});
+            seedRecords(id, {{"张伟", 1, ""},
+                             {"李娜", 1, ""},
+                             {"周文", 2, ""},
+                             {"单雄信", 2, ""},
+                             {"王芳", 1, "zw 同学"},
+                             {"Tom", 1, ""}});
             break;
         case NotebookId::Memos:
             seedRecords(id, {{"北京旅游", 1, "三天"}, {"计划", 1, "去beijing"}, {"上海", 1, "北京路"}});
@@ -162,7 +165,8 @@ private slots:
     // them, and the re-marking after a save follows a name that now reads differently.
     void markingMarksPinyinMatches()
     {
-        seedRecords(NotebookId::Contacts, {{"张伟", 1, ""}, {"李娜", 1, ""}, {"周文", 2, ""}, {"赵薇", 1, ""}});
+        seedRecords(NotebookId::Contacts,
+                    {{"张伟", 1, ""}, {"李娜", 1, ""}, {"周文", 2, ""}, {"赵薇", 1, ""}});
         m_w = openWindow(m_dir->dataFile());
         TableView *v = controller(NotebookId::Contacts)->records();
         v->setSort(QString());
