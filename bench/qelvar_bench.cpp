@@ -17,7 +17,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table_view.h"
-#include "notebooks/notebook.h"
+#include "base/notebook.h"
 #include "notebooks/notebook_ui.h"
 #include "ui/bound/db_combo_box.h"
 #include "ui/bound/db_edit.h"

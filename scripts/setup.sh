@@ -25,6 +25,9 @@ BUILD_DIR="${1:-build}"
 shift || true
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@"
+elif [ $# -gt 0 ]; then
+  # Options given again take effect on a folder configured before.
+  cmake -S . -B "$BUILD_DIR" "$@"
 fi
 # BUILD_TARGET narrows the build (run.sh needs the program only, not the tests).
 cmake --build "$BUILD_DIR" -j "$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}

@@ -33,10 +33,13 @@ QString withEnding(const QString &programPath, const QString &ending)
 
 QString dataFilePath(const QString &programPath)
 {
+    return dataFilePath(programPath, [](const QString &folder) { return QFileInfo(folder).isWritable(); });
+}
+
+QString dataFilePath(const QString &programPath, const std::function<bool(const QString &folder)> &isWritable)
+{
     const QString beside = withEnding(programPath, QStringLiteral("dat"));
-    const QFileInfo program(programPath);
-    const QFileInfo folder(program.absolutePath());
-    if (folder.isWritable())
+    if (isWritable(QFileInfo(programPath).absolutePath()))
         return beside;
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataDir);

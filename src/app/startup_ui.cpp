@@ -4,6 +4,7 @@
 #include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "ui/main_window.h"
+#include "ui/run_command.h"
 #include "users/login_dialog.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTranslator>
 
 int runProgram(QApplication &app)
@@ -50,16 +52,15 @@ int runProgram(QApplication &app, const QString &dataFile)
         progress->setValue(int(done * 1000 / qMax<qint64>(1, total)));
         QCoreApplication::processEvents();
     });
-    try {
-        window = std::make_unique<TForm_qvr>(dataFile);
-    } catch (const DataError &error) {
-        chinese_order::setProgressHandler({});
-        progress.reset();
-        QMessageBox::information(nullptr, QStringLiteral("信息"), error.message());
+    if (!runCommand(nullptr, [&] {
+            // The progress goes before a message box can show.
+            const auto done = qScopeGuard([&] {
+                chinese_order::setProgressHandler({});
+                progress.reset();
+            });
+            window = std::make_unique<TForm_qvr>(dataFile);
+        }))
         return 1;
-    }
-    chinese_order::setProgressHandler({});
-    progress.reset();
     // The window stays hidden until the login shows it (at once when no password is set).
     showLogin(window.get());
     return app.exec();

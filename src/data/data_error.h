@@ -3,8 +3,10 @@
 #include <QString>
 #include <stdexcept>
 
-// The one exception type of the data layer. Its text is meant for the user: the window
-// that runs a command shows it in a message box.
+// The program's one error type: the data layer, the tools and the dialogs throw it with a
+// text meant for the user, and `runCommand` (ui/run_command.h) shows it in a message box.
+// Messages that insert values use one multi-argument arg(): a chained arg() would replace
+// a "%1" inside an inserted path or text.
 class DataError : public std::runtime_error {
 public:
     explicit DataError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)

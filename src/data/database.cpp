@@ -22,7 +22,93 @@ namespace {
 constexpr int kCipherPageSize = 4096;
 constexpr int kOlderCipherPageSize = 1024;
 
+// The checks the engine's LIKE makes before it matches: the pattern's length and a
+// one-character escape. False when the call is answered already (an error, or NULL for a
+// NULL escape).
+bool checkPatternAndEscape(sqlite3_context *context, sqlite3_value *pattern, sqlite3_value *escapeValue,
+                           unsigned &escape)
+{
+    sqlite3 *db = sqlite3_context_db_handle(context);
+    if (sqlite3_value_bytes(pattern) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
+        return false;
+    }
+    escape = 0;
+    if (!escapeValue)
+        return true;
+    const unsigned char *e = sqlite3_value_text(escapeValue);
+    if (!e)
+        return false;
+    if (!likeEscape(e, escape)) {
+        sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+        return false;
+    }
+    return true;
+}
+
+// One text value against an analysed pattern; the value is not NULL.
+bool valueMatches(const LikeAnalysis &like, sqlite3_value *value)
+{
+    if (likeWantsBytes(like)) {
+        // The bytes as they lie in the row: asking for text would copy every value to
+        // end it with a zero byte.
+        const char *bytes = static_cast<const char *>(sqlite3_value_blob(value));
+        const int length = sqlite3_value_bytes(value);
+        return likeMatchesBytes(like, bytes, size_t(length));
+    }
+    const unsigned char *text = sqlite3_value_text(value);
+    return text && likeMatchesText(like, text);
+}
+
+void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    const unsigned char *pattern = sqlite3_value_text(argv[0]);
+    unsigned escape = 0;
+    if (!checkPatternAndEscape(context, argv[0], argc == 3 ? argv[2] : nullptr, escape))
+        return;
+    if (!pattern || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return;
+    sqlite3_result_int(context, valueMatches(analysedLike(pattern, escape), argv[1]) ? 1 : 0);
+}
+
+// qelvar_like_any(pattern, escape, column...): the columns' likes of one pattern joined by
+// or, with or's answer: 1 when one matches, else NULL when one is NULL, else 0.
+void likeAnyFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc < 3) {
+        sqlite3_result_error(context, "qelvar_like_any needs a pattern, an escape and a column", -1);
+        return;
+    }
+    const unsigned char *pattern = sqlite3_value_text(argv[0]);
+    unsigned escape = 0;
+    if (!checkPatternAndEscape(context, argv[0], argv[1], escape))
+        return;
+    if (!pattern)
+        return;
+    const LikeAnalysis &like = analysedLike(pattern, escape);
+    bool sawNull = false;
+    for (int i = 2; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sawNull = true;
+        } else if (valueMatches(like, argv[i])) {
+            sqlite3_result_int(context, 1);
+            return;
+        }
+    }
+    if (!sawNull)
+        sqlite3_result_int(context, 0);
+}
+
 } // namespace
+
+void installLikeFunction(sqlite3 *db)
+{
+    for (int args : {2, 3})
+        sqlite3_create_function_v2(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qelvar_like_any", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               likeAnyFunction, nullptr, nullptr, nullptr);
+}
 
 struct Database::StatementCache {
     QHash<QString, sqlite3_stmt *> statements;
@@ -180,8 +266,8 @@ void Database::verifySchema()
                 QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1Char('"') + single + QLatin1Char('"')))
                 .toInt();
         if (count != 1)
-            throw DataError(
-                QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行").arg(label, single).arg(count));
+            throw DataError(QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行")
+                                .arg(label, single, QString::number(count)));
     }
 }
 
@@ -267,33 +353,30 @@ void Database::bind(sqlite3_stmt *stmt, const QVariantList &params)
 
 int Database::exec(const QString &sql, const QVariantList &params)
 {
-    sqlite3_stmt *stmt = prepare(sql);
-    bind(stmt, params);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    Statement stmt(*this, sql, params, QStringLiteral("数据操作失败"));
+    while (stmt.next()) {
     }
-    sqlite3_reset(stmt);
-    check(rc, QStringLiteral("数据操作失败"));
     return sqlite3_changes(m_db);
 }
 
 QList<QVariantList> Database::query(const QString &sql, const QVariantList &params)
 {
-    sqlite3_stmt *stmt = prepare(sql);
-    bind(stmt, params);
+    Statement stmt(*this, sql, params, QStringLiteral("数据读取失败"));
     QList<QVariantList> rows;
-    int rc;
-    const int n = sqlite3_column_count(stmt);
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const int n = stmt.columnCount();
+    while (stmt.next()) {
         QVariantList row;
         row.reserve(n);
         for (int c = 0; c < n; ++c)
-            row.append(columnValue(stmt, c, -1));
+            row.append(stmt.value(c));
         rows.append(row);
     }
-    sqlite3_reset(stmt);
-    check(rc, QStringLiteral("数据读取失败"));
     return rows;
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params)
@@ -336,8 +419,45 @@ void Database::exportCompacted(const QString &destination)
     exec(QStringLiteral("DETACH DATABASE compacted"));
 }
 
-QVariant columnValue(sqlite3_stmt *stmt, int column, int columnType)
+Statement::Statement(Database &db, const QString &sql, const QVariantList &params, const QString &what)
+    : m_db(db), m_stmt(db.prepare(sql)), m_what(what)
 {
+    try {
+        db.bind(m_stmt, params);
+    } catch (...) {
+        sqlite3_reset(m_stmt);
+        throw;
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_reset(m_stmt);
+}
+
+bool Statement::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        throw DataError(QStringLiteral("%1：%2").arg(m_what, m_db.lastError()));
+    return false;
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+qint64 Statement::int64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QVariant Statement::value(int column, int columnType) const
+{
+    sqlite3_stmt *stmt = m_stmt;
     const int storage = sqlite3_column_type(stmt, column);
     if (storage == SQLITE_NULL)
         return QVariant();

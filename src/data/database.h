@@ -39,13 +39,17 @@ public:
     // Writes a compacted copy of the open file, with the same key, to destination.
     void exportCompacted(const QString &destination);
 
-    // The prepared statement cache: a statement is prepared once per connection.
-    sqlite3_stmt *prepare(const QString &sql);
-    void bind(sqlite3_stmt *stmt, const QVariantList &params);
+    // The row id of the last row inserted on this connection.
+    qint64 lastInsertRowId() const;
+    // The raw connection, for the benchmarks and the tests that compare with the engine.
     sqlite3 *handle() const { return m_db; }
     QString lastError() const;
 
 private:
+    friend class Statement;
+    // The prepared statement cache: a statement is prepared once per connection.
+    sqlite3_stmt *prepare(const QString &sql);
+    void bind(sqlite3_stmt *stmt, const QVariantList &params);
     void check(int rc, const QString &what) const;
     void verifySchema();
     void createFresh();
@@ -59,5 +63,27 @@ private:
     std::unique_ptr<StatementCache> m_cache;
 };
 
-// Reads one column of the current row of a stepped statement as the program's value.
-QVariant columnValue(sqlite3_stmt *stmt, int column, int columnType);
+// One statement of the connection's cache with its parameters bound, read row by row.
+// It is reset when it goes out of scope, so a cached statement never stays half-read,
+// whatever throws in between.
+class Statement {
+public:
+    // what: the failure's text ahead of the engine's message, as in "读取…失败".
+    Statement(Database &db, const QString &sql, const QVariantList &params, const QString &what);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // Steps to the next row: false after the last; a failure throws a DataError.
+    bool next();
+    int columnCount() const;
+    qint64 int64(int column) const;
+    // The column of the current row as the program's value; columnType is a ColumnType,
+    // or -1 to take the value as it is stored.
+    QVariant value(int column, int columnType = -1) const;
+
+private:
+    Database &m_db;
+    sqlite3_stmt *m_stmt;
+    QString m_what;
+};

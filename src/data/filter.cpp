@@ -89,7 +89,7 @@ public:
     [[noreturn]] void fail(int pos, const QString &what) const
     {
         throw DataError(
-            QStringLiteral("筛选条件“%1”有误（第 %2 个字符）：%3").arg(m_s).arg(pos + 1).arg(what));
+            QStringLiteral("筛选条件“%1”有误（第 %2 个字符）：%3").arg(m_s, QString::number(pos + 1), what));
     }
 
 private:

@@ -1,7 +1,6 @@
 #include "data/like_function.h"
 
 #include <cstring>
-#include <sqlite3.h>
 #include <string>
 #include <string_view>
 
@@ -257,139 +256,70 @@ bool containsIn(const Contains &c, const char *text, size_t length)
     return end != kNotFound && (end == 0 || !std::memchr(hay.data(), 0, end));
 }
 
-// The analysis of the last pattern seen: a search binds one pattern to every column, so
-// it is worked out once, not once per row and column.
-struct LastPattern {
+} // namespace
+
+// The analysis of a pattern: the pattern itself, its escape, and whether it is a %text%.
+struct LikeAnalysis {
     bool valid = false;
     std::string pattern;
     unsigned escape = 0;
     Contains contains;
 };
 
-const Contains &analysed(const unsigned char *pattern, unsigned escape)
+const LikeAnalysis &analysedLike(const unsigned char *pattern, unsigned escape)
 {
-    thread_local LastPattern last;
+    // The last pattern seen: a search binds one pattern to every column, so it is worked
+    // out once, not once per row and column.
+    thread_local LikeAnalysis last;
     const size_t length = std::strlen(reinterpret_cast<const char *>(pattern));
     if (last.valid && last.escape == escape && last.pattern.size() == length &&
         std::memcmp(last.pattern.data(), pattern, length) == 0)
-        return last.contains;
+        return last;
     last.valid = false;
     last.pattern.assign(reinterpret_cast<const char *>(pattern), length);
     last.escape = escape;
     last.contains = Contains();
     analyse(reinterpret_cast<const unsigned char *>(last.pattern.c_str()), escape, last.contains);
     last.valid = true;
-    return last.contains;
+    return last;
 }
 
-bool matches(const unsigned char *pattern, const unsigned char *text, unsigned escape)
+bool likeWantsBytes(const LikeAnalysis &like)
 {
-    const Contains &c = analysed(pattern, escape);
-    if (c.applies)
-        return containsIn(c, reinterpret_cast<const char *>(text),
+    return like.contains.applies;
+}
+
+bool likeMatchesBytes(const LikeAnalysis &like, const char *bytes, size_t length)
+{
+    return containsIn(like.contains, bytes, length);
+}
+
+bool likeMatchesText(const LikeAnalysis &like, const unsigned char *text)
+{
+    if (like.contains.applies)
+        return containsIn(like.contains, reinterpret_cast<const char *>(text),
                           std::strlen(reinterpret_cast<const char *>(text)));
-    return compare(pattern, text, escape) == Matched;
+    return compare(reinterpret_cast<const unsigned char *>(like.pattern.c_str()), text, like.escape) == Matched;
 }
 
-// The checks the engine's LIKE makes before it matches: the pattern's length and a
-// one-character escape. False when the call is answered already (an error, or NULL for a
-// NULL escape).
-bool checkPatternAndEscape(sqlite3_context *context, sqlite3_value *pattern, sqlite3_value *escapeValue,
-                           unsigned &escape)
+bool likeEscape(const unsigned char *text, unsigned &escape)
 {
-    sqlite3 *db = sqlite3_context_db_handle(context);
-    if (sqlite3_value_bytes(pattern) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
-        sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
-        return false;
-    }
-    escape = 0;
-    if (!escapeValue)
-        return true;
-    const unsigned char *e = sqlite3_value_text(escapeValue);
-    if (!e)
-        return false;
     int chars = 0;
-    for (const unsigned char *z = e; *z;) {
+    for (const unsigned char *z = text; *z;) {
         if (*z++ >= 0xc0) {
             while ((*z & 0xc0) == 0x80)
                 ++z;
         }
         ++chars;
     }
-    if (chars != 1) {
-        sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+    if (chars != 1)
         return false;
-    }
-    escape = readUtf8(e);
+    escape = readUtf8(text);
     return true;
 }
 
-// One text value against an analysed pattern; the value is not NULL.
-bool valueMatches(const Contains &c, const unsigned char *pattern, unsigned escape, sqlite3_value *value)
-{
-    if (c.applies) {
-        // The bytes as they lie in the row: asking for text would copy every value to
-        // end it with a zero byte.
-        const char *bytes = static_cast<const char *>(sqlite3_value_blob(value));
-        const int length = sqlite3_value_bytes(value);
-        return containsIn(c, bytes, size_t(length));
-    }
-    const unsigned char *text = sqlite3_value_text(value);
-    return text && compare(pattern, text, escape) == Matched;
-}
-
-void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
-{
-    const unsigned char *pattern = sqlite3_value_text(argv[0]);
-    unsigned escape = 0;
-    if (!checkPatternAndEscape(context, argv[0], argc == 3 ? argv[2] : nullptr, escape))
-        return;
-    if (!pattern || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return;
-    sqlite3_result_int(context, valueMatches(analysed(pattern, escape), pattern, escape, argv[1]) ? 1 : 0);
-}
-
-// qelvar_like_any(pattern, escape, column...): the columns' likes of one pattern joined by
-// or, with or's answer: 1 when one matches, else NULL when one is NULL, else 0.
-void likeAnyFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
-{
-    if (argc < 3) {
-        sqlite3_result_error(context, "qelvar_like_any needs a pattern, an escape and a column", -1);
-        return;
-    }
-    const unsigned char *pattern = sqlite3_value_text(argv[0]);
-    unsigned escape = 0;
-    if (!checkPatternAndEscape(context, argv[0], argv[1], escape))
-        return;
-    if (!pattern)
-        return;
-    const Contains &c = analysed(pattern, escape);
-    bool sawNull = false;
-    for (int i = 2; i < argc; ++i) {
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
-            sawNull = true;
-        } else if (valueMatches(c, pattern, escape, argv[i])) {
-            sqlite3_result_int(context, 1);
-            return;
-        }
-    }
-    if (!sawNull)
-        sqlite3_result_int(context, 0);
-}
-
-} // namespace
-
 bool likeMatches(const char *pattern, const char *text, unsigned escape)
 {
-    return matches(reinterpret_cast<const unsigned char *>(pattern),
-                   reinterpret_cast<const unsigned char *>(text), escape);
-}
-
-void installLikeFunction(sqlite3 *db)
-{
-    for (int args : {2, 3})
-        sqlite3_create_function_v2(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   likeFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "qelvar_like_any", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               likeAnyFunction, nullptr, nullptr, nullptr);
+    return likeMatchesText(analysedLike(reinterpret_cast<const unsigned char *>(pattern), escape),
+                           reinterpret_cast<const unsigned char *>(text));
 }

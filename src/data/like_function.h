@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 struct sqlite3;
 
 // Puts our like(pattern, text[, escape]) in place of the engine's on one connection.
@@ -12,7 +14,22 @@ struct sqlite3;
 // Also qelvar_like_any(pattern, escape, column...): what `column LIKE pattern ESCAPE escape`
 // joined by OR over the columns answers (1, 0 or NULL), in one call; the filter compiler
 // writes it for likes of one pattern joined by or.
+//
+// The engine's side (arguments, results, errors) is in data/database.cpp, the one file that
+// includes the engine's header; the matching is here.
 void installLikeFunction(sqlite3 *db);
 
 // The matcher itself, for tests: pattern and text as UTF-8; escape 0 for none.
 bool likeMatches(const char *pattern, const char *text, unsigned escape);
+
+// A pattern analysed for matching (UTF-8 ending in a zero byte; escape 0 for none). The
+// last one is kept, so a pattern bound to every column is worked out once.
+struct LikeAnalysis;
+const LikeAnalysis &analysedLike(const unsigned char *pattern, unsigned escape);
+// A %text% pattern, matched by a byte search on the bytes as they lie in the row.
+bool likeWantsBytes(const LikeAnalysis &like);
+bool likeMatchesBytes(const LikeAnalysis &like, const char *bytes, size_t length);
+// The match on a text ending in a zero byte.
+bool likeMatchesText(const LikeAnalysis &like, const unsigned char *text);
+// The one character of an ESCAPE text; false when the text is not exactly one character.
+bool likeEscape(const unsigned char *text, unsigned &escape);

@@ -10,10 +10,6 @@ ColumnDef text(const char *name)
 {
     return {QString::fromUtf8(name), ColumnType::Text};
 }
-ColumnDef memo(const char *name)
-{
-    return {QString::fromUtf8(name), ColumnType::LongText};
-}
 ColumnDef integer(const char *name)
 {
     return {QString::fromUtf8(name), ColumnType::Integer};
@@ -23,9 +19,9 @@ ColumnDef boolean(const char *name)
     return {QString::fromUtf8(name), ColumnType::Boolean};
 }
 
-TableDef groupTable(const char *name)
+TableDef groupTable(const NotebookDescriptor &nb)
 {
-    return {QString::fromUtf8(name), {integer("fz"), text("分组")}};
+    return {nb.groupTable, {integer("fz"), text("分组")}};
 }
 
 QList<TableDef> makeTables()
@@ -38,35 +34,14 @@ QList<TableDef> makeTables()
                        integer("活动窗口"), integer("通讯录活动窗口"), boolean("自动换行"), boolean("最前面"),
                        integer("Charset"), integer("Color"), text("Name"), text("Pitch"), integer("Size"),
                        text("fsBold"), text("fsItalic"), text("fsUnderline"), text("fsStrikeout")}};
-    for (const char *nb : {"备忘录", "通讯录", "葵花宝典", "网站收藏"}) {
-        const QString base = QString::fromUtf8(nb);
-        settings.columns.append({base + QStringLiteral("索引"), ColumnType::Text});
-        settings.columns.append({base + QStringLiteral("指针"), ColumnType::Integer});
-        settings.columns.append({base + QStringLiteral("分组"), ColumnType::Integer});
-        settings.columns.append({base + QStringLiteral("搜索字段"), ColumnType::Text});
-        settings.columns.append({base + QStringLiteral("搜索内容"), ColumnType::Text});
-    }
+    for (const NotebookDescriptor &nb : notebooks())
+        settings.columns.append(nb.settingsColumns());
     t.append(settings);
 
-    t.append({QStringLiteral("备忘录"),
-              {{QStringLiteral("日期"), ColumnType::Date},
-               text("标题"),
-               memo("内容"),
-               integer("分组"),
-               boolean("筛选")}});
-    t.append({QStringLiteral("通讯录"),
-              {text("姓名"),     text("备注"),     text("手机"),     text("性别"),     text("血型"),
-               text("婚否"),     text("生日"),     text("学历"),     text("专业"),     text("学校"),
-               text("腾讯"),     text("电邮"),     text("主页"),     text("空间"),     memo("其它"),
-               text("电话"),     text("地址"),     text("邮编"),     memo("家庭其它"), text("公司"),
-               text("公司电话"), text("传真"),     text("公司地址"), text("公司邮编"), text("公司主页"),
-               text("公司电邮"), memo("公司其它"), integer("分组"),  boolean("筛选")}});
-    t.append({QStringLiteral("葵花宝典"), {text("标题"), memo("内容"), integer("分组"), boolean("筛选")}});
-    t.append({QStringLiteral("网站收藏"),
-              {text("网站"), text("网址"), memo("备注"), integer("分组"), boolean("筛选"),
-               boolean("是否生成收藏夹")}});
-    for (const char *g : {"备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"})
-        t.append(groupTable(g));
+    for (const NotebookDescriptor &nb : notebooks())
+        t.append({nb.recordTable, nb.columns});
+    for (const NotebookDescriptor &nb : notebooks())
+        t.append(groupTable(nb));
     return t;
 }
 
@@ -120,8 +95,8 @@ QStringList freshFileStatements()
             cols << quoted(c.name) + QLatin1Char(' ') + sqlType(c.type);
         sql << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), cols.join(QStringLiteral(", ")));
     }
-    for (const char *g : {"备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"}) {
-        const QString table = quoted(QString::fromUtf8(g));
+    for (const NotebookDescriptor &nb : notebooks()) {
+        const QString table = quoted(nb.groupTable);
         sql << QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (0, '全部')").arg(table);
         sql << QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (1, '默认分组')").arg(table);
     }
@@ -130,18 +105,34 @@ QStringList freshFileStatements()
     sql << QStringLiteral(
         "INSERT INTO \"用户表\" (\"用户\", \"密码\") VALUES ('用户', '31bcw0pxrvnmyajlagch')");
     // The window's initial place, size and pages; the default font of the large text
-    // areas; each notebook on its default group, sorted by its first column.
-    sql << QStringLiteral(
-        "INSERT INTO \"初始化\" (left, top, width, height, \"活动窗口\", \"通讯录活动窗口\", \"自动换行\", "
-        "\"最前面\", Charset, Color, Name, Pitch, Size, fsBold, fsItalic, fsUnderline, fsStrikeout, "
-        "\"备忘录索引\", \"备忘录指针\", \"备忘录分组\", \"备忘录搜索字段\", \"备忘录搜索内容\", "
-        "\"通讯录索引\", \"通讯录指针\", \"通讯录分组\", \"通讯录搜索字段\", \"通讯录搜索内容\", "
-        "\"葵花宝典索引\", \"葵花宝典指针\", \"葵花宝典分组\", \"葵花宝典搜索字段\", \"葵花宝典搜索内容\", "
-        "\"网站收藏索引\", \"网站收藏指针\", \"网站收藏分组\", \"网站收藏搜索字段\", \"网站收藏搜索内容\") "
-        "VALUES (241, 94, 965, 736, 1, 0, 1, 0, 134, -2147483640, 'Fixedsys', 'fpDefault', 12, '', '', '', "
-        "'', "
-        "'日期 ASC', 0, 1, '综合', '', '姓名 ASC', 0, 1, '综合', '', '标题 ASC', 0, 1, '综合', '', "
-        "'网站 ASC', 0, 1, '综合', '')");
+    // areas; each notebook on its default group, sorted by its opening sort, searching by
+    // "综合".
+    QStringList columns = {QStringLiteral("left"),
+                           QStringLiteral("top"),
+                           QStringLiteral("width"),
+                           QStringLiteral("height"),
+                           quoted(QStringLiteral("活动窗口")),
+                           quoted(QStringLiteral("通讯录活动窗口")),
+                           quoted(QStringLiteral("自动换行")),
+                           quoted(QStringLiteral("最前面")),
+                           QStringLiteral("Charset"),
+                           QStringLiteral("Color"),
+                           QStringLiteral("Name"),
+                           QStringLiteral("Pitch"),
+                           QStringLiteral("Size"),
+                           QStringLiteral("fsBold"),
+                           QStringLiteral("fsItalic"),
+                           QStringLiteral("fsUnderline"),
+                           QStringLiteral("fsStrikeout")};
+    QStringList values = {QStringLiteral("241, 94, 965, 736, 1, 0, 1, 0, 134, -2147483640, 'Fixedsys', "
+                                         "'fpDefault', 12, '', '', '', ''")};
+    for (const NotebookDescriptor &nb : notebooks()) {
+        for (const ColumnDef &c : nb.settingsColumns())
+            columns << quoted(c.name);
+        values << QStringLiteral("'%1 ASC', 0, 1, '%2', ''").arg(nb.openingSort, kCombined);
+    }
+    sql << QStringLiteral("INSERT INTO \"初始化\" (%1) VALUES (%2)")
+               .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
     return sql;
 }
 
@@ -155,16 +146,16 @@ QList<QPair<QString, QString>> indexes()
                               .arg(quoted(name), quoted(table), columns,
                                    where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)});
     };
-    for (const auto &[table, columns] : sortedColumns()) {
+    // The columns a title click sorts by (the grid's); text by its stored Chinese sort key
+    // (data/chinese_order).
+    for (const NotebookDescriptor &nb : notebooks()) {
+        const QString &table = nb.recordTable;
         add(table, QStringLiteral("group"), quoted(QStringLiteral("分组")));
         add(table, QStringLiteral("mark"), quoted(QStringLiteral("筛选")));
-        const TableDef *def = schema::table(table);
-        for (const QString &column : columns) {
-            const bool text =
-                def && std::any_of(def->columns.begin(), def->columns.end(), [&](const ColumnDef &c) {
-                    return c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText);
-                });
-            // Text sorts by its stored Chinese sort key (data/chinese_order).
+        for (const QString &column : nb.gridColumnNames()) {
+            const bool text = std::any_of(nb.columns.begin(), nb.columns.end(), [&](const ColumnDef &c) {
+                return c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText);
+            });
             const QString by = text ? QStringLiteral("key_") : QStringLiteral("by_");
             const QString key = quoted(text ? sortKeyColumn(column) : column);
             // All records in this order: the index is the order, no sorting.
@@ -184,11 +175,10 @@ QList<QPair<QString, QString>> indexes()
 
 QList<QPair<QString, QStringList>> sortedColumns()
 {
-    return {
-        {QStringLiteral("备忘录"), {QStringLiteral("日期"), QStringLiteral("标题")}},
-        {QStringLiteral("通讯录"), {QStringLiteral("姓名"), QStringLiteral("备注"), QStringLiteral("手机")}},
-        {QStringLiteral("葵花宝典"), {QStringLiteral("标题")}},
-        {QStringLiteral("网站收藏"), {QStringLiteral("网站")}}};
+    QList<QPair<QString, QStringList>> out;
+    for (const NotebookDescriptor &nb : notebooks())
+        out.append({nb.recordTable, nb.gridColumnNames()});
+    return out;
 }
 
 QString sortKeyColumn(const QString &column)

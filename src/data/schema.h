@@ -1,18 +1,12 @@
 #pragma once
 
+#include "base/notebook.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// The tables of the data file. Column types are those the program uses; they decide how
-// a stored value comes back (text, integer, boolean as 0/1, date as ISO text).
-enum class ColumnType { Text, LongText, Integer, Boolean, Date };
-
-struct ColumnDef {
-    QString name;
-    ColumnType type;
-};
-
+// The tables of the data file, derived from the notebook descriptors.
 struct TableDef {
     QString name;
     QList<ColumnDef> columns;

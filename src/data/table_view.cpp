@@ -5,7 +5,6 @@
 #include "data/database.h"
 
 #include <QDate>
-#include <sqlite3.h>
 
 namespace {
 
@@ -65,7 +64,7 @@ bool sameValue(const QVariant &a, const QVariant &b)
 } // namespace
 
 TableView::TableView(Database *db, const QString &objectName, const QString &tableName, QObject *parent)
-    : QObject(parent), m_db(db)
+    : QObject(parent), m_db(db), m_cache(kCacheLimit, kChunk)
 {
     setObjectName(objectName);
     setTableName(tableName);
@@ -125,9 +124,7 @@ void TableView::open()
     }
     m_state = State::Browse;
     m_modified = false;
-    m_current = m_ids.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_ids.isEmpty();
+    resetPosition(0, true);
     emit rowsReset();
     emit currentChanged();
     emit stateChanged();
@@ -141,9 +138,7 @@ void TableView::close()
     m_open = false;
     m_ids.clear();
     m_cache.clear();
-    m_cacheOrder.clear();
-    m_current = -1;
-    m_eof = m_bof = true;
+    resetPosition(0, true);
     m_state = State::Browse;
     emit rowsReset();
     emit currentChanged();
@@ -155,9 +150,7 @@ void TableView::refresh()
     requireOpen();
     checkBrowseMode();
     loadIds();
-    m_current = m_ids.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_ids.isEmpty();
+    resetPosition(0, true);
     emit rowsReset();
     emit currentChanged();
 }
@@ -177,19 +170,25 @@ void TableView::loadIds()
     }
     sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QString() : order + QStringLiteral(", ")) +
            QStringLiteral("rowid");
-    sqlite3_stmt *stmt = m_db->prepare(sql);
-    m_db->bind(stmt, m_filter.params);
+    Statement stmt(*m_db, sql, m_filter.params, readFailure());
     QVector<qint64> ids;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        ids.append(sqlite3_column_int64(stmt, 0));
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE)
-        throw DataError(QStringLiteral("读取数据表“%1”失败：%2").arg(m_table, m_db->lastError()));
+    while (stmt.next())
+        ids.append(stmt.int64(0));
     m_ids = std::move(ids);
     // Values may have changed behind the view (update statements): read them afresh.
     m_cache.clear();
-    m_cacheOrder.clear();
+}
+
+QString TableView::readFailure() const
+{
+    return QStringLiteral("读取数据表“%1”失败").arg(m_table);
+}
+
+void TableView::resetPosition(int index, bool atStart)
+{
+    m_current = m_ids.isEmpty() ? -1 : qBound(0, index, int(m_ids.size()) - 1);
+    m_bof = atStart || m_ids.isEmpty();
+    m_eof = m_ids.isEmpty();
 }
 
 void TableView::setCurrent(int index)
@@ -294,18 +293,6 @@ quint64 TableView::allColumns() const
     return n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
 }
 
-TableView::CachedRow &TableView::cacheEntry(qint64 id) const
-{
-    auto it = m_cache.find(id);
-    if (it == m_cache.end()) {
-        if (m_cache.capacity() < kCacheLimit + kChunk)
-            m_cache.reserve(kCacheLimit + kChunk);
-        m_cacheOrder.append(id);
-        it = m_cache.insert(id, CachedRow());
-    }
-    return *it;
-}
-
 void TableView::fetchAround(int index, quint64 columns) const
 {
     // Read the rows near the wanted one that lack any of the columns, a chunk at a time:
@@ -316,8 +303,7 @@ void TableView::fetchAround(int index, quint64 columns) const
     QVariantList params;
     params.reserve(kChunk);
     for (int i = from; i < to; ++i) {
-        auto it = m_cache.constFind(m_ids.at(i));
-        if (it == m_cache.constEnd() || (it->columns & columns) != columns)
+        if (!m_cache.find(m_ids.at(i), columns))
             params.append(m_ids.at(i));
     }
     if (params.isEmpty())
@@ -325,13 +311,7 @@ void TableView::fetchAround(int index, quint64 columns) const
     while (params.size() < kChunk)
         params.append(QVariant(qlonglong(-1)));
 
-    if (m_cache.size() + kChunk > kCacheLimit) {
-        // Drop the oldest half: what a scrolling grid left behind.
-        const int drop = int(m_cacheOrder.size()) / 2;
-        for (int i = 0; i < drop; ++i)
-            m_cache.remove(m_cacheOrder.at(i));
-        m_cacheOrder.remove(0, drop);
-    }
+    m_cache.makeRoom();
 
     QStringList names;
     QVector<int> read;
@@ -349,40 +329,32 @@ void TableView::fetchAround(int index, quint64 columns) const
     const QString sql =
         QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
             .arg(names.join(QStringLiteral(", ")), sqlIdentifier(m_table), marks.join(QLatin1Char(',')));
-    sqlite3_stmt *stmt = m_db->prepare(sql);
-    m_db->bind(stmt, params);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        CachedRow &row = cacheEntry(sqlite3_column_int64(stmt, 0));
+    Statement stmt(*m_db, sql, params, readFailure());
+    while (stmt.next()) {
+        RowCache::Row &row = m_cache.entry(stmt.int64(0));
         if (row.values.size() < width)
             row.values.resize(width);
         for (int j = 0; j < read.size(); ++j) {
             const int c = read.at(j);
-            row.values[c] = columnValue(stmt, j + 1, int(m_def->columns.at(c).type));
+            row.values[c] = stmt.value(j + 1, int(m_def->columns.at(c).type));
         }
         row.columns |= columns;
     }
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE)
-        throw DataError(QStringLiteral("读取数据表“%1”失败：%2").arg(m_table, m_db->lastError()));
 }
 
-const TableView::CachedRow &TableView::cachedRow(int index, quint64 needed, quint64 fetched) const
+const RowCache::Row &TableView::cachedRow(int index, quint64 needed, quint64 fetched) const
 {
     const qint64 id = m_ids.at(index);
-    auto it = m_cache.constFind(id);
-    if (it == m_cache.constEnd() || (it->columns & needed) != needed) {
-        fetchAround(index, fetched | needed);
-        it = m_cache.constFind(id);
-        if (it == m_cache.constEnd() || (it->columns & needed) != needed) {
-            // The row is gone from the file (deleted by another copy of the program).
-            CachedRow &gone = cacheEntry(id);
-            gone.values.resize(m_def->columns.size());
-            gone.columns |= needed;
-            return gone;
-        }
-    }
-    return *it;
+    if (const RowCache::Row *row = m_cache.find(id, needed))
+        return *row;
+    fetchAround(index, fetched | needed);
+    if (const RowCache::Row *row = m_cache.find(id, needed))
+        return *row;
+    // The row is gone from the file (deleted by another copy of the program).
+    RowCache::Row &gone = m_cache.entry(id);
+    gone.values.resize(m_def->columns.size());
+    gone.columns |= needed;
+    return gone;
 }
 
 const QVariantList &TableView::rowValues(int index) const
@@ -437,7 +409,8 @@ void TableView::setFieldAt(int column, const QVariant &value)
 {
     requireOpen();
     if (column < 0 || column >= m_def->columns.size())
-        throw DataError(QStringLiteral("数据表“%1”没有第 %2 个字段").arg(m_table).arg(column + 1));
+        throw DataError(
+            QStringLiteral("数据表“%1”没有第 %2 个字段").arg(m_table, QString::number(column + 1)));
     const ColumnDef &def = m_def->columns.at(column);
     const QVariant v = normalized(value, def.type, def.name);
     if (m_state == State::Browse)
@@ -490,56 +463,64 @@ void TableView::post()
     requireOpen();
     if (m_state == State::Browse)
         return;
-    if (m_state == State::Edit) {
-        const qint64 id = m_ids.at(m_current);
-        if (m_modified) {
-            QStringList sets;
-            QVariantList params;
-            for (int column : std::as_const(m_changed)) {
-                sets << sqlIdentifier(m_def->columns.at(column).name) + QStringLiteral(" = ?");
-                params << m_buffer.at(column);
-            }
-            params << id;
-            m_db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                           .arg(sqlIdentifier(m_table), sets.join(QStringLiteral(", "))),
-                       params);
-            cacheEntry(id) = CachedRow{m_buffer, allColumns()};
-        }
-        m_modified = false;
-        m_changed.clear();
-        setState(State::Browse);
-        emit rowChanged(m_current);
-    } else {
-        QStringList cols;
-        QStringList marks;
-        QVariantList params;
-        for (int c = 0; c < m_def->columns.size(); ++c) {
-            if (m_buffer.at(c).isNull())
-                continue;
-            cols << sqlIdentifier(m_def->columns.at(c).name);
-            marks << QStringLiteral("?");
-            params << m_buffer.at(c);
-        }
-        const QString sql = cols.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlIdentifier(m_table))
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(sqlIdentifier(m_table), cols.join(QStringLiteral(", ")),
-                                           marks.join(QStringLiteral(", ")));
-        m_db->exec(sql, params);
-        const qint64 id = sqlite3_last_insert_rowid(m_db->handle());
-        // The new row stays where it was typed, at the end, until the view is read again.
-        m_ids.append(id);
-        cacheEntry(id) = CachedRow{m_buffer, allColumns()};
-        m_current = int(m_ids.size()) - 1;
-        m_eof = m_bof = false;
-        m_modified = false;
-        m_changed.clear();
-        m_state = State::Browse;
-        emit stateChanged();
-        emit rowChanged(m_current);
-        emit currentChanged();
-    }
+    if (m_state == State::Edit)
+        postEdit();
+    else
+        postInsert();
     emit afterPost();
+}
+
+void TableView::postEdit()
+{
+    if (m_modified) {
+        const qint64 id = m_ids.at(m_current);
+        QStringList sets;
+        QVariantList params;
+        for (int column : std::as_const(m_changed)) {
+            sets << sqlIdentifier(m_def->columns.at(column).name) + QStringLiteral(" = ?");
+            params << m_buffer.at(column);
+        }
+        params << id;
+        m_db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                       .arg(sqlIdentifier(m_table), sets.join(QStringLiteral(", "))),
+                   params);
+        m_cache.entry(id) = RowCache::Row{m_buffer, allColumns()};
+    }
+    m_modified = false;
+    m_changed.clear();
+    setState(State::Browse);
+    emit rowChanged(m_current);
+}
+
+void TableView::postInsert()
+{
+    QStringList cols;
+    QStringList marks;
+    QVariantList params;
+    for (int c = 0; c < m_def->columns.size(); ++c) {
+        if (m_buffer.at(c).isNull())
+            continue;
+        cols << sqlIdentifier(m_def->columns.at(c).name);
+        marks << QStringLiteral("?");
+        params << m_buffer.at(c);
+    }
+    const QString sql = cols.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlIdentifier(m_table))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(sqlIdentifier(m_table), cols.join(QStringLiteral(", ")),
+                                       marks.join(QStringLiteral(", ")));
+    m_db->exec(sql, params);
+    const qint64 id = m_db->lastInsertRowId();
+    // The new row stays where it was typed, at the end, until the view is read again.
+    m_ids.append(id);
+    m_cache.entry(id) = RowCache::Row{m_buffer, allColumns()};
+    resetPosition(int(m_ids.size()) - 1, false);
+    m_modified = false;
+    m_changed.clear();
+    m_state = State::Browse;
+    emit stateChanged();
+    emit rowChanged(m_current);
+    emit currentChanged();
 }
 
 void TableView::cancel()
@@ -587,9 +568,7 @@ void TableView::remove()
     m_ids.remove(m_current);
     m_cache.remove(id);
     // The record after the deleted one takes its place; the last one when it was last.
-    m_current = m_ids.isEmpty() ? -1 : qMin(m_current, int(m_ids.size()) - 1);
-    m_eof = m_ids.isEmpty();
-    m_bof = m_ids.isEmpty();
+    resetPosition(m_current, false);
     emit rowsReset();
     emit currentChanged();
     emit stateChanged();
@@ -649,10 +628,8 @@ void TableView::setSort(const QString &text)
     // Keep the same record current when it is still listed.
     const qint64 id = currentRowId();
     loadIds();
-    const int index = id >= 0 ? int(m_ids.indexOf(id)) : -1;
-    m_current = index >= 0 ? index : (m_ids.isEmpty() ? -1 : 0);
-    m_bof = m_current <= 0;
-    m_eof = m_ids.isEmpty();
+    const int index = qMax(0, id >= 0 ? int(m_ids.indexOf(id)) : 0);
+    resetPosition(index, index == 0);
     emit rowsReset();
     emit currentChanged();
 }

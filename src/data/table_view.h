@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/filter.h"
+#include "data/row_cache.h"
 #include "data/schema.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -90,17 +90,16 @@ signals:
 private:
     void requireOpen() const;
     void loadIds();
+    QString readFailure() const;
     void setCurrent(int index);
-    // A cached row: the values read so far (up to the last column read), a bit per
-    // column read.
-    struct CachedRow {
-        QVariantList values;
-        quint64 columns = 0;
-    };
+    // After the list of rows changed: the row at index (clamped) is current, none when the
+    // view is empty; atStart puts the view at its beginning as well.
+    void resetPosition(int index, bool atStart);
+    void postEdit();
+    void postInsert();
     const QVariantList &rowValues(int index) const; // the whole row
     // The row with at least the needed columns; a read brings the fetched ones as well.
-    const CachedRow &cachedRow(int index, quint64 needed, quint64 fetched) const;
-    CachedRow &cacheEntry(qint64 id) const;
+    const RowCache::Row &cachedRow(int index, quint64 needed, quint64 fetched) const;
     void fetchAround(int index, quint64 columns) const;
     quint64 allColumns() const;
     void setState(State state);
@@ -125,7 +124,6 @@ private:
     QVariantList m_buffer;
     QSet<int> m_changed;
 
-    mutable QHash<qint64, CachedRow> m_cache;
-    mutable QVector<qint64> m_cacheOrder;
+    mutable RowCache m_cache;
     mutable quint64 m_shownColumns = 0; // the columns read through displayValue so far
 };

@@ -1,10 +1,11 @@
 #include "notebooks/group_dialog.h"
 
+#include "base/notebook.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
-#include "notebooks/notebook.h"
 #include "ui/bound/db_grid.h"
 #include "ui/main_window.h"
+#include "ui/run_command.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,11 +66,7 @@ TForm_fz::TForm_fz(TForm_qvr *mainWindow)
 
 void TForm_fz::run(const std::function<void()> &command)
 {
-    try {
-        command();
-    } catch (const DataError &e) {
-        QMessageBox::information(this, QStringLiteral("信息"), e.message());
-    }
+    runCommand(this, command);
 }
 
 bool TForm_fz::isAllGroupsRow() const

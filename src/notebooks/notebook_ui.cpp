@@ -4,6 +4,7 @@
 #include "data/marking.h"
 #include "data/table_view.h"
 #include "notebooks/search.h"
+#include "notebooks/title_sort.h"
 #include "ui/bound/db_combo_box.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_grid.h"
@@ -60,7 +61,7 @@ void NotebookController::focusForTyping(const QString &column)
 {
     DBGrid *g = grid();
     g->setFocus();
-    g->setSelectedColumn(int(m_nb.gridColumns.indexOf(column)));
+    g->setSelectedColumn(int(m_nb.gridColumnNames().indexOf(column)));
     records()->edit();
 }
 
@@ -109,51 +110,25 @@ void NotebookController::gridExit()
 
 void NotebookController::titleClick(int column)
 {
-    TableView *v = records();
     DBGrid *g = grid();
     if (column < 0 || column >= g->columnCount())
         column = g->selectedColumn();
-    const QString f = g->columnName(column);
-    const QString asc = f + QStringLiteral(" ASC");
-    const QString desc = f + QStringLiteral(" DESC");
-    const QString sort = v->sort();
-    if (m_nb.tipsTitleCycle) {
-        // Tips cycle through the stored order too; another sort text stays as it is.
-        if (sort.isEmpty())
-            v->setSort(asc);
-        else if (sort == asc)
-            v->setSort(desc);
-        else if (sort == desc)
-            v->setSort(QString());
-    } else {
-        v->setSort(sort == asc ? desc : asc);
-    }
+    TableView *v = records();
+    if (const std::optional<QString> sort = titlesort::nextSort(m_nb, g->columnName(column), v->sort()))
+        v->setSort(*sort);
     refreshTitleMarks();
 }
 
 void NotebookController::refreshTitleMarks()
 {
     DBGrid *g = grid();
-    const QString sort = records()->sort();
-    if (m_nb.tipsTitleCycle) {
-        // The only title is not reset first: an unknown sort text leaves it as it is.
-        const QString c = g->columnName(0);
-        if (sort == c + QStringLiteral(" ASC"))
-            g->setColumnTitle(0, c + QStringLiteral(" ▲"));
-        else if (sort == c + QStringLiteral(" DESC"))
-            g->setColumnTitle(0, c + QStringLiteral(" ▼"));
-        else if (sort.isEmpty())
-            g->setColumnTitle(0, c);
-        return;
-    }
+    QStringList columns;
     for (int i = 0; i < g->columnCount(); ++i)
-        g->setColumnTitle(i, g->columnName(i));
+        columns << g->columnName(i);
+    const QList<std::optional<QString>> titles = titlesort::titles(m_nb, columns, records()->sort());
     for (int i = 0; i < g->columnCount(); ++i) {
-        const QString c = g->columnName(i);
-        if (sort == c + QStringLiteral(" ASC"))
-            g->setColumnTitle(i, c + QStringLiteral(" ▲"));
-        else if (sort == c + QStringLiteral(" DESC"))
-            g->setColumnTitle(i, c + QStringLiteral(" ▼"));
+        if (titles.at(i))
+            g->setColumnTitle(i, *titles.at(i));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notebooks/notebook.h"
+#include "base/notebook.h"
 
 #include <QDate>
 #include <QObject>

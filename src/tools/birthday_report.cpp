@@ -106,7 +106,8 @@ BirthdayReport birthdayReport(const QString &birthdayText, const QString &name, 
     const QDate birth(y, m, d);
     if (y < 1 || y > 9999 || !birth.isValid())
         return {BirthdayReport::Kind::Error,
-                QStringLiteral("“%1-%2-%3”不是有效的日期。").arg(y).arg(m).arg(d)};
+                QStringLiteral("“%1-%2-%3”不是有效的日期。")
+                    .arg(QString::number(y), QString::number(m), QString::number(d))};
     if (birth > today)
         return {};
 
@@ -122,11 +123,8 @@ BirthdayReport birthdayReport(const QString &birthdayText, const QString &name, 
             QStringLiteral(" 周岁") + QString::number(fullYears) + QStringLiteral(" 虚岁") +
             QString::number(traditionalAge) + crlf;
     text += QStringLiteral("%1-%2-%3─%4=%5天")
-                .arg(y)
-                .arg(m)
-                .arg(d)
-                .arg(today.toString(QStringLiteral("yyyy-MM-dd")))
-                .arg(daysLived) +
+                .arg(QString::number(y), QString::number(m), QString::number(d),
+                     today.toString(QStringLiteral("yyyy-MM-dd")), QString::number(daysLived)) +
             crlf;
     for (const Rhythm &rhythm : kRhythms)
         text += rhythmLine(rhythm, daysLived) + crlf;

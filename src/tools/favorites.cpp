@@ -1,8 +1,8 @@
 #include "tools/favorites.h"
 
 #include "app/app_settings.h"
+#include "data/data_error.h"
 #include "tools/text_files.h"
-#include "tools/tool_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +60,7 @@ QString readExisting(const QString &filePath)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw ToolError(cannotCreateFileMessage(filePath, file.errorString()));
+        throw DataError(cannotCreateFileMessage(filePath, file.errorString()));
     return fromLocaleBytes(file.readAll());
 }
 

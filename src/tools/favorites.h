@@ -18,7 +18,7 @@ QString shcj_lujing(const AppSettings &settings);
 // line as it was, so a browser's own entries survive; a missing section or key is added.
 // Lines end with CR LF, the text is in the locale's encoding, and the file is replaced
 // in one rename. A line break inside `url` is dropped: it would add lines to the file.
-// Throws a ToolError naming the file.
+// Throws a DataError naming the file.
 void writeInternetShortcut(const QString &filePath, const QString &url);
 
 // How the export names the folder of a site.
@@ -48,7 +48,7 @@ struct ShortcutTarget {
     bool operator==(const ShortcutTarget &) const = default;
 };
 
-// The target of one site, or nothing when its flag is not true. Throws a ToolError
+// The target of one site, or nothing when its flag is not true. Throws a DataError
 // naming the file when the site's name (or, for GroupName folders, its group's name)
 // cannot be a file name, so nothing is written outside the favourites folder. A group
 // without a name falls back to its number.
@@ -61,5 +61,5 @@ QList<ShortcutTarget> planFavoritesExport(const QList<SiteEntry> &sites, const Q
                                           FavoritesFolderNaming naming);
 
 // Creates the group folder when it is missing (one level only; a failure shows in the
-// write that follows) and writes the shortcut. Throws a ToolError naming the file.
+// write that follows) and writes the shortcut. Throws a DataError naming the file.
 void writeFavoritesShortcut(const ShortcutTarget &target);

@@ -1,6 +1,6 @@
 #include "tools/text_files.h"
 
-#include "tools/tool_error.h"
+#include "data/data_error.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -56,7 +56,7 @@ QString safeFilePath(const QString &folder, const QString &fileName)
         path += QLatin1Char('/');
     path += fileName;
     if (!isSafeFileName(fileName))
-        throw ToolError(cannotCreateFileMessage(path, QStringLiteral("文件名、目录名或卷标语法不正确。")));
+        throw DataError(cannotCreateFileMessage(path, QStringLiteral("文件名、目录名或卷标语法不正确。")));
     return path;
 }
 
@@ -97,16 +97,16 @@ void writeFileAtomically(const QString &filePath, const QByteArray &bytes)
 {
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
-        throw ToolError(cannotCreateFileMessage(filePath, file.errorString()));
+        throw DataError(cannotCreateFileMessage(filePath, file.errorString()));
     // The device buffers; a failure may only show when the buffer goes out, and the
     // commit does not report that, so push it out first and check.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw ToolError(cannotCreateFileMessage(filePath, reason));
+        throw DataError(cannotCreateFileMessage(filePath, reason));
     }
     if (!file.commit())
-        throw ToolError(cannotCreateFileMessage(filePath, file.errorString()));
+        throw DataError(cannotCreateFileMessage(filePath, file.errorString()));
 }
 
 QString cannotCreateFileMessage(const QString &filePath, const QString &reason)

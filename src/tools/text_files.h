@@ -13,7 +13,7 @@
 bool isSafeFileName(const QString &name);
 
 // `folder` (empty for the current working folder) joined with `fileName`. Throws a
-// ToolError naming the file when the name is not safe, so a record's text can never
+// DataError naming the file when the name is not safe, so a record's text can never
 // reach outside the folder.
 QString safeFilePath(const QString &folder, const QString &fileName);
 
@@ -26,7 +26,7 @@ QByteArray toLocaleBytes(const QString &text);
 QString fromLocaleBytes(const QByteArray &bytes);
 
 // Replaces the file's contents with `bytes` through a temporary file in the same folder
-// and one rename, so a failure leaves the old file as it was. Throws a ToolError naming
+// and one rename, so a failure leaves the old file as it was. Throws a DataError naming
 // the file.
 void writeFileAtomically(const QString &filePath, const QByteArray &bytes);
 

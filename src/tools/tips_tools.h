@@ -8,11 +8,11 @@
 QString firstLine(const QString &text);
 
 // The path of a note's text file: title + ".txt" in `folder` (empty for the current
-// working folder). Throws a ToolError naming the file when the title would make it
+// working folder). Throws a DataError naming the file when the title would make it
 // anything but a file in that folder.
 QString tipsFilePath(const QString &folder, const QString &title);
 
 // Writes the note's text to title + ".txt" in `folder`, replacing the file: every line
 // break as CR LF, the locale's encoding, no byte-order mark, nothing added at the end.
-// Returns the path written. Throws a ToolError naming the file.
+// Returns the path written. Throws a DataError naming the file.
 QString writeTipsFile(const QString &folder, const QString &title, const QString &text);

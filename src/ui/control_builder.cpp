@@ -200,10 +200,25 @@ void buildControls(QWidget *window, const std::function<TableView *(const QStrin
         if (s.parent.isEmpty() && s.kind != ControlKind::PageControl)
             built.value(s.name)->raise();
     }
-    for (qsizetype i = 1; i < tabOrder().size(); ++i)
-        QWidget::setTabOrder(built.value(tabOrder().at(i - 1)), built.value(tabOrder().at(i)));
-    for (const QString &name : selectAllOnDoubleClick()) {
-        QWidget *w = built.value(name);
+    QStringList chain;
+    for (const ControlSpec &s : mainWindowControls()) {
+        if (s.tabStop && !s.parent.isEmpty() && s.tabAfter.isEmpty())
+            chain << s.name;
+    }
+    for (const ControlSpec &s : mainWindowControls()) {
+        if (s.tabStop && !s.tabAfter.isEmpty())
+            chain.insert(chain.indexOf(s.tabAfter) + 1, s.name);
+    }
+    for (const ControlSpec &s : mainWindowControls()) {
+        if (s.tabStop && s.parent.isEmpty())
+            chain << s.name;
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(built.value(chain.at(i - 1)), built.value(chain.at(i)));
+    for (const ControlSpec &s : mainWindowControls()) {
+        if (!s.selectAll)
+            continue;
+        QWidget *w = built.value(s.name);
         if (auto *edit = qobject_cast<DBEdit *>(w))
             edit->setSelectAllOnDoubleClick(true);
         else if (auto *memo = qobject_cast<DBMemo *>(w))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/notebook.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,34 @@ struct ControlSpec {
     LinkLook link = LinkLook::None;
     bool clickable = false; // a label that reports clicks (ClickLabel)
     bool handCursor = false;
+    bool selectAll = false; // a double-click selects the whole text
+    // Whether Tab visits the control: in the order of the rows, each notebook page in turn
+    // and the top row last; tabAfter names the control it follows instead.
+    bool tabStop = false;
+    QString tabAfter;
+};
+
+// A notebook page's tool row and grid: the places as the window opens and what the resize
+// layout needs. Every page has the same chain of controls, named after its notebook.
+struct ToolRow {
+    NotebookId id;
+    QString searchLabel; // named irregularly on the Memos page
+    // Places as the window opens.
+    int selectorW, buttonX, buttonW, pickerLabelX, pickerX, pickerW, searchLabelX, fieldX, fieldW, includesX,
+        lineX, lineW, gridW, gridH;
+    // Widths the resize layout gives below a client width of 740 (narrow) and from it on.
+    int selectorNarrow, selectorWide, buttonNarrow, buttonWide;
+    // The controls between the save button and the group picker (Memos: 天数 and its box).
+    QString extraLabel{}, extraBox{};
+    int extraBoxNarrow = 0, extraBoxWide = 0;
+    // What stands right of the grid, and what the layout leaves to its right and below.
+    QString rightPart;
+    int rightMargin, rightPartHeightCut;
+
+    // Labels of the row, named after the notebook.
+    QString groupLabel() const;
+    QString pickerLabel() const;
+    QString includesLabel() const;
 };
 
 struct GridColumnSpec {
@@ -51,13 +81,12 @@ struct GridColumnSpec {
     QString title;
 };
 
+// The row of a control, or null for a name the table does not hold.
+const ControlSpec *controlSpec(const QString &name);
 const QList<ControlSpec> &mainWindowControls();
 const QList<GridColumnSpec> &gridColumns();
+const ToolRow &toolRow(NotebookId id);
 
-// The seven large text areas, in the order they take the font.
+// The seven large text areas (FontRole::LargeArea), which share the chosen font and word
+// wrap.
 const QStringList &largeTextAreas();
-// Controls whose whole text a double-click selects.
-const QStringList &selectAllOnDoubleClick();
-// The order in which Tab visits the window's controls: each notebook page in turn (the
-// Contacts inner pages after its grid), then the top row.
-const QStringList &tabOrder();

@@ -4,9 +4,9 @@
 #include "app/clock.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
-#include "tools/tool_error.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_grid.h"
 #include "ui/bound/db_lookup_combo_box.h"
@@ -17,6 +17,7 @@
 #include "ui/menu_style.h"
 #include "ui/program_icon.h"
 #include "ui/resize_layout.h"
+#include "ui/run_command.h"
 #include "ui/tools_button.h"
 
 #include <QAction>
@@ -41,27 +42,24 @@ constexpr int kMinHeight = 309;
 
 // The fifteen views in the order they open: name, table, preset filter.
 struct ViewSpec {
-    const char *name;
-    const char *table;
-    bool namedGroupsOnly;
+    QString name;
+    QString table;
+    bool namedGroupsOnly = false;
 };
-constexpr ViewSpec kViews[] = {
-    {"ADOTable_yhb", "用户表", false},
-    {"ADOTable_chshh", "初始化", false},
-    {"ADOTable_fz", "备忘录分组", false},
-    {"ADOTable_bwl", "备忘录", false},
-    {"ADOTable_bwlfz", "备忘录分组", false},
-    {"ADOTable_bwlzhdfz", "备忘录分组", true},
-    {"ADOTable_txl", "通讯录", false},
-    {"ADOTable_txlfz", "通讯录分组", false},
-    {"ADOTable_txlzhdfz", "通讯录分组", true},
-    {"ADOTable_khbd", "葵花宝典", false},
-    {"ADOTable_khbdfz", "葵花宝典分组", false},
-    {"ADOTable_khbdzhdfz", "葵花宝典分组", true},
-    {"ADOTable_sites", "网站收藏", false},
-    {"ADOTable_sitesfz", "网站收藏分组", false},
-    {"ADOTable_siteszhdfz", "网站收藏分组", true},
-};
+
+const QList<ViewSpec> &views()
+{
+    static const QList<ViewSpec> all = [] {
+        QList<ViewSpec> v = {{QStringLiteral("ADOTable_yhb"), schema::userTable},
+                             {kSettingsRow, schema::settingsTable},
+                             {QStringLiteral("ADOTable_fz"), notebook(NotebookId::Memos).groupTable}};
+        for (const NotebookDescriptor &nb : notebooks())
+            v << ViewSpec{nb.recordView, nb.recordTable} << ViewSpec{nb.selectorList, nb.groupTable}
+              << ViewSpec{nb.pickerList, nb.groupTable, true};
+        return v;
+    }();
+    return all;
+}
 
 template <class T> T *child(const QWidget *w, const char *name)
 {
@@ -125,22 +123,13 @@ QString TForm_qvr::captionFor(const QDate &date)
 
 bool TForm_qvr::runCommand(const std::function<void()> &command)
 {
-    try {
-        command();
-        return true;
-    } catch (const DataError &e) {
-        QMessageBox::information(this, QStringLiteral("信息"), e.message());
-    } catch (const ToolError &e) {
-        QMessageBox::information(this, QStringLiteral("信息"), e.message());
-    }
-    return false;
+    return ::runCommand(this, command);
 }
 
 void TForm_qvr::createViews()
 {
-    for (const ViewSpec &entry : kViews) {
-        auto *v =
-            new TableView(m_db.get(), QString::fromUtf8(entry.name), QString::fromUtf8(entry.table), this);
+    for (const ViewSpec &entry : views()) {
+        auto *v = new TableView(m_db.get(), entry.name, entry.table, this);
         if (entry.namedGroupsOnly)
             v->setFilter(QStringLiteral("分组<>'全部'"));
     }
@@ -210,69 +199,43 @@ void TForm_qvr::connectControls()
             &TForm_qvr::CheckBox_zdhhClick);
     connect(child<QCheckBox>(this, "CheckBox_qm"), &QCheckBox::toggled, this, &TForm_qvr::CheckBox_qmClick);
     const std::pair<const char *, void (TForm_qvr::*)()> buttons[] = {
-        {"Button_fz", &TForm_qvr::Button_fzClick},
-        {"Button_zt", &TForm_qvr::Button_ztClick},
-        {"Button_ys", &TForm_qvr::Button_ysClick},
-        {"Button_yh", &TForm_qvr::Button_yhClick},
-        {"Button_mm", &TForm_qvr::Button_mmClick},
-        {"Button_lk", &TForm_qvr::Button_lkClick},
-        {"Button_gy", &TForm_qvr::Button_gyClick},
-        {"Button_tch", &TForm_qvr::Button_tchClick},
-        {"Button_bwlzj", &TForm_qvr::Button_bwlzjClick},
-        {"Button_txlzj", &TForm_qvr::Button_txlzjClick},
-        {"Button_khbdzj", &TForm_qvr::Button_khbdzjClick},
-        {"Button_siteszj", &TForm_qvr::Button_siteszjClick},
-        {"Button_bwlshch", &TForm_qvr::Button_bwlshchClick},
-        {"Button_txlshch", &TForm_qvr::Button_txlshchClick},
-        {"Button_khbdshch", &TForm_qvr::Button_khbdshchClick},
-        {"Button_sitesshch", &TForm_qvr::Button_sitesshchClick},
-        {"Button_bwlbc", &TForm_qvr::Button_bwlbcClick},
-        {"Button_txlbc", &TForm_qvr::Button_txlbcClick},
-        {"Button_khbdbc", &TForm_qvr::Button_khbdbcClick},
-        {"Button_sitesbc", &TForm_qvr::Button_sitesbcClick},
+        {"Button_fz", &TForm_qvr::Button_fzClick}, {"Button_zt", &TForm_qvr::Button_ztClick},
+        {"Button_ys", &TForm_qvr::Button_ysClick}, {"Button_yh", &TForm_qvr::Button_yhClick},
+        {"Button_mm", &TForm_qvr::Button_mmClick}, {"Button_lk", &TForm_qvr::Button_lkClick},
+        {"Button_gy", &TForm_qvr::Button_gyClick}, {"Button_tch", &TForm_qvr::Button_tchClick},
     };
     for (const auto &[name, slot] : buttons)
         connect(child<QPushButton>(this, name), &QPushButton::clicked, this, slot);
 
-    using Slot = void (TForm_qvr::*)();
-    using TitleSlot = void (TForm_qvr::*)(int);
-    struct NotebookSlots {
-        Slot exit;
-        TitleSlot title;
-        Slot selector, picker, searchClick, searchKey, afterPost;
-    };
-    const NotebookSlots handlers[] = {
-        {&TForm_qvr::DBGrid_bwl_bgExit, &TForm_qvr::DBGrid_bwl_bgTitleClick,
-         &TForm_qvr::DBLookupComboBox_bwlfzClick, &TForm_qvr::DBLookupComboBox_bwlzhdfzClick,
-         &TForm_qvr::DBEdit_bwl_ssnrClick, &TForm_qvr::DBEdit_bwl_ssnrKeyPress,
-         &TForm_qvr::ADOTable_bwlAfterPost},
-        {&TForm_qvr::DBGrid_txl_bgExit, &TForm_qvr::DBGrid_txl_bgTitleClick,
-         &TForm_qvr::DBLookupComboBox_txlfzClick, &TForm_qvr::DBLookupComboBox_txlzhdfzClick,
-         &TForm_qvr::DBEdit_txl_ssnrClick, &TForm_qvr::DBEdit_txl_ssnrKeyPress,
-         &TForm_qvr::ADOTable_txlAfterPost},
-        {&TForm_qvr::DBGrid_khbd_bgExit, &TForm_qvr::DBGrid_khbd_bgTitleClick,
-         &TForm_qvr::DBLookupComboBox_khbdfzClick, &TForm_qvr::DBLookupComboBox_khbdzhdfzClick,
-         &TForm_qvr::DBEdit_khbd_ssnrClick, &TForm_qvr::DBEdit_khbd_ssnrKeyPress,
-         &TForm_qvr::ADOTable_khbdAfterPost},
-        {&TForm_qvr::DBGrid_sites_bgExit, &TForm_qvr::DBGrid_sites_bgTitleClick,
-         &TForm_qvr::DBLookupComboBox_sitesfzClick, &TForm_qvr::DBLookupComboBox_siteszhdfzClick,
-         &TForm_qvr::DBEdit_sites_ssnrClick, &TForm_qvr::DBEdit_sites_ssnrKeyPress,
-         &TForm_qvr::ADOTable_sitesAfterPost},
-    };
-    for (const NotebookDescriptor &nb : notebooks()) {
-        const NotebookSlots &s = handlers[int(nb.id)];
-        auto *grid = findChild<DBGrid *>(nb.grid);
-        connect(grid, &DBGrid::exited, this, s.exit);
-        connect(grid, &DBGrid::titleClicked, this, s.title);
-        connect(findChild<DBLookupComboBox *>(nb.groupSelector), &DBLookupComboBox::clicked, this,
-                s.selector);
-        connect(findChild<DBLookupComboBox *>(nb.groupPicker), &DBLookupComboBox::clicked, this, s.picker);
-        auto *line = findChild<DBEdit *>(nb.searchLine);
-        connect(line, &DBEdit::clicked, this, s.searchClick);
-        connect(line, &QLineEdit::returnPressed, this, s.searchKey);
-        connect(view(nb.recordView), &TableView::afterPost, this, s.afterPost);
+    // Every notebook page's controls run its controller's commands, the same way the
+    // named handlers (Button_bwlzjClick, ...) do.
+    for (NotebookController *nb : m_notebooks) {
+        const NotebookDescriptor &d = nb->descriptor();
+        const auto run = [this, nb](void (*command)(NotebookController *)) {
+            return [this, nb, command] { runCommand([nb, command] { command(nb); }); };
+        };
+        connect(findChild<QPushButton *>(d.addButton), &QPushButton::clicked, this,
+                run([](NotebookController *c) { c->add(); }));
+        connect(findChild<QPushButton *>(d.deleteButton), &QPushButton::clicked, this,
+                run([](NotebookController *c) { c->remove(); }));
+        connect(findChild<QPushButton *>(d.saveButton), &QPushButton::clicked, this,
+                run([](NotebookController *c) { c->save(); }));
+        auto *grid = findChild<DBGrid *>(d.grid);
+        connect(grid, &DBGrid::exited, this, run([](NotebookController *c) { c->gridExit(); }));
+        connect(grid, &DBGrid::titleClicked, this,
+                [this, nb](int column) { runCommand([nb, column] { nb->titleClick(column); }); });
+        connect(findChild<DBLookupComboBox *>(d.groupSelector), &DBLookupComboBox::clicked, this,
+                run([](NotebookController *c) { c->applyGroupView(); }));
+        connect(findChild<DBLookupComboBox *>(d.groupPicker), &DBLookupComboBox::clicked, this,
+                run([](NotebookController *c) { c->pickGroup(); }));
+        auto *line = findChild<DBEdit *>(d.searchLine);
+        connect(line, &DBEdit::clicked, this, run([](NotebookController *c) { c->search(); }));
+        connect(line, &QLineEdit::returnPressed, this, run([](NotebookController *c) { c->search(); }));
+        connect(nb->records(), &TableView::afterPost, this,
+                run([](NotebookController *c) { c->afterPost(); }));
     }
 
+    using Slot = void (TForm_qvr::*)();
     const std::pair<const char *, Slot> labels[] = {
         {"Label_bwl_tsh", &TForm_qvr::Label_bwl_tshClick},
         {"Label_sites_wzh", &TForm_qvr::Label_sites_wzhClick},
@@ -297,8 +260,8 @@ void TForm_qvr::connectControls()
 void TForm_qvr::closeConnection()
 {
     // Views close before the connection they read through.
-    for (const ViewSpec &entry : kViews)
-        view(QString::fromUtf8(entry.name))->close();
+    for (const ViewSpec &entry : views())
+        view(entry.name)->close();
     m_db->close();
 }
 
@@ -307,8 +270,8 @@ void TForm_qvr::FormCreate()
     // Closed at start; after a compaction the views open on the new file.
     closeConnection();
     m_db->open(m_dataFilePath, m_settings->dataFilePassword());
-    for (const ViewSpec &entry : kViews)
-        view(QString::fromUtf8(entry.name))->open();
+    for (const ViewSpec &entry : views())
+        view(entry.name)->open();
     restoreWindow();
     // A hidden window gets no resize events; its first sizing is laid out here.
     FormResize();
@@ -493,22 +456,10 @@ void TForm_qvr::CheckBox_qmClick()
 
 void TForm_qvr::menu_bcClick()
 {
-    switch (child<QTabWidget>(this, "Page")->currentIndex()) {
-    case 0:
-        Button_bwlbcClick();
-        break;
-    case 1:
-        Button_txlbcClick();
-        break;
-    case 2:
-        Button_khbdbcClick();
-        break;
-    case 3:
-        Button_sitesbcClick();
-        break;
-    default:
-        break;
-    }
+    // The pages stand in the order of the notebooks.
+    const int page = child<QTabWidget>(this, "Page")->currentIndex();
+    if (page >= 0 && page < int(m_notebooks.size()))
+        runCommand([this, page] { m_notebooks.at(page)->save(); });
 }
 
 void TForm_qvr::Button_tchClick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notebooks/notebook.h"
+#include "base/notebook.h"
 #include "ui/font_settings.h"
 #include "ui/resize_layout.h"
 

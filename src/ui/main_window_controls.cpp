@@ -1,6 +1,8 @@
 #include "ui/controls.h"
 
-#include "notebooks/notebook.h"
+#include "base/notebook.h"
+
+#include <QHash>
 
 namespace {
 
@@ -48,6 +50,7 @@ ControlSpec control(const char *name, K kind, const char *parent, int x, int y, 
     s.y = y;
     s.w = w;
     s.h = h;
+    s.tabStop = kind != K::PageControl && kind != K::TabSheet;
     return s;
 }
 
@@ -86,15 +89,35 @@ ControlSpec pick(const char *name, K kind, const char *parent, int x, int y, int
     return s;
 }
 
+ControlSpec selectingAll(ControlSpec s)
+{
+    s.selectAll = true;
+    return s;
+}
+
+// The 空间 box opens the address on a click, so a double-click keeps its own meaning.
+ControlSpec clickOnly(ControlSpec s)
+{
+    s.selectAll = false;
+    return s;
+}
+
+ControlSpec tabAfter(ControlSpec s, const char *before)
+{
+    s.tabAfter = QString::fromUtf8(before);
+    return s;
+}
+
 ControlSpec box(const char *name, const char *parent, int x, int y, int w, int h, const char *column)
 {
-    return bound(name, K::OneLineBox, parent, x, y, w, h, "ADOTable_txl", column, FontRole::BoxLarge);
+    return selectingAll(
+        bound(name, K::OneLineBox, parent, x, y, w, h, "ADOTable_txl", column, FontRole::BoxLarge));
 }
 
 ControlSpec area(const char *name, const char *parent, int x, int y, int w, int h, const char *view,
                  const char *column)
 {
-    return bound(name, K::LargeArea, parent, x, y, w, h, view, column, FontRole::LargeArea);
+    return selectingAll(bound(name, K::LargeArea, parent, x, y, w, h, view, column, FontRole::LargeArea));
 }
 
 QStringList words(const char *text)
@@ -102,45 +125,139 @@ QStringList words(const char *text)
     return QString::fromUtf8(text).split(QLatin1Char('|'));
 }
 
-// The places of a notebook page's tool row and grid; every page has the same chain of
-// controls, named after its notebook.
-struct ToolRow {
-    const char *page;
-    const char *searchLabel; // named irregularly on the Memos page
-    int selectorW, buttonX, buttonW, pickerLabelX, pickerX, pickerW, searchLabelX, fieldX, fieldW, includesX,
-        lineX, lineW, gridW, gridH;
-};
-
-void addToolRow(QList<ControlSpec> &c, const NotebookDescriptor &nb, const ToolRow &r,
-                const QList<ControlSpec> &afterButtons = {})
+QList<ToolRow> makeToolRows()
 {
-    const QByteArray a = nb.abbr.toUtf8();
+    return {
+        {.id = NotebookId::Memos,
+         .searchLabel = "Label_bwlss",
+         .selectorW = 92,
+         .buttonX = 126,
+         .buttonW = 46,
+         .pickerLabelX = 360,
+         .pickerX = 386,
+         .pickerW = 91,
+         .searchLabelX = 487,
+         .fieldX = 513,
+         .fieldW = 60,
+         .includesX = 576,
+         .lineX = 603,
+         .lineW = 138,
+         .gridW = 352,
+         .gridH = 643,
+         .selectorNarrow = 47,
+         .selectorWide = 64,
+         .buttonNarrow = 30,
+         .buttonWide = 46,
+         .extraLabel = "Label_bwl_tsh",
+         .extraBox = "SpinEdit_bwltsh",
+         .extraBoxNarrow = 40,
+         .extraBoxWide = 49,
+         .rightPart = "DBMemo_bwl_nr",
+         .rightMargin = 10,
+         .rightPartHeightCut = 58},
+        {.id = NotebookId::Contacts,
+         .searchLabel = "Label_txl_ss",
+         .selectorW = 100,
+         .buttonX = 134,
+         .buttonW = 53,
+         .pickerLabelX = 304,
+         .pickerX = 330,
+         .pickerW = 105,
+         .searchLabelX = 446,
+         .fieldX = 474,
+         .fieldW = 72,
+         .includesX = 549,
+         .lineX = 576,
+         .lineW = 134,
+         .gridW = 295,
+         .gridH = 634,
+         .selectorNarrow = 47,
+         .selectorWide = 92,
+         .buttonNarrow = 40,
+         .buttonWide = 46,
+         .rightPart = "PageControl_txl",
+         .rightMargin = 8,
+         .rightPartHeightCut = 56},
+        {.id = NotebookId::Tips,
+         .searchLabel = "Label_khbd_ss",
+         .selectorW = 118,
+         .buttonX = 154,
+         .buttonW = 44,
+         .pickerLabelX = 298,
+         .pickerX = 325,
+         .pickerW = 118,
+         .searchLabelX = 454,
+         .fieldX = 480,
+         .fieldW = 48,
+         .includesX = 531,
+         .lineX = 558,
+         .lineW = 131,
+         .gridW = 288,
+         .gridH = 634,
+         .selectorNarrow = 72,
+         .selectorWide = 92,
+         .buttonNarrow = 40,
+         .buttonWide = 46,
+         .rightPart = "DBMemo_khbd_nr",
+         .rightMargin = 10,
+         .rightPartHeightCut = 58},
+        {.id = NotebookId::Sites,
+         .searchLabel = "Label_sites_ss",
+         .selectorW = 96,
+         .buttonX = 131,
+         .buttonW = 53,
+         .pickerLabelX = 303,
+         .pickerX = 330,
+         .pickerW = 95,
+         .searchLabelX = 436,
+         .fieldX = 462,
+         .fieldW = 48,
+         .includesX = 513,
+         .lineX = 539,
+         .lineW = 156,
+         .gridW = 292,
+         .gridH = 634,
+         .selectorNarrow = 72,
+         .selectorWide = 92,
+         .buttonNarrow = 40,
+         .buttonWide = 46,
+         .rightPart = "DBMemo_sites_nr",
+         .rightMargin = 10,
+         .rightPartHeightCut = 83},
+    };
+}
+
+void addToolRow(QList<ControlSpec> &c, NotebookId id, const QList<ControlSpec> &afterButtons = {})
+{
+    const NotebookDescriptor &nb = notebook(id);
+    const ToolRow &r = toolRow(id);
+    const QByteArray page = nb.page.toUtf8();
+    const char *p = page.constData();
     const QByteArray selector = nb.groupSelector.toUtf8(), picker = nb.groupPicker.toUtf8();
     const QByteArray fieldList = nb.searchFieldList.toUtf8(), line = nb.searchLine.toUtf8();
     const QByteArray grid = nb.grid.toUtf8(), records = nb.recordView.toUtf8();
     const QByteArray group = nb.settingsGroup().toUtf8(), field = nb.settingsSearchField().toUtf8();
     const QByteArray text = nb.settingsSearchText().toUtf8();
     const QByteArray selectorList = nb.selectorList.toUtf8(), pickerList = nb.pickerList.toUtf8();
-    const QByteArray groupLabel = "Label_" + a + "_fz", pickerLabel = "Label_" + a + "zhd";
-    const QByteArray includesLabel = "Label_" + a + "bh";
+    const QByteArray groupLabel = r.groupLabel().toUtf8(), pickerLabel = r.pickerLabel().toUtf8();
+    const QByteArray includesLabel = r.includesLabel().toUtf8(), searchLabel = r.searchLabel.toUtf8();
     const QByteArray add = nb.addButton.toUtf8(), remove = nb.deleteButton.toUtf8(),
                      save = nb.saveButton.toUtf8();
-    c << label(groupLabel, r.page, "分组", 6, 5)
-      << lookup(selector, K::GroupSelector, r.page, 32, 2, r.selectorW, 20, "ADOTable_chshh", group,
-                selectorList)
-      << button(add, r.page, "增加", r.buttonX, 0, r.buttonW, 23)
-      << button(remove, r.page, "删除", r.buttonX + r.buttonW + 1, 0, r.buttonW, 23)
-      << button(save, r.page, "保存", r.buttonX + 2 * (r.buttonW + 1), 0, r.buttonW, 23);
+    c << label(groupLabel, p, "分组", 6, 5)
+      << lookup(selector, K::GroupSelector, p, 32, 2, r.selectorW, 20, "ADOTable_chshh", group, selectorList)
+      << button(add, p, "增加", r.buttonX, 0, r.buttonW, 23)
+      << button(remove, p, "删除", r.buttonX + r.buttonW + 1, 0, r.buttonW, 23)
+      << button(save, p, "保存", r.buttonX + 2 * (r.buttonW + 1), 0, r.buttonW, 23);
     c << afterButtons;
-    c << label(pickerLabel, r.page, "分组", r.pickerLabelX, 5)
-      << lookup(picker, K::GroupPicker, r.page, r.pickerX, 2, r.pickerW, 20, records, "分组", pickerList)
-      << label(r.searchLabel, r.page, "搜索", r.searchLabelX, 5);
+    c << label(pickerLabel, p, "分组", r.pickerLabelX, 5)
+      << lookup(picker, K::GroupPicker, p, r.pickerX, 2, r.pickerW, 20, records, "分组", pickerList)
+      << label(searchLabel, p, "搜索", r.searchLabelX, 5);
     ControlSpec list =
-        bound(fieldList, K::SearchFieldList, r.page, r.fieldX, 1, r.fieldW, 20, "ADOTable_chshh", field);
+        bound(fieldList, K::SearchFieldList, p, r.fieldX, 1, r.fieldW, 20, "ADOTable_chshh", field);
     list.items = nb.searchItems;
-    c << list << label(includesLabel, r.page, "包含", r.includesX, 5)
-      << bound(line, K::SearchLine, r.page, r.lineX, 2, r.lineW, 20, "ADOTable_chshh", text)
-      << bound(grid, K::Grid, r.page, -1, 26, r.gridW, r.gridH, records, "");
+    c << list << label(includesLabel, p, "包含", r.includesX, 5)
+      << selectingAll(bound(line, K::SearchLine, p, r.lineX, 2, r.lineW, 20, "ADOTable_chshh", text))
+      << bound(grid, K::Grid, p, -1, 26, r.gridW, r.gridH, records, "");
 }
 
 QList<ControlSpec> makeControls()
@@ -164,26 +281,20 @@ QList<ControlSpec> makeControls()
       << button("Button_tch", "", "退出", 888, 1, 43, 21, "退出系统");
 
     c << control("Page", K::PageControl, "", 1, 4, 935, 697);
-    for (auto [name, caption] :
-         {std::pair{"TabSheet_bwl", "备忘录"}, std::pair{"TabSheet_txl", "通讯录"},
-          std::pair{"TabSheet_khbd", "葵花宝典"}, std::pair{"TabSheet_wzhshc", "网站收藏"}}) {
-        ControlSpec s = control(name, K::TabSheet, "Page", 0, 0, -1, -1);
-        s.caption = QString::fromUtf8(caption);
+    for (const NotebookDescriptor &nb : notebooks()) {
+        ControlSpec s = control(nb.page.toUtf8(), K::TabSheet, "Page", 0, 0, -1, -1);
+        s.caption = nb.recordTable;
         c << s;
     }
 
     // 备忘录
-    addToolRow(
-        c, notebook(NotebookId::Memos),
-        {"TabSheet_bwl", "Label_bwlss", 92, 126, 46, 360, 386, 91, 487, 513, 60, 576, 603, 138, 352, 643},
-        {label("Label_bwl_tsh", "TabSheet_bwl", "天数", 275, 5, "用模板生成", LinkLook::None, true),
-         control("SpinEdit_bwltsh", K::SpinEdit, "TabSheet_bwl", 302, 1, 49, 21)});
+    addToolRow(c, NotebookId::Memos,
+               {label("Label_bwl_tsh", "TabSheet_bwl", "天数", 275, 5, "用模板生成", LinkLook::None, true),
+                control("SpinEdit_bwltsh", K::SpinEdit, "TabSheet_bwl", 302, 1, 49, 21)});
     c << area("DBMemo_bwl_nr", "TabSheet_bwl", 362, 26, 563, 634, "ADOTable_bwl", "内容");
 
     // 通讯录
-    addToolRow(
-        c, notebook(NotebookId::Contacts),
-        {"TabSheet_txl", "Label_txl_ss", 100, 134, 53, 304, 330, 105, 446, 474, 72, 549, 576, 134, 295, 634});
+    addToolRow(c, NotebookId::Contacts);
     c << control("PageControl_txl", K::PageControl, "TabSheet_txl", 297, 25, 627, 645);
     for (auto [name, caption] : {std::pair{"TabSheet_gr", "个人"}, std::pair{"TabSheet_jt", "家庭"},
                                  std::pair{"TabSheetgs", "公司"}}) {
@@ -205,9 +316,11 @@ QList<ControlSpec> makeControls()
       << pick("DBComboBox_gr_hf", K::PickList, gr, 406, 0, 42, 22, "ADOTable_txl", "婚否",
               words("　|未婚|已婚|离异|丧偶"), FontRole::BoxLarge)
       << link("Label_gr_shr", gr, "生日", 5, 31, "查看三节律", LinkLook::Green)
-      << box("DBMemo_gr_shr", gr, 33, 27, 78, 21, "生日") << label("Label_gr_shj", gr, "手机", 245, 31)
-      << box("DBMemo_gr_shj", gr, 261, 27, 107, 21, "手机") << label("Label_gr_tx", gr, "腾讯", 463, 31)
-      << box("DBMemo_gr_tx", gr, 493, 27, 107, 21, "腾讯") << label("Label_gr_xl", gr, "学历", 5, 57)
+      << tabAfter(box("DBMemo_gr_shr", gr, 33, 27, 78, 21, "生日"), "DBMemo_gr_xm")
+      << label("Label_gr_shj", gr, "手机", 245, 31) << box("DBMemo_gr_shj", gr, 261, 27, 107, 21, "手机")
+      << label("Label_gr_tx", gr, "腾讯", 463, 31)
+      << tabAfter(box("DBMemo_gr_tx", gr, 493, 27, 107, 21, "腾讯"), "DBMemo_gr_yx")
+      << label("Label_gr_xl", gr, "学历", 5, 57)
       << pick("DBComboBox_gr_xl", K::PickList, gr, 33, 52, 78, 22, "ADOTable_txl", "学历",
               words("　|小学|初中|高中|高职|中专|大专|本科|硕士|博士"), FontRole::BoxLarge)
       << label("Label_gr_zhy", gr, "专业", 106, 57) << box("DBMemo_gr_zhy", gr, 136, 53, 131, 21, "专业")
@@ -215,11 +328,12 @@ QList<ControlSpec> makeControls()
       << link("Label_gr_site", gr, "主页", 5, 83, "访问个人主页", LinkLook::Blue)
       << box("DBMemo_gr_site", gr, 33, 79, 182, 21, "主页")
       << link("Label_gr_kj", gr, "空间", 225, 83, "访问个人空间", LinkLook::Blue)
-      << box("DBMemo_gr_kj", gr, 255, 79, 182, 21, "空间")
+      << clickOnly(box("DBMemo_gr_kj", gr, 255, 79, 182, 21, "空间"))
       << link("Label_gr_dy", gr, "电邮", 448, 83, "给个人邮箱发邮件", LinkLook::Blue)
       << box("DBMemo_gr_dy", gr, 478, 79, 131, 21, "电邮")
       << area("DBMemo_gr_qt", gr, 0, 104, 618, 294, "ADOTable_txl", "其它");
-    ControlSpec report = control("Memo_gr_shr", K::ReportArea, gr, 0, 104, 619, 482);
+    ControlSpec report =
+        tabAfter(control("Memo_gr_shr", K::ReportArea, gr, 0, 104, 619, 482), "DBMemo_gr_dy");
     report.font = FontRole::LargeArea;
     c << report;
 
@@ -247,17 +361,16 @@ QList<ControlSpec> makeControls()
 
     // 葵花宝典
     const char *kh = "TabSheet_khbd";
-    addToolRow(c, notebook(NotebookId::Tips),
-               {kh, "Label_khbd_ss", 118, 154, 44, 298, 325, 118, 454, 480, 48, 531, 558, 131, 288, 634});
+    addToolRow(c, NotebookId::Tips);
     c << area("DBMemo_khbd_nr", kh, 290, 26, 631, 634, "ADOTable_khbd", "内容");
 
     // 网站收藏
     const char *st = "TabSheet_wzhshc";
-    addToolRow(c, notebook(NotebookId::Sites),
-               {st, "Label_sites_ss", 96, 131, 53, 303, 330, 95, 436, 462, 48, 513, 539, 156, 292, 634});
+    addToolRow(c, NotebookId::Sites);
     c << link("Label_sites_wzh", st, "网址", 299, 29, "访问网站", LinkLook::Blue)
-      << bound("DBMemo_sites_wzh", K::OneLineBox, st, 327, 25, 593, 21, "ADOTable_sites", "网址",
-               FontRole::BoxLarge)
+      << tabAfter(selectingAll(bound("DBMemo_sites_wzh", K::OneLineBox, st, 327, 25, 593, 21,
+                                     "ADOTable_sites", "网址", FontRole::BoxLarge)),
+                  "DBEdit_sites_ssnr")
       << area("DBMemo_sites_nr", st, 296, 51, 628, 610, "ADOTable_sites", "备注");
     return c;
 }
@@ -272,62 +385,58 @@ const QList<ControlSpec> &mainWindowControls()
 
 const QList<GridColumnSpec> &gridColumns()
 {
-    static const QList<GridColumnSpec> columns = {
-        {QStringLiteral("DBGrid_bwl_bg"), QStringLiteral("日期"), 63, QStringLiteral("日期")},
-        {QStringLiteral("DBGrid_bwl_bg"), QStringLiteral("标题"), 197, QStringLiteral("标题")},
-        {QStringLiteral("DBGrid_txl_bg"), QStringLiteral("姓名"), 65, QStringLiteral("姓名")},
-        {QStringLiteral("DBGrid_txl_bg"), QStringLiteral("备注"), 119, QStringLiteral("备注")},
-        {QStringLiteral("DBGrid_txl_bg"), QStringLiteral("手机"), 74, QStringLiteral("手机")},
-        {QStringLiteral("DBGrid_khbd_bg"), QStringLiteral("标题"), 253, QStringLiteral("标题 ▲")},
-        {QStringLiteral("DBGrid_sites_bg"), QStringLiteral("网站"), 257, QStringLiteral("网站 ▲")},
-    };
+    static const QList<GridColumnSpec> columns = [] {
+        QList<GridColumnSpec> out;
+        for (const NotebookDescriptor &nb : notebooks()) {
+            for (const GridColumnDef &c : nb.gridColumns)
+                out.append({nb.grid, c.column, c.width, c.title.isEmpty() ? c.column : c.title});
+        }
+        return out;
+    }();
     return columns;
+}
+
+const ControlSpec *controlSpec(const QString &name)
+{
+    static const QHash<QString, const ControlSpec *> byName = [] {
+        QHash<QString, const ControlSpec *> out;
+        for (const ControlSpec &s : mainWindowControls())
+            out.insert(s.name, &s);
+        return out;
+    }();
+    return byName.value(name);
+}
+
+const ToolRow &toolRow(NotebookId id)
+{
+    static const QList<ToolRow> rows = makeToolRows();
+    return rows.at(int(id));
+}
+
+QString ToolRow::groupLabel() const
+{
+    return QStringLiteral("Label_") + notebook(id).abbr + QStringLiteral("_fz");
+}
+
+QString ToolRow::pickerLabel() const
+{
+    return QStringLiteral("Label_") + notebook(id).abbr + QStringLiteral("zhd");
+}
+
+QString ToolRow::includesLabel() const
+{
+    return QStringLiteral("Label_") + notebook(id).abbr + QStringLiteral("bh");
 }
 
 const QStringList &largeTextAreas()
 {
-    static const QStringList names = {"DBMemo_bwl_nr", "Memo_gr_shr",    "DBMemo_gr_qt",   "DBMemo_jt_qt",
-                                      "DBMemo_gs_qt",  "DBMemo_khbd_nr", "DBMemo_sites_nr"};
-    return names;
-}
-
-const QStringList &selectAllOnDoubleClick()
-{
-    static const QStringList names = {
-        "DBEdit_bwl_ssnr", "DBEdit_txl_ssnr", "DBEdit_khbd_ssnr", "DBEdit_sites_ssnr", "DBMemo_bwl_nr",
-        "DBMemo_gr_qt",    "DBMemo_jt_qt",    "DBMemo_gs_qt",     "DBMemo_khbd_nr",    "DBMemo_sites_nr",
-        "DBMemo_gr_xm",    "DBMemo_gr_shr",   "DBMemo_gr_shj",    "DBMemo_gr_tx",      "DBMemo_gr_zhy",
-        "DBMemo_gr_yx",    "DBMemo_gr_site",  "DBMemo_gr_dy",     "DBMemo_jt_dh",      "DBMemo_jt_dzh",
-        "DBMemo_jt_yb",    "DBMemo_gs_mch",   "DBMemo_gs_dh",     "DBMemo_gs_zhy",     "DBMemo_gs_dy",
-        "DBMemo_gs_chzh",  "DBMemo_gs_dzh",   "DBMemo_gs_yb",     "DBMemo_sites_wzh"};
-    return names;
-}
-
-const QStringList &tabOrder()
-{
-    static const QStringList names = {
-        // 备忘录
-        "DBLookupComboBox_bwlfz", "Button_bwlzj", "Button_bwlshch", "Button_bwlbc", "SpinEdit_bwltsh",
-        "DBLookupComboBox_bwlzhdfz", "DBComboBox_bwlsszd", "DBEdit_bwl_ssnr", "DBGrid_bwl_bg",
-        "DBMemo_bwl_nr",
-        // 通讯录, then its inner pages 个人, 家庭, 公司
-        "DBLookupComboBox_txlfz", "Button_txlzj", "Button_txlshch", "Button_txlbc",
-        "DBLookupComboBox_txlzhdfz", "DBComboBox_txlsszd", "DBEdit_txl_ssnr", "DBGrid_txl_bg", "DBMemo_gr_xm",
-        "DBMemo_gr_shr", "DBComboBox_gr_xb", "DBComboBox_gr_xx", "DBComboBox_gr_hf", "DBMemo_gr_shj",
-        "DBComboBox_gr_xl", "DBMemo_gr_zhy", "DBMemo_gr_yx", "DBMemo_gr_tx", "DBMemo_gr_site", "DBMemo_gr_kj",
-        "DBMemo_gr_dy", "Memo_gr_shr", "DBMemo_gr_qt", "DBMemo_jt_dh", "DBMemo_jt_dzh", "DBMemo_jt_yb",
-        "DBMemo_jt_qt", "DBMemo_gs_mch", "DBMemo_gs_dh", "DBMemo_gs_zhy", "DBMemo_gs_dy", "DBMemo_gs_chzh",
-        "DBMemo_gs_dzh", "DBMemo_gs_yb", "DBMemo_gs_qt",
-        // 葵花宝典
-        "DBLookupComboBox_khbdfz", "Button_khbdzj", "Button_khbdshch", "Button_khbdbc",
-        "DBLookupComboBox_khbdzhdfz", "DBComboBox_khbdsszd", "DBEdit_khbd_ssnr", "DBGrid_khbd_bg",
-        "DBMemo_khbd_nr",
-        // 网站收藏: the address box comes before the grid
-        "DBLookupComboBox_sitesfz", "Button_siteszj", "Button_sitesshch", "Button_sitesbc",
-        "DBLookupComboBox_siteszhdfz", "DBComboBox_sitessszd", "DBEdit_sites_ssnr", "DBMemo_sites_wzh",
-        "DBGrid_sites_bg", "DBMemo_sites_nr",
-        // The top row
-        "CheckBox_zdhh", "CheckBox_qm", "Button_fz", "Button_zt", "Button_ys", "Button_yh", "Button_mm",
-        "Button_lk", "Button_gy", "Button_tch"};
+    static const QStringList names = [] {
+        QStringList out;
+        for (const ControlSpec &s : mainWindowControls()) {
+            if (s.font == FontRole::LargeArea)
+                out << s.name;
+        }
+        return out;
+    }();
     return names;
 }

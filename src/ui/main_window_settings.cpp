@@ -44,6 +44,8 @@ void TForm_qvr::Button_ysClick()
     } catch (const DataError &e) {
         failures << e.message();
     }
-    if (!failures.isEmpty())
-        QMessageBox::information(this, QStringLiteral("信息"), failures.join(QLatin1Char('\n')));
+    runCommand([&failures] {
+        if (!failures.isEmpty())
+            throw DataError(failures.join(QLatin1Char('\n')));
+    });
 }

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "app/clock.h"
+#include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
@@ -10,7 +11,6 @@
 #include "tools/memo_ahead.h"
 #include "tools/open_url_ui.h"
 #include "tools/tips_tools.h"
-#include "tools/tool_error.h"
 #include "ui/bound/db_memo.h"
 
 #include <QAction>
@@ -115,7 +115,7 @@ void TForm_qvr::Label_bwl_tshClick()
         const QString count = control<QSpinBox>(this, "SpinEdit_bwltsh")->text();
         const std::optional<QDate> date = memoAheadDate(appclock::today(), memoDayCount(count));
         if (!date)
-            throw ToolError(
+            throw DataError(
                 QStringLiteral("天数“%1”得出的日期超出了可以保存的范围（公元1年至9999年），没有添加备忘。")
                     .arg(count.trimmed()));
         nb->add(*date);
@@ -249,7 +249,7 @@ void TForm_qvr::Label_gr_shrClick()
         case BirthdayReport::Kind::Nothing:
             return;
         case BirthdayReport::Kind::Error:
-            throw ToolError(report.text);
+            throw DataError(report.text);
         case BirthdayReport::Kind::Report:
             showReport(this, report.text);
             return;

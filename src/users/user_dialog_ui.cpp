@@ -2,6 +2,7 @@
 
 #include "data/data_error.h"
 #include "data/table_view.h"
+#include "ui/run_command.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -82,16 +83,16 @@ void clearSecret(QLineEdit *edit)
 
 bool saveUserRow(QWidget *parent, TableView *userRow, const std::function<void()> &write)
 {
-    try {
-        userRow->edit();
-        write();
-        userRow->post();
-        return true;
-    } catch (const DataError &error) {
-        userRow->cancel();
-        inform(parent, error.message());
-        return false;
-    }
+    return runCommand(parent, [&] {
+        try {
+            userRow->edit();
+            write();
+            userRow->post();
+        } catch (const DataError &) {
+            userRow->cancel();
+            throw;
+        }
+    });
 }
 
 } // namespace userdialogs

@@ -1,6 +1,6 @@
 #include "app/compaction.h"
 #include "app/paths.h"
-#include "app/window_fixture.h"
+#include "support/window_fixture.h"
 #include "data/data_error.h"
 #include "notebooks/notebook_ui.h"
 #include "support/test_support.h"

@@ -54,12 +54,16 @@ private slots:
         QCOMPARE(paths::dataFilePath(program), dir.path(QStringLiteral("pim.dat")));
     }
 
+    // Root can write into any folder, so the folder's check is stood in for.
     void userDataFolderWhenProgramFolderIsReadOnly()
     {
-        if (geteuid() == 0)
-            QSKIP("root can write into any folder");
         QStandardPaths::setTestModeEnabled(true);
-        const QString result = paths::dataFilePath(QStringLiteral("/usr/bin/qelvar"));
+        QString asked;
+        const QString result = paths::dataFilePath(QStringLiteral("/usr/bin/qelvar"), [&asked](const QString &folder) {
+            asked = folder;
+            return false;
+        });
+        QCOMPARE(asked, QStringLiteral("/usr/bin"));
         QCOMPARE(QFileInfo(result).fileName(), QStringLiteral("qelvar.dat"));
         QVERIFY(result.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     }

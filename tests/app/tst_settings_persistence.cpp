@@ -1,4 +1,4 @@
-#include "app/window_fixture.h"
+#include "support/window_fixture.h"
 #include "notebooks/notebook_ui.h"
 #include "support/test_support.h"
 #include "ui/bound/db_edit.h"
@@ -387,8 +387,8 @@ void TestSettingsPersistence::restoreLeavesUnfitValuesAlone()
                                                           {"备忘录索引", "标题 DESC"},
                                                           {"备忘录指针", 1}};
         for (const auto &[name, v] : baseline)
-            setSetting(*db, name, v);
-        setSetting(*db, column, value);
+            setSettingsRow(*db, name, v);
+        setSettingsRow(*db, column, value);
     }
     TForm_qvr w(m_dir->dataFile());
     const QFont font = child<DBMemo>(&w, "DBMemo_bwl_nr")->font();

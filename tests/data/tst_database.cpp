@@ -262,6 +262,51 @@ private slots:
             QVERIFY(e.message().contains("nosuchtable"));
         }
     }
+
+    // A statement left after its first row, by a return or a throw, is reset: the table is
+    // free for a change, and the same statement reads from the first row again.
+    void statementLeftEarlyIsReset()
+    {
+        TestDir dir;
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        db.exec("CREATE TABLE t (x INTEGER)");
+        db.exec("INSERT INTO t VALUES (1), (2), (3)");
+        const QString sql = QStringLiteral("SELECT x FROM t ORDER BY x");
+        try {
+            Statement read(db, sql, {}, QStringLiteral("读取失败"));
+            QVERIFY(read.next());
+            throw DataError(QStringLiteral("stop"));
+        } catch (const DataError &) {
+        }
+        {
+            Statement read(db, sql, {}, QStringLiteral("读取失败"));
+            QVERIFY(read.next());
+            QCOMPARE(read.int64(0), qint64(1));
+            QVERIFY(read.next());
+            QCOMPARE(read.value(0), QVariant(qlonglong(2)));
+        }
+        db.exec("DROP TABLE t");
+        QCOMPARE(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 't'").toInt(), 0);
+    }
+
+    void statementFailureNamesWhatFailed()
+    {
+        TestDir dir;
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        db.exec("CREATE TABLE t (x INTEGER CHECK (x > 0))");
+        try {
+            Statement write(db, QStringLiteral("INSERT INTO t VALUES (?)"), {-1}, QStringLiteral("写入表 t 失败"));
+            write.next();
+            QFAIL("no error");
+        } catch (const DataError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("写入表 t 失败：")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("CHECK"), qPrintable(e.message()));
+        }
+        QCOMPARE(db.exec("INSERT INTO t VALUES (?)", {1}), 1);
+        QCOMPARE(db.lastInsertRowId(), qint64(1));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)

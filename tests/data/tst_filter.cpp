@@ -116,6 +116,9 @@ private slots:
                                              << "值";
         QTest::newRow("nothing after and") << "姓名='a' and"
                                            << "字段名";
+        // The message quotes the text whole, even one that holds an argument marker.
+        QTest::newRow("marker in text") << "姓名='%1"
+                                        << "姓名='%1”";
     }
     void rejects()
     {

@@ -1,5 +1,5 @@
 #include "notebooks/group_dialog.h"
-#include "notebooks/notebook_fixture.h"
+#include "support/window_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "notebooks/notebook_fixture.h"
+#include "support/window_fixture.h"
 #include "notebooks/search.h"
 
 using namespace fixture;

@@ -1,5 +1,5 @@
 #include "app/clock.h"
-#include "notebooks/notebook_fixture.h"
+#include "support/window_fixture.h"
 
 #include <QPushButton>
 

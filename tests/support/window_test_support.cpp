@@ -7,16 +7,27 @@
 #include "ui/bound/db_lookup_combo_box.h"
 #include "ui/main_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 
 namespace {
+
 const char *const kSchemes[] = {"http", "https", "ftp", "mailto"};
+
+template <typename T> T *control(QWidget &window, const QString &name)
+{
+    T *widget = window.findChild<T *>(name);
+    if (!widget)
+        qFatal("no control %s", qPrintable(name));
+    return widget;
 }
+
+} // namespace
 
 UrlRecorder::UrlRecorder()
 {
@@ -30,59 +41,153 @@ UrlRecorder::~UrlRecorder()
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
-MessageBoxWatcher::MessageBoxWatcher()
+MessageBoxAnswerer::MessageBoxAnswerer(QMessageBox::StandardButton button, Note note)
+    : m_button(button), m_note(note)
 {
-    connect(&m_timer, &QTimer::timeout, this, &MessageBoxWatcher::poll);
-    m_timer.start(10);
+    connect(&m_timer, &QTimer::timeout, this, &MessageBoxAnswerer::poll);
+    m_timer.start(5);
 }
 
-void MessageBoxWatcher::poll()
+bool MessageBoxAnswerer::allInformation(const QString &title) const
+{
+    for (const Box &box : boxes) {
+        if (box.title != title || box.icon != QMessageBox::Information)
+            return false;
+    }
+    return true;
+}
+
+void MessageBoxAnswerer::poll()
 {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
-    texts << box->text();
-    box->done(QMessageBox::Ok);
+    boxes << Box{box->windowTitle(), box->text(), box->icon()};
+    texts << (m_note == Note::TitleAndText ? box->windowTitle() + QLatin1Char('|') + box->text() : box->text());
+    if (QAbstractButton *button = box->button(m_button))
+        button->click();
+    else
+        box->done(m_button);
+}
+
+void answerNextBox(QString *text, QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, [text, button] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            *text = QStringLiteral("<no box>");
+            return;
+        }
+        *text = box->text();
+        QAbstractButton *chosen = box->defaultButton();
+        if (button != QMessageBox::NoButton)
+            chosen = box->button(button);
+        if (chosen)
+            chosen->click();
+        else if (button != QMessageBox::NoButton)
+            box->done(button);
+        else
+            box->accept();
+    });
+}
+
+std::unique_ptr<Database> openDataFile(const QString &dataFile)
+{
+    auto db = std::make_unique<Database>();
+    db->open(dataFile, AppSettings(dataFile).dataFilePassword());
+    return db;
+}
+
+void seedDataFile(const QString &dataFile, const std::function<void(Database &)> &fill)
+{
+    const std::unique_ptr<Database> db = openDataFile(dataFile);
+    fill(*db);
+    db->close();
 }
 
 void seedDataFile(const QString &dataFile, const QList<Seed> &statements)
 {
-    Database db;
-    db.open(dataFile, AppSettings(dataFile).dataFilePassword());
-    for (const Seed &s : statements)
-        db.exec(s.sql, s.params);
-    db.close();
+    seedDataFile(dataFile, [&statements](Database &db) {
+        for (const Seed &s : statements)
+            db.exec(s.sql, s.params);
+    });
 }
 
-void setSetting(const QString &dataFile, const QString &key, const QVariant &value)
+void setIniValue(const QString &dataFile, const QString &key, const QVariant &value)
 {
     QSettings settings(paths::settingsFilePath(dataFile), QSettings::IniFormat);
     settings.setValue(key, value);
     settings.sync();
 }
 
+void setSettingsRow(Database &db, const QString &column, const QVariant &value)
+{
+    db.exec(QStringLiteral("UPDATE \"初始化\" SET \"%1\" = ?").arg(column), {value});
+}
+
+QVariant settingsRow(Database &db, const QString &column)
+{
+    return db.scalar(QStringLiteral("SELECT \"%1\" FROM \"初始化\"").arg(column));
+}
+
+std::unique_ptr<TForm_qvr> openWindow(const QString &dataFile, bool show)
+{
+    auto w = std::make_unique<TForm_qvr>(dataFile);
+    if (show) {
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            QTest::qFail("the main window did not become active", __FILE__, __LINE__);
+    }
+    return w;
+}
+
 bool showOnPage(TForm_qvr &window, int page)
 {
-    window.findChild<QTabWidget *>(QStringLiteral("Page"))->setCurrentIndex(page);
+    control<QTabWidget>(window, QStringLiteral("Page"))->setCurrentIndex(page);
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
 }
 
-void chooseGroup(TForm_qvr &window, const QString &selector, const QString &groupName)
+bool chooseGroup(QWidget &window, const QString &selector, const QString &groupName)
 {
-    auto *box = window.findChild<DBLookupComboBox *>(selector);
-    Q_ASSERT(box);
-    const int index = box->findText(groupName);
-    Q_ASSERT(index >= 0);
-    emit box->activated(index);
+    auto *box = control<DBLookupComboBox>(window, selector);
+    const int target = box->findText(groupName);
+    if (target < 0) {
+        QTest::qFail(qPrintable(QStringLiteral("no group “%1” in %2").arg(groupName, selector)), __FILE__, __LINE__);
+        return false;
+    }
+    // The entry shown already is chosen again, as a user picks it again after a search:
+    // one step away and back.
+    if (box->currentIndex() == target && box->count() > 1)
+        QTest::keyClick(box, target > 0 ? Qt::Key_Up : Qt::Key_Down);
+    while (box->currentIndex() != target) {
+        const int before = box->currentIndex();
+        QTest::keyClick(box, before < target ? Qt::Key_Down : Qt::Key_Up);
+        if (box->currentIndex() == before) {
+            QTest::qFail(qPrintable(QStringLiteral("%1 does not move to “%2”").arg(selector, groupName)), __FILE__,
+                         __LINE__);
+            return false;
+        }
+    }
+    return box->displayText() == groupName;
 }
 
-void searchFor(TForm_qvr &window, const QString &searchLine, const QString &text)
+void typeText(QWidget *widget, const QString &text)
 {
-    auto *line = window.findChild<DBEdit *>(searchLine);
-    Q_ASSERT(line);
+    // One key press a character; a character outside the basic plane is its two halves.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+void searchFor(QWidget &window, const QString &searchLine, const QString &text)
+{
+    auto *line = control<DBEdit>(window, searchLine);
     line->selectAll();
-    QTest::keyClicks(line, text);
+    typeText(line, text);
     QTest::keyClick(line, Qt::Key_Return);
 }

@@ -1,7 +1,7 @@
 #include "app/app_settings.h"
+#include "data/data_error.h"
 #include "support/test_support.h"
 #include "tools/favorites.h"
-#include "tools/tool_error.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -183,7 +183,7 @@ void TestFavorites::shortcutReplacesInOneStep()
     try {
         writeInternetShortcut(path,
                               QStringLiteral("http://www.example.com/") + QString(200, QLatin1Char('x')));
-    } catch (const ToolError &e) {
+    } catch (const DataError &e) {
         message = e.message();
     }
     setrlimit(RLIMIT_FSIZE, &saved);
@@ -325,7 +325,7 @@ void TestFavorites::unsafeNamesWriteNothing()
         const auto t = favoritesShortcutFor(entry, favorites, naming);
         QVERIFY(t);
         writeFavoritesShortcut(*t);
-    } catch (const ToolError &e) {
+    } catch (const DataError &e) {
         message = e.message();
     }
     QVERIFY2(message.contains(named), qPrintable(message));
@@ -333,7 +333,7 @@ void TestFavorites::unsafeNamesWriteNothing()
     QCOMPARE(QDir(favorites).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 
-    QVERIFY_THROWS_EXCEPTION(ToolError, planFavoritesExport({entry}, favorites, naming));
+    QVERIFY_THROWS_EXCEPTION(DataError, planFavoritesExport({entry}, favorites, naming));
 }
 
 void TestFavorites::exportCreatesOneFolderLevel()
@@ -367,7 +367,7 @@ void TestFavorites::exportIntoMissingFavoritesFolderFails()
     QString message;
     try {
         writeFavoritesShortcut(*t);
-    } catch (const ToolError &e) {
+    } catch (const DataError &e) {
         message = e.message();
     }
     QVERIFY2(message.contains(QDir::toNativeSeparators(favorites + QStringLiteral("3/a.url"))),

@@ -58,7 +58,7 @@ void TestSitesUi::init()
 {
     m_dir = std::make_unique<TestDir>();
     QVERIFY(QDir().mkpath(favorites()));
-    setSetting(m_dir->dataFile(), "favorites/folder", favorites());
+    setIniValue(m_dir->dataFile(), "favorites/folder", favorites());
 }
 
 void TestSitesUi::cleanup()

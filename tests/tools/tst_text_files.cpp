@@ -1,5 +1,5 @@
+#include "data/data_error.h"
 #include "tools/text_files.h"
-#include "tools/tool_error.h"
 
 #include <QTest>
 
@@ -87,7 +87,7 @@ void TestTextFiles::joinsFolderAndName()
         try {
             safeFilePath(folder, name);
             QFAIL("no error");
-        } catch (const ToolError &e) {
+        } catch (const DataError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("/work/../a.txt")), qPrintable(e.message()));
             QCOMPARE(QString::fromStdString(e.what()), e.message());
         }

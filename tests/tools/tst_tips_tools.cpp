@@ -1,5 +1,5 @@
+#include "data/data_error.h"
 #include "tools/tips_tools.h"
-#include "tools/tool_error.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -152,7 +152,7 @@ void TestTipsTools::unsafeTitles()
     QString message;
     try {
         writeTipsFile(folder, title, QStringLiteral("text"));
-    } catch (const ToolError &e) {
+    } catch (const DataError &e) {
         message = e.message();
     }
     QVERIFY2(message.contains(title + QStringLiteral(".txt")), qPrintable(message));

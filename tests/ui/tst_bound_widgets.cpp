@@ -1,6 +1,7 @@
 #include "data/database.h"
 #include "data/table_view.h"
 #include "support/test_support.h"
+#include "support/window_test_support.h"
 #include "ui/bound/db_combo_box.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_lookup_combo_box.h"
@@ -12,14 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-// Types text as the keyboard does, one character a key press (QTest::keyClicks takes
-// ASCII only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 enum class Kind { Edit, Memo, OneLine, Combo, Lookup };
 

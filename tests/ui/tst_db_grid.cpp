@@ -1,6 +1,7 @@
 #include "data/database.h"
 #include "data/table_view.h"
 #include "support/test_support.h"
+#include "support/window_test_support.h"
 #include "ui/bound/db_grid.h"
 #include "ui/bound/table_view_model.h"
 
@@ -30,24 +31,6 @@ public:
 };
 
 const QList<GridColumn> memoColumns{{"日期", "日期", 63}, {"标题", "标题", 197}};
-
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-// Answers the next message box with the given button once it is the active modal widget.
-void answerNextBox(QMessageBox::StandardButton button, QString *text = nullptr)
-{
-    QTimer::singleShot(0, [button, text] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        if (text)
-            *text = box->text();
-        box->button(button)->click();
-    });
-}
 
 } // namespace
 
@@ -304,7 +287,7 @@ private slots:
         grid.show();
         m_memos->moveTo(1);
         QString question;
-        answerNextBox(QMessageBox::StandardButton(answer), &question);
+        answerNextBox(&question, QMessageBox::StandardButton(answer));
         QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(question, QStringLiteral("Delete record?"));
         QCOMPARE(storedTitles(), left);

@@ -1,4 +1,4 @@
-#include "app/window_fixture.h"
+#include "support/window_fixture.h"
 #include "support/test_support.h"
 #include "ui/bound/db_memo.h"
 #include "ui/controls.h"
@@ -70,9 +70,9 @@ void TestFontChoice::init()
 {
     m_dir = std::make_unique<TestDir>();
     auto db = openFile(m_dir->dataFile());
-    setSetting(*db, "Name", "Noto Serif CJK SC");
-    setSetting(*db, "Size", 13);
-    setSetting(*db, "fsItalic", "fsItalic");
+    setSettingsRow(*db, "Name", "Noto Serif CJK SC");
+    setSettingsRow(*db, "Size", 13);
+    setSettingsRow(*db, "fsItalic", "fsItalic");
     m_boxes = std::make_unique<MessageBoxes>();
     m_chooser = Chooser();
     m_chooser.install();
@@ -199,9 +199,9 @@ void TestFontChoice::pitchAndColourStayAsRead()
 {
     {
         auto db = openFile(m_dir->dataFile());
-        setSetting(*db, "Pitch", "fpFixed");
-        setSetting(*db, "Color", 0x00336699);
-        setSetting(*db, "Charset", 1);
+        setSettingsRow(*db, "Pitch", "fpFixed");
+        setSettingsRow(*db, "Color", 0x00336699);
+        setSettingsRow(*db, "Charset", 1);
     }
     TForm_qvr w(m_dir->dataFile());
     QVERIFY(w.areaFont().fixedPitch());
@@ -226,7 +226,7 @@ void TestFontChoice::pitchAndColourStayAsRead()
 void TestFontChoice::pixelSizedStartWritesPoints()
 {
     // No stored size: the areas keep their first font, given in pixels.
-    setSetting(*openFile(m_dir->dataFile()), "Size", QVariant());
+    setSettingsRow(*openFile(m_dir->dataFile()), "Size", QVariant());
     TForm_qvr w(m_dir->dataFile());
     QCOMPARE(w.areaFont().pixelSize(), 16);
     m_chooser.answer = [](QFont f) {

@@ -4,6 +4,7 @@
 #include "data/table_view.h"
 #include "support/sample_data.h"
 #include "support/test_support.h"
+#include "support/window_test_support.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_grid.h"
 #include "ui/bound/db_memo.h"
@@ -25,12 +26,6 @@
 // as a user has it.
 
 namespace {
-
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 const QStringList kTopRow = {"CheckBox_zdhh", "CheckBox_qm", "Button_fz", "Button_zt", "Button_ys",
                              "Button_yh",     "Button_mm",   "Button_lk", "Button_gy", "Button_tch"};

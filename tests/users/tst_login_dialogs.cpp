@@ -3,6 +3,7 @@
 #include "data/schema.h"
 #include "data/table_view.h"
 #include "support/test_support.h"
+#include "support/window_test_support.h"
 #include "ui/main_window.h"
 #include "users/change_password_dialog.h"
 #include "users/change_user_dialog.h"
@@ -28,31 +29,8 @@ const QString wrongPassword = QStringLiteral("密码错误,请重新输入!");
 const QString contactMessage =
     QStringLiteral("如果重试仍无法进入系统,请联系作者!\r\n电话:13912345678 微信同步.");
 
-// Answers every message box as it comes up, keeping its text; a box that is not an
-// information box captioned "信息" is noted as such.
-class MessageBoxes : public QObject {
-public:
-    MessageBoxes()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &MessageBoxes::answer);
-        m_timer.start(5);
-    }
-    QStringList texts;
-    bool allInformation = true;
-
-private:
-    void answer()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        texts << box->text();
-        if (box->windowTitle() != QStringLiteral("信息") || box->icon() != QMessageBox::Information)
-            allInformation = false;
-        box->button(QMessageBox::Ok)->click();
-    }
-    QTimer m_timer;
-};
+// Answers every message box with OK, keeping its text.
+using MessageBoxes = MessageBoxAnswerer;
 
 // Counts close events, which is where the main window runs its save.
 class CloseCounter : public QObject {
@@ -87,13 +65,6 @@ void setUserRow(TableView *userRow, const QString &name, const QString &credenti
     userRow->setField(QStringLiteral("用户"), name);
     userRow->setField(QStringLiteral("密码"), credential);
     userRow->post();
-}
-
-// Types text key by key, Chinese included (QTest::keyClicks takes Latin-1 only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 TForm_dl *visibleLogin()
@@ -275,7 +246,7 @@ void TestLoginDialogs::wrongPasswordsBringTheContactMessage()
     QTest::keyClicks(password, QStringLiteral("nope"));
     login->click();
     QCOMPARE(boxes.texts, QStringList{wrongPassword});
-    QVERIFY(boxes.allInformation);
+    QVERIFY(boxes.allInformation(QStringLiteral("信息")));
 
     // And the eighth brings the contact message again.
     for (int i = 0; i < 3; ++i) {
@@ -473,7 +444,7 @@ void TestLoginDialogs::changeUserName()
     password->setText(typedPassword);
     MessageBoxes boxes;
     QTest::keyClick(password, Qt::Key_Return);
-    QVERIFY(boxes.allInformation);
+    QVERIFY(boxes.allInformation(QStringLiteral("信息")));
 
     m_userRow->refresh();
     if (changed) {
@@ -584,7 +555,7 @@ void TestLoginDialogs::changePassword()
     MessageBoxes boxes;
     child<QPushButton>(&dialog, "Button_dl")->click();
     QCOMPARE(boxes.texts, QStringList{message});
-    QVERIFY(boxes.allInformation);
+    QVERIFY(boxes.allInformation(QStringLiteral("信息")));
 
     m_userRow->refresh();
     const QString now = stored(m_userRow.get());

@@ -1,0 +1,16 @@
+#include "ui/run_command.h"
+
+#include "data/data_error.h"
+
+#include <QMessageBox>
+
+bool runCommand(QWidget *parent, const std::function<void()> &command)
+{
+    try {
+        command();
+        return true;
+    } catch (const DataError &e) {
+        QMessageBox::information(parent, QStringLiteral("信息"), e.message());
+    }
+    return false;
+}
