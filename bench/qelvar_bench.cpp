@@ -15,10 +15,13 @@
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/record_import.h"
 #include "data/schema.h"
 #include "data/table_view.h"
 #include "base/notebook.h"
 #include "notebooks/notebook_ui.h"
+#include "tools/records_io.h"
+#include "tools/text_files.h"
 #include "ui/bound/db_combo_box.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_grid.h"
@@ -1057,6 +1060,59 @@ void compactRaw(benchmark::State &state, Dataset *ds)
     });
 }
 
+// The vCard export of every contact as the 工具 command runs it: read the records one at a
+// time, make the cards, write the file in pieces through a temporary file and a rename.
+void vcardExportOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        Database &db = *window(*ds).database();
+        const QString file = QFileInfo(ds->workFile).absolutePath() + QStringLiteral("/export.vcf");
+        qint64 bytes = 0;
+        measure(state, [&](int, bool) {
+            writeContactsVCardFile(db, std::nullopt, file);
+            bytes = QFileInfo(file).size();
+        });
+        QFile::remove(file);
+        state.counters["rows"] = ds->n;
+        state.counters["MB"] = double(bytes) / (1024.0 * 1024.0);
+    });
+}
+
+// The vCard import of N/10 new contacts (10,000 at 100,000) into the data file: read the
+// file, parse, map, and store in one transaction with the duplicate check against every
+// stored contact. The records are deleted again outside the time.
+void vcardImportOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        Database &db = *window(*ds).database();
+        const int cards = std::max(1, ds->n / 10);
+        const QString file = QFileInfo(ds->workFile).absolutePath() + QStringLiteral("/import.vcf");
+        {
+            const QHash<int, QString> names = groupNames(db, QStringLiteral("通讯录分组"));
+            QList<ContactValues> contacts;
+            for (const QVariantList &row : selectRecords(db, kContacts, contactExportColumns())) {
+                if (contacts.size() == cards)
+                    break;
+                ContactValues c = contactFromRow(row, names);
+                c[QStringLiteral("姓名")] += QStringLiteral("·新"); // no duplicates of stored ones
+                contacts << c;
+            }
+            writeFileAtomically(file, contactsToVCardFile(contacts));
+        }
+        const qint64 last = db.scalar(QStringLiteral("SELECT max(rowid) FROM \"通讯录\"")).toLongLong();
+        measure(state, [&](int, bool timed) {
+            const ContactImport plan = contactImport(readVCards(readImportFile(file)), 1);
+            const ImportCounts counts = importRecords(db, plan.batch);
+            Untimed pause(state, timed);
+            if (counts.added != cards)
+                throw RawError("the import skipped cards");
+            db.exec(QStringLiteral("DELETE FROM \"通讯录\" WHERE rowid > ?"), {last});
+        });
+        QFile::remove(file);
+        state.counters["cards"] = cards;
+    });
+}
+
 // ---------------------------------------------------------------------------------------
 
 using Body = void (*)(benchmark::State &, Dataset *);
@@ -1086,8 +1142,12 @@ QList<Scenario> scenarios()
         {info("scroll", "7 scrolling the whole grid", false, 0), scrollOurs, scrollRaw, nullptr},
         {info("compaction", "8 compaction (压缩: save, export, replace, reopen)", false, 0), compactOurs,
          compactRaw, nullptr},
-        {info("pinyin", "9 pinyin search by 姓名 under 全部", false, 150), pinyinOurs, pinyinRaw, nullptr},
-        {info("migration", "10 opening a file made before the sort keys (one-time)", false, 0), migrationOurs,
+        {info("vcard-export", "9 vCard export of all contacts", false, 5000), vcardExportOurs, nullptr,
+         nullptr},
+        {info("vcard-import", "10 vCard import of new contacts", false, 3000, "(N/10 cards)"),
+         vcardImportOurs, nullptr, nullptr},
+        {info("pinyin", "11 pinyin search by 姓名 under 全部", false, 150), pinyinOurs, pinyinRaw, nullptr},
+        {info("migration", "12 opening a file made before the sort keys (one-time)", false, 0), migrationOurs,
          nullptr, nullptr},
     };
 }

@@ -7,6 +7,7 @@
 #include "data/schema.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
+#include "tools/io_ui.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_grid.h"
 #include "ui/bound/db_lookup_combo_box.h"
@@ -91,6 +92,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
         m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
     createMenus();
     m_toolsMenu = createToolsButton(this)->menu();
+    addIoActions(this, m_toolsMenu);
     connectControls();
     for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
         for (int i = 0; i < tabs->count(); ++i) {

@@ -1,0 +1,326 @@
+#include "tools/io_ui.h"
+
+#include "data/database.h"
+#include "data/record_import.h"
+#include "data/schema.h"
+#include "data/table_view.h"
+#include "notebooks/notebook_ui.h"
+#include "tools/csv_export.h"
+#include "tools/records_io.h"
+#include "tools/text_files.h"
+#include "tools/tool_error.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabWidget>
+
+namespace {
+
+IoFileChooser &fileChooser()
+{
+    static IoFileChooser chooser;
+    return chooser;
+}
+
+IoItemChooser &itemChooser()
+{
+    static IoItemChooser chooser;
+    return chooser;
+}
+
+QString chooseFile(QWidget *parent, const FileRequest &request)
+{
+    if (fileChooser())
+        return fileChooser()(parent, request);
+    return request.save
+               ? QFileDialog::getSaveFileName(parent, request.caption, request.suggestedName, request.filter)
+               : QFileDialog::getOpenFileName(parent, request.caption, QString(), request.filter);
+}
+
+std::optional<int> chooseItem(QWidget *parent, const QString &title, const QString &label,
+                              const QStringList &items, int current)
+{
+    if (itemChooser())
+        return itemChooser()(parent, title, label, items, current);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
+    if (!ok)
+        return std::nullopt;
+    return int(items.indexOf(chosen));
+}
+
+void inform(QWidget *parent, const QString &text)
+{
+    QMessageBox::information(parent, QStringLiteral("信息"), text);
+}
+
+// A wait cursor while a file is read or written on the window's thread.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+const QString kGroupColumn = QStringLiteral("分组");
+
+// The named groups of a notebook (every group but "全部"), by number, in number order.
+QList<QPair<int, QString>> namedGroups(Database &db, const NotebookDescriptor &nb)
+{
+    const QHash<int, QString> names = groupNames(db, nb.groupTable);
+    QList<int> numbers = names.keys();
+    std::sort(numbers.begin(), numbers.end());
+    QList<QPair<int, QString>> out;
+    for (int n : numbers) {
+        if (n != 0)
+            out.append({n, names.value(n)});
+    }
+    return out;
+}
+
+// The given columns of every record the view shows, in its order. A pending edit is
+// saved first, so the file holds what the user sees.
+QList<QVariantList> viewRows(TableView *view, const QStringList &columns)
+{
+    view->checkBrowseMode();
+    QList<int> indexes;
+    for (const QString &c : columns)
+        indexes << view->columnIndex(c);
+    QList<QVariantList> rows;
+    rows.reserve(view->recordCount());
+    for (int r = 0; r < view->recordCount(); ++r) {
+        QVariantList row;
+        row.reserve(indexes.size());
+        for (int i : indexes)
+            row << view->displayValue(r, i);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+// Reads the views of a notebook again after an import: its records and its group lists.
+void reloadNotebook(TForm_qvr *w, NotebookId id)
+{
+    NotebookController *nb = w->notebook(id);
+    const NotebookDescriptor &d = nb->descriptor();
+    for (const QString &name : {d.selectorList, d.pickerList}) {
+        if (TableView *v = w->view(name); v && v->isOpen())
+            v->refresh();
+    }
+    const int position = nb->records()->recNo();
+    nb->records()->refresh();
+    if (position > 0)
+        nb->moveToPosition(position);
+}
+
+QString readError(const QString &path, const ToolError &e)
+{
+    return QStringLiteral("读取“%1”出错，%2。什么也没有导入。").arg(QFileInfo(path).fileName(), e.message());
+}
+
+void exportContacts(TForm_qvr *w)
+{
+    NotebookController *nb = w->notebook(NotebookId::Contacts);
+    Database &db = *w->database();
+    const QList<QPair<int, QString>> groups = namedGroups(db, nb->descriptor());
+    QStringList items{QStringLiteral("当前视图（%1 个联系人）").arg(nb->records()->recordCount())};
+    for (const auto &g : groups)
+        items << QStringLiteral("分组：%1").arg(g.second);
+    items << QStringLiteral("全部联系人");
+    const auto choice =
+        chooseItem(w, QStringLiteral("导出联系人"), QStringLiteral("导出哪些联系人："), items, 0);
+    if (!choice)
+        return;
+    const QString path = chooseFile(w, {true, QStringLiteral("导出联系人"), QStringLiteral("联系人.vcf"),
+                                        QStringLiteral("vCard 文件 (*.vcf)")});
+    if (path.isEmpty())
+        return;
+
+    WaitCursor wait;
+    int count = 0;
+    if (*choice == 0) {
+        const QList<QVariantList> rows = viewRows(nb->records(), contactExportColumns());
+        writeContactRowsVCardFile(rows, groupNames(db, nb->descriptor().groupTable), path);
+        count = int(rows.size());
+    } else {
+        const std::optional<int> group =
+            *choice <= groups.size() ? std::optional<int>(groups.at(*choice - 1).first) : std::nullopt;
+        nb->records()->checkBrowseMode(); // the file holds what the user typed
+        count = writeContactsVCardFile(db, group, path);
+    }
+    inform(w, QStringLiteral("导出了 %1 个联系人到“%2”。").arg(count).arg(QFileInfo(path).fileName()));
+}
+
+void importContacts(TForm_qvr *w)
+{
+    NotebookController *nb = w->notebook(NotebookId::Contacts);
+    Database &db = *w->database();
+    const QString path = chooseFile(w, {false, QStringLiteral("导入联系人"), QString(),
+                                        QStringLiteral("vCard 文件 (*.vcf *.vcard);;所有文件 (*)")});
+    if (path.isEmpty())
+        return;
+    const QList<QPair<int, QString>> groups = namedGroups(db, nb->descriptor());
+    QStringList items{QStringLiteral("按文件中的分组（CATEGORIES，没有的进“默认分组”）")};
+    int current = 0;
+    for (const auto &g : groups) {
+        if (g.first == nb->groupNumber())
+            current = int(items.size());
+        items << g.second;
+    }
+    const auto choice =
+        chooseItem(w, QStringLiteral("导入联系人"), QStringLiteral("导入到哪个分组："), items, current);
+    if (!choice)
+        return;
+    const std::optional<int> group =
+        *choice == 0 ? std::nullopt : std::optional<int>(groups.at(*choice - 1).first);
+
+    WaitCursor wait;
+    // A file that cannot be read or is too large says so itself.
+    const QByteArray bytes = readImportFile(path);
+    ContactImport plan;
+    try {
+        plan = contactImport(readVCards(bytes), group);
+    } catch (const ToolError &e) {
+        throw ToolError(readError(path, e));
+    }
+    nb->records()->checkBrowseMode();
+    const ImportCounts counts = importRecords(db, plan.batch);
+    reloadNotebook(w, NotebookId::Contacts);
+    QString text = importSummary(QStringLiteral("联系人"), counts, QStringLiteral("姓名和手机相同"));
+    if (plan.skippedBinary > 0)
+        text +=
+            QStringLiteral("\n%1 项照片等图像、声音数据没有对应的栏目，没有导入。").arg(plan.skippedBinary);
+    inform(w, text);
+}
+
+void exportBookmarks(TForm_qvr *w)
+{
+    NotebookController *nb = w->notebook(NotebookId::Sites);
+    const QString path =
+        chooseFile(w, {true, QStringLiteral("导出网站收藏"), QStringLiteral("bookmarks.html"),
+                       QStringLiteral("书签文件 (*.html *.htm)")});
+    if (path.isEmpty())
+        return;
+    WaitCursor wait;
+    nb->records()->checkBrowseMode();
+    Database &db = *w->database();
+    const QHash<int, QString> names = groupNames(db, nb->descriptor().groupTable);
+    QList<QVariantList> rows =
+        selectRecords(db, nb->descriptor().recordTable,
+                      {QStringLiteral("网站"), QStringLiteral("网址"), QStringLiteral("备注"), kGroupColumn});
+    // Folders in group order, sites in stored order within each.
+    std::stable_sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) {
+        return a.at(3).toInt() < b.at(3).toInt();
+    });
+    QList<Bookmark> bookmarks;
+    for (const QVariantList &r : rows) {
+        const int group = r.at(3).toInt();
+        const QString folder = names.value(group, QString::number(group));
+        bookmarks.append({folder, r.at(0).toString(), r.at(1).toString(), r.at(2).toString()});
+    }
+    writeFileAtomically(path, bookmarksToHtml(bookmarks));
+    inform(w,
+           QStringLiteral("导出了 %1 个网站到“%2”。").arg(bookmarks.size()).arg(QFileInfo(path).fileName()));
+}
+
+void importBookmarks(TForm_qvr *w)
+{
+    NotebookController *nb = w->notebook(NotebookId::Sites);
+    const QString path = chooseFile(w, {false, QStringLiteral("导入浏览器书签"), QString(),
+                                        QStringLiteral("书签文件 (*.html *.htm);;所有文件 (*)")});
+    if (path.isEmpty())
+        return;
+    WaitCursor wait;
+    const QByteArray bytes = readImportFile(path);
+    BookmarkFile file;
+    try {
+        file = readBookmarksHtml(bytes);
+    } catch (const ToolError &e) {
+        throw ToolError(readError(path, e));
+    }
+    nb->records()->checkBrowseMode();
+    // Bookmarks outside any folder go to the group on show, or to 默认分组 under 全部.
+    const int topGroup = nb->showsAllGroups() ? -1 : nb->groupNumber();
+    const ImportCounts counts = importRecords(*w->database(), bookmarkImport(file.bookmarks, topGroup));
+    reloadNotebook(w, NotebookId::Sites);
+    QString text = importSummary(QStringLiteral("网站"), counts, QStringLiteral("网址相同"));
+    if (file.skipped > 0)
+        text += QStringLiteral("\n%1 个书签不是网址（javascript:、place: 等），没有导入。").arg(file.skipped);
+    inform(w, text);
+}
+
+void exportCsv(TForm_qvr *w)
+{
+    auto *pages = w->findChild<QTabWidget *>(QStringLiteral("Page"));
+    const int page = pages ? pages->currentIndex() : 0;
+    if (page < 0 || page >= notebooks().size())
+        return;
+    NotebookController *nb = w->notebook(NotebookId(page));
+    const NotebookDescriptor &d = nb->descriptor();
+    const QString path =
+        chooseFile(w, {true, QStringLiteral("导出为 CSV"), d.recordTable + QStringLiteral(".csv"),
+                       QStringLiteral("CSV 文件 (*.csv)")});
+    if (path.isEmpty())
+        return;
+    WaitCursor wait;
+    // Every column of the record but the search mark; the group by its name.
+    QStringList columns;
+    for (const ColumnDef &c : nb->records()->definition().columns) {
+        if (c.name != QStringLiteral("筛选"))
+            columns << c.name;
+    }
+    const qsizetype groupIndex = columns.indexOf(kGroupColumn);
+    const QHash<int, QString> names = groupNames(*w->database(), d.groupTable);
+    QList<QStringList> lines;
+    for (const QVariantList &row : viewRows(nb->records(), columns)) {
+        QStringList fields;
+        fields.reserve(row.size());
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const QVariant &v = row.at(i);
+            if (i == groupIndex && !v.isNull())
+                fields << names.value(v.toInt(), v.toString());
+            else if (v.typeId() == QMetaType::Bool)
+                fields << (v.toBool() ? QStringLiteral("1") : QStringLiteral("0")); // as the file stores it
+            else if (v.typeId() == QMetaType::QDate)
+                fields << v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            else
+                fields << v.toString();
+        }
+        lines.append(std::move(fields));
+    }
+    writeFileAtomically(path, csvBytes(columns, lines));
+    inform(w, QStringLiteral("导出了 %1 条记录到“%2”。").arg(lines.size()).arg(QFileInfo(path).fileName()));
+}
+
+void addAction(TForm_qvr *w, QMenu *menu, const char *name, const QString &text, void (*command)(TForm_qvr *))
+{
+    auto *action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, w, [w, command] { w->runCommand([&] { command(w); }); });
+}
+
+} // namespace
+
+void setIoFileChooser(IoFileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
+void setIoItemChooser(IoItemChooser chooser)
+{
+    itemChooser() = std::move(chooser);
+}
+
+void addIoActions(TForm_qvr *window, QMenu *menu)
+{
+    addAction(window, menu, "action_vcard_export", QStringLiteral("导出联系人（vCard）..."), exportContacts);
+    addAction(window, menu, "action_vcard_import", QStringLiteral("导入联系人（vCard）..."), importContacts);
+    addAction(window, menu, "action_bookmarks_export", QStringLiteral("导出网站收藏为浏览器书签..."),
+              exportBookmarks);
+    addAction(window, menu, "action_bookmarks_import", QStringLiteral("导入浏览器书签..."), importBookmarks);
+    addAction(window, menu, "action_csv_export", QStringLiteral("导出当前视图为 CSV..."), exportCsv);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QWidget;
+class TForm_qvr;
+
+// The import and export commands of the 工具 menu: contacts to and from vCard, sites to
+// and from a browser's bookmark file, and the current view of any notebook as CSV.
+
+// Adds the commands (objectNames action_vcard_export, action_vcard_import,
+// action_bookmarks_export, action_bookmarks_import, action_csv_export) to the menu; they
+// work on the window's data file and views.
+void addIoActions(TForm_qvr *window, QMenu *menu);
+
+// The file dialogs of these commands: returns the chosen path, or an empty text when the
+// user cancels. Tests put their own chooser in its place; an empty one brings back the
+// standard dialogs.
+struct FileRequest {
+    bool save = false;
+    QString caption;
+    QString suggestedName; // a fixed name of ours, never a record's text
+    QString filter;
+};
+using IoFileChooser = std::function<QString(QWidget *parent, const FileRequest &request)>;
+void setIoFileChooser(IoFileChooser chooser);
+
+// The choice of one entry (what to export, the group to import into): the index chosen,
+// or nothing when the user cancels. Replaceable like the file chooser.
+using IoItemChooser = std::function<std::optional<int>(
+    QWidget *parent, const QString &title, const QString &label, const QStringList &items, int current)>;
+void setIoItemChooser(IoItemChooser chooser);

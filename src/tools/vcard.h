@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// vCard files (.vcf): a reader for versions 2.1, 3.0 and 4.0 and a writer for 3.0, and
+// the mapping of a contact's columns to and from vCard properties.
+
+// One property of a card as read: the name in capitals without its group prefix
+// ("item1.TEL" → "TEL"), the parameters (names in capitals, values as given, a 2.1 bare
+// parameter such as "CELL" under TYPE), and the value decoded to text but not yet
+// unescaped, so that structured values can still be split at their semicolons.
+struct VCardProperty {
+    QString name;
+    QHash<QString, QStringList> params;
+    QString value;
+    int line = 0;        // where the property begins in the file, from 1
+    bool binary = false; // base64 or b-encoded: a photo, a sound, a key
+
+    // The TYPE values in capitals, comma lists split ("home,work" → HOME, WORK).
+    QStringList types() const;
+};
+
+struct VCard {
+    QString version; // "2.1", "3.0" or "4.0"
+    int line = 0;    // the BEGIN line
+    QList<VCardProperty> properties;
+};
+
+// Reads every card of the file. The bytes may begin with a UTF-8 byte-order mark. Lines
+// folded with a leading blank are unfolded, quoted-printable values joined across soft
+// line breaks and decoded, and values converted from their CHARSET (UTF-8 when none is
+// given; GBK, GB18030 and the other charsets Qt knows). Throws a ToolError whose text
+// gives the line number and what is wrong at the first line that is not a vCard: no
+// BEGIN:VCARD, a missing colon, an unsupported VERSION or ENCODING, an unknown charset,
+// text that is not in its charset, a card without END:VCARD.
+QList<VCard> readVCards(const QByteArray &bytes);
+
+// A text value with the backslash escapes of vCard undone (\n, \N, \\, \, \;).
+QString vcardUnescape(const QString &value);
+// A value split at semicolons that no backslash escapes, each part unescaped.
+QStringList vcardSplit(const QString &value, QChar separator = QLatin1Char(';'));
+// A text escaped for a vCard value (backslash, comma, semicolon, line breaks).
+QString vcardEscape(const QString &text);
+
+// One content line "NAME;PARAMS:value" as UTF-8 bytes, folded at 75 octets (never inside
+// a UTF-8 sequence), ending with CR LF.
+QByteArray vcardFoldedLine(const QString &line);
+
+// The contact columns of 通讯录 and their values, by column name (姓名, 手机, ..., and
+// 分组 holding the group's name). Empty or missing values are left out.
+using ContactValues = QHash<QString, QString>;
+
+// The 27 contact data columns in the table's order.
+const QStringList &contactDataColumns();
+
+// One card for a contact: BEGIN, VERSION:3.0, FN and N, the mapped properties, the
+// columns without a vCard property as X-QELVAR- properties, the group as CATEGORIES, END.
+QByteArray contactToVCard(const ContactValues &contact);
+// The same card appended to `out`, from 28 texts: the data columns in their order, then
+// the group's name. The export's way, without a hash per contact.
+void appendContactVCard(QByteArray &out, const QStringList &values);
+
+// A contact read from a card, and what of the card found no column of its own.
+struct ContactFromVCard {
+    ContactValues values;  // 分组 holds the first CATEGORIES value, if any
+    int skippedBinary = 0; // photos, logos, sounds and keys, which have no column
+};
+
+// Maps a card to a contact. The first value of each kind goes to its column; further
+// numbers, addresses and other properties without a column of their own are added to
+// 其它 as lines "label：value", so nothing of the card is lost but its binary data.
+ContactFromVCard contactFromVCard(const VCard &card);

@@ -1,0 +1,322 @@
+#include "base/notebook.h"
+#include "tools/tool_error.h"
+#include "tools/vcard.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QTest>
+
+// The vCard reader and writer on the corpus under tests/fixtures/io: phone exports in
+// vCard 2.1 (quoted-printable, UTF-8 and GBK), the examples of the 3.0 and 4.0 RFCs,
+// folded lines, several numbers of one kind, and broken files.
+class TestVCard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsCorpus_data();
+    void readsCorpus();
+    void skipsBinaryDataAndCountsIt();
+    void rejectsBrokenFiles_data();
+    void rejectsBrokenFiles();
+    void foldsAt75Octets_data();
+    void foldsAt75Octets();
+    void roundTripKeepsEveryColumn_data();
+    void roundTripKeepsEveryColumn();
+    void birthdayForms_data();
+    void birthdayForms();
+    void unknownPropertiesGoToOther();
+    void splitsStructuredValues();
+    void mapsEveryContactColumn();
+};
+
+namespace {
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(QELVAR_FIXTURES "/io/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+QList<ContactValues> contactsOf(const QByteArray &bytes)
+{
+    QList<ContactValues> out;
+    for (const VCard &card : readVCards(bytes))
+        out << contactFromVCard(card).values;
+    return out;
+}
+
+QByteArray card(const QByteArray &lines)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n";
+}
+
+} // namespace
+
+void TestVCard::readsCorpus_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+
+    const auto s = [](const char *t) { return QString::fromUtf8(t); };
+    for (const char *phone : {"phone21_utf8.vcf", "phone21_gbk.vcf"}) {
+        const QString f = QString::fromLatin1(phone);
+        auto row = [&](const char *column, const char *value, int index = 0) {
+            QTest::addRow("%s %s", phone, column) << f << 2 << index << s(column) << s(value);
+        };
+        row("姓名", "张三");
+        row("手机", "13800138000");
+        row("电话", "010-12345678");
+        row("传真", "010-87654321");
+        row("电邮", "zhangsan@example.com");
+        row("地址", "北京市海淀区中关村大街1号");
+        row("邮编", "100080");
+        row("公司", "示例科技有限公司");
+        row("生日", "1985-03-12");
+        row("腾讯", "12345678");
+        row("其它", "大学同学，喜欢爬山。\n第二行：电话晚上打。");
+        QTest::addRow("%s second card", phone) << f << 2 << 1 << s("姓名") << s("李四");
+        QTest::addRow("%s PREF mobile", phone) << f << 2 << 1 << s("手机") << s("13912345678");
+    }
+    const QString v3 = QStringLiteral("rfc2426_example.vcf");
+    QTest::newRow("3.0 name") << v3 << 2 << 0 << s("姓名") << s("Frank Dawson");
+    QTest::newRow("3.0 folded work address")
+        << v3 << 2 << 0 << s("公司地址") << s("6544 Battleford Drive, Raleigh, NC, U.S.A.");
+    QTest::newRow("3.0 postcode") << v3 << 2 << 0 << s("公司邮编") << s("27613-3502");
+    QTest::newRow("3.0 work voice") << v3 << 2 << 0 << s("公司电话") << s("+1-919-676-9515");
+    QTest::newRow("3.0 fax") << v3 << 2 << 0 << s("传真") << s("+1-919-676-9564");
+    QTest::newRow("3.0 first email") << v3 << 2 << 0 << s("电邮") << s("Frank_Dawson@Lotus.com");
+    QTest::newRow("3.0 second email kept") << v3 << 2 << 0 << s("其它") << s("电邮：fdawson@earthlink.net");
+    QTest::newRow("3.0 url") << v3 << 2 << 0 << s("主页") << s("http://home.earthlink.net/~fdawson");
+    QTest::newRow("3.0 org") << v3 << 2 << 0 << s("公司") << s("Lotus Development Corporation");
+    QTest::newRow("3.0 fold inside components")
+        << v3 << 2 << 1 << s("公司地址") << s("501 E. Middlefield Rd., Mountain View, CA, U.S.A.");
+    QTest::newRow("3.0 blank before postcode") << v3 << 2 << 1 << s("公司邮编") << s("94043");
+
+    const QString v4 = QStringLiteral("rfc6350_example.vcf");
+    QTest::newRow("4.0 name") << v4 << 1 << 0 << s("姓名") << s("Simon Perreault");
+    QTest::newRow("4.0 gender") << v4 << 1 << 0 << s("性别") << s("男");
+    QTest::newRow("4.0 birthday without year") << v4 << 1 << 0 << s("生日") << s("--0203");
+    QTest::newRow("4.0 cell uri") << v4 << 1 << 0 << s("手机") << s("+1-418-262-6501");
+    QTest::newRow("4.0 work uri") << v4 << 1 << 0 << s("公司电话") << s("+1-418-656-9254;ext=102");
+    QTest::newRow("4.0 work email") << v4 << 1 << 0 << s("公司电邮") << s("simon.perreault@viagenie.ca");
+    QTest::newRow("4.0 home url") << v4 << 1 << 0 << s("主页") << s("http://nomis80.org");
+    QTest::newRow("4.0 address") << v4 << 1 << 0 << s("公司地址")
+                                 << s("2875 Laurier, Suite D2-630, Quebec, QC, Canada");
+    QTest::newRow("4.0 postcode") << v4 << 1 << 0 << s("公司邮编") << s("G1V 2M2");
+    QTest::newRow("4.0 the rest in 其它")
+        << v4 << 1 << 0 << s("其它")
+        << s("纪念日：20090808T1430-0500\nLANG：fr\nLANG：en\nGEO：geo:46.772673,-71.282945\n"
+             "KEY：http://www.viagenie.ca/simon.perreault/simon.asc\nTZ：-0500");
+
+    const QString folded = QStringLiteral("folded.vcf");
+    QTest::newRow("folded name") << folded << 1 << 0 << s("姓名") << s("王五");
+    QTest::newRow("tab fold") << folded << 1 << 0 << s("手机") << s("13900000000");
+    QTest::newRow("fold inside a UTF-8 sequence")
+        << folded << 1 << 0 << s("其它") << QString::fromUtf8(fixture(QStringLiteral("folded_note.txt")));
+
+    const QString three = QStringLiteral("three_mobiles.vcf");
+    QTest::newRow("first mobile") << three << 1 << 0 << s("手机") << s("13700000001");
+    QTest::newRow("first email") << three << 1 << 0 << s("电邮") << s("a@example.com");
+    QTest::newRow("the others in 其它")
+        << three << 1 << 0 << s("其它")
+        << s("原有备注\n手机：13700000002\n手机：13700000003\n电邮：b@example.com");
+}
+
+void TestVCard::readsCorpus()
+{
+    QFETCH(QString, file);
+    QFETCH(int, cards);
+    QFETCH(int, index);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    const QList<ContactValues> contacts = contactsOf(fixture(file));
+    QCOMPARE(contacts.size(), cards);
+    QCOMPARE(contacts.at(index).value(column), value);
+}
+
+void TestVCard::skipsBinaryDataAndCountsIt()
+{
+    const QList<VCard> cards = readVCards(fixture(QStringLiteral("phone21_utf8.vcf")));
+    const ContactFromVCard c = contactFromVCard(cards.at(0));
+    QCOMPARE(c.skippedBinary, 1);
+    QVERIFY(!c.values.value(QStringLiteral("其它")).contains(QLatin1String("PHOTO")));
+}
+
+void TestVCard::rejectsBrokenFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const auto s = [](const char *t) { return QString::fromUtf8(t); };
+    QTest::newRow("missing colon") << fixture(QStringLiteral("broken_no_colon.vcf"))
+                                   << s("第 4 行：缺少冒号");
+    QTest::newRow("missing END") << fixture(QStringLiteral("broken_no_end.vcf"))
+                                 << s("第 7 行：文件在 END:VCARD 之前结束（名片从第 5 行起）");
+    QTest::newRow("nested BEGIN") << fixture(QStringLiteral("broken_nested.vcf")) << s("第 4 行：上一张名片");
+    QTest::newRow("a CSV file") << fixture(QStringLiteral("broken_not_vcard.vcf"))
+                                << s("第 1 行：不是 vCard 文件");
+    QTest::newRow("binary bytes") << fixture(QStringLiteral("broken_binary.vcf"))
+                                  << s("第 1 行：不是 vCard 文件");
+    QTest::newRow("unknown charset") << fixture(QStringLiteral("broken_charset.vcf"))
+                                     << s("第 3 行：不认识的字符集“X-NOSUCH”");
+    QTest::newRow("GBK without CHARSET")
+        << fixture(QStringLiteral("broken_wrong_charset.vcf")) << s("第 4 行：文字不是 UTF-8 编码");
+    QTest::newRow("version 5") << fixture(QStringLiteral("broken_version.vcf"))
+                               << s("第 2 行：不支持的 vCard 版本");
+    QTest::newRow("empty file") << QByteArray() << s("文件中没有名片");
+    QTest::newRow("content after END") << card("FN:A\r\n") + "FN:B\r\n" << s("第 5 行：名片之外的内容");
+    QTest::newRow("bad property name") << card("F N:A\r\n") << s("第 3 行：属性名不合规");
+    QTest::newRow("unknown encoding") << card("NOTE;ENCODING=ROT13:nop\r\n") << s("第 3 行：不认识的编码");
+}
+
+void TestVCard::rejectsBrokenFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    try {
+        readVCards(bytes);
+        QFAIL("no error");
+    } catch (const ToolError &e) {
+        QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+    }
+}
+
+void TestVCard::foldsAt75Octets_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("short") << QStringLiteral("FN:A");
+    QTest::newRow("exactly 75") << QStringLiteral("NOTE:") + QString(70, QLatin1Char('x'));
+    QTest::newRow("76") << QStringLiteral("NOTE:") + QString(71, QLatin1Char('x'));
+    QTest::newRow("long ASCII") << QStringLiteral("NOTE:") + QString(400, QLatin1Char('a'));
+    QTest::newRow("Chinese") << QStringLiteral("NOTE:") + QStringLiteral("中文字符").repeated(40);
+    QTest::newRow("mixed widths") << QStringLiteral("NOTE:a") + QStringLiteral("é中😀b").repeated(30);
+}
+
+void TestVCard::foldsAt75Octets()
+{
+    QFETCH(QString, line);
+    const QByteArray folded = vcardFoldedLine(line);
+    QVERIFY(folded.endsWith("\r\n"));
+    const QList<QByteArray> lines = folded.chopped(2).split('\n');
+    QByteArray unfolded;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray l = lines.at(i);
+        if (i + 1 < lines.size()) {
+            QVERIFY(l.endsWith('\r'));
+            l.chop(1);
+        }
+        QVERIFY2(l.size() <= 75, l.constData());
+        if (i > 0) {
+            QVERIFY(l.startsWith(' '));
+            l.remove(0, 1);
+        }
+        // Each physical line is whole UTF-8 on its own.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)decoder(l);
+        QVERIFY(!decoder.hasError());
+        unfolded += l;
+    }
+    QCOMPARE(QString::fromUtf8(unfolded), line);
+}
+
+void TestVCard::roundTripKeepsEveryColumn_data()
+{
+    QTest::addColumn<ContactValues>("contact");
+    ContactValues all;
+    int i = 0;
+    for (const QString &column : contactDataColumns())
+        all.insert(column, QStringLiteral("%1 值%2, 带;分号\\反斜杠").arg(column).arg(++i));
+    all[QStringLiteral("姓名")] = QStringLiteral("欧阳, 修;");
+    all[QStringLiteral("性别")] = QStringLiteral("女");
+    all[QStringLiteral("生日")] = QStringLiteral("1990-02-28");
+    all[QStringLiteral("其它")] =
+        QStringLiteral("第一行\n第二行 ") + QStringLiteral("很长的文字").repeated(30);
+    all[QStringLiteral("家庭其它")] = QStringLiteral("家\n庭");
+    all[QStringLiteral("分组")] = QStringLiteral("同学, 朋友");
+    QTest::newRow("every column") << all;
+
+    ContactValues unset{{QStringLiteral("姓名"), QStringLiteral("张三")},
+                        {QStringLiteral("性别"), QStringLiteral("　")},
+                        {QStringLiteral("血型"), QStringLiteral("　")},
+                        {QStringLiteral("生日"), QStringLiteral("农历八月十五")}};
+    QTest::newRow("full-width blanks and a birthday that is no date") << unset;
+    QTest::newRow("only a name") << ContactValues{{QStringLiteral("姓名"), QStringLiteral("李")}};
+    QTest::newRow("postcode without address")
+        << ContactValues{{QStringLiteral("姓名"), QStringLiteral("王")},
+                         {QStringLiteral("公司邮编"), QStringLiteral("100000")}};
+}
+
+void TestVCard::roundTripKeepsEveryColumn()
+{
+    QFETCH(ContactValues, contact);
+    const QByteArray bytes = contactToVCard(contact);
+    const QList<VCard> cards = readVCards(bytes);
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(cards.at(0).version, QStringLiteral("3.0"));
+    QCOMPARE(contactFromVCard(cards.at(0)).values, contact);
+}
+
+void TestVCard::birthdayForms_data()
+{
+    QTest::addColumn<QString>("bday");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("basic") << "19800115"
+                           << "1980-01-15";
+    QTest::newRow("extended") << "1980-01-15"
+                              << "1980-01-15";
+    QTest::newRow("with time") << "1980-01-15T00:00:00Z"
+                               << "1980-01-15";
+    QTest::newRow("basic with time") << "19800115T120000"
+                                     << "1980-01-15";
+    QTest::newRow("slashes, short parts") << "1980/1/5"
+                                          << "1980-01-05";
+    QTest::newRow("no year") << "--0115"
+                             << "--0115";
+    QTest::newRow("no such day") << "19800230"
+                                 << "19800230";
+    QTest::newRow("text") << "circa 1800"
+                          << "circa 1800";
+}
+
+void TestVCard::birthdayForms()
+{
+    QFETCH(QString, bday);
+    QFETCH(QString, stored);
+    const QList<ContactValues> c = contactsOf(card("FN:A\r\nBDAY:" + bday.toUtf8() + "\r\n"));
+    QCOMPARE(c.at(0).value(QStringLiteral("生日")), stored);
+}
+
+void TestVCard::unknownPropertiesGoToOther()
+{
+    const QList<ContactValues> c = contactsOf(card("FN:A\r\nTITLE:Boss\r\nX-FOO;TYPE=x:bar\\, baz\r\n"
+                                                   "UID:123\r\nPRODID:-//x//y\r\nIMPP:xmpp:a@b.c\r\n"
+                                                   "IMPP;X-SERVICE-TYPE=QQ:x-apple:555\r\n"));
+    QCOMPARE(c.at(0).value(QStringLiteral("其它")),
+             QStringLiteral("职务：Boss\nX-FOO：bar, baz\n即时通信：xmpp:a@b.c"));
+    QCOMPARE(c.at(0).value(QStringLiteral("腾讯")), QStringLiteral("555"));
+}
+
+void TestVCard::splitsStructuredValues()
+{
+    QCOMPARE(vcardSplit(QStringLiteral("a\\;b;c\\,d;;e\\\\")),
+             (QStringList{QStringLiteral("a;b"), QStringLiteral("c,d"), QString(), QStringLiteral("e\\")}));
+    QCOMPARE(vcardUnescape(vcardEscape(QStringLiteral("x,y;z\\\r\nw\nv"))), QStringLiteral("x,y;z\\\nw\nv"));
+}
+
+// A column added to the contacts needs its place in the vCard mapping.
+void TestVCard::mapsEveryContactColumn()
+{
+    QStringList data;
+    for (const ColumnDef &c : notebook(NotebookId::Contacts).columns) {
+        if (c.name != QStringLiteral("分组") && c.name != QStringLiteral("筛选"))
+            data << c.name;
+    }
+    QCOMPARE(contactDataColumns(), data);
+}
+
+QTEST_GUILESS_MAIN(TestVCard)
+#include "tst_vcard.moc"
