@@ -21,6 +21,7 @@
 #include "data/database.h"
 #include "data/structure_check.h"
 #include "data/record_import.h"
+#include "data/schema.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/records_io.h"
@@ -199,11 +200,11 @@ QString q(const QString &name)
 
 // filtered: the rows come from a pattern test of every row and are sorted afterwards (the
 // unary plus keeps the engine off the order's index, as the program's views do).
+// A text column sorts by its stored Chinese sort key, as the program's views do.
 QString orderBy(const QString &column, bool text, bool descending = false, bool filtered = false)
 {
-    return QStringLiteral(" ORDER BY %1%2%3 %4, rowid")
-        .arg(filtered ? QStringLiteral("+") : QString(), q(column),
-             text ? QStringLiteral(" COLLATE NOCASE") : QString(),
+    return QStringLiteral(" ORDER BY %1%2 %3, rowid")
+        .arg(filtered ? QStringLiteral("+") : QString(), q(text ? schema::sortKeyColumn(column) : column),
              descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
 }
 
@@ -845,6 +846,141 @@ void titlePeer(benchmark::State &state, Dataset *ds)
     });
 }
 
+// Two pinyin searches by 姓名 of like selectivity: initials, and a full reading.
+const QString kPinyinA = QStringLiteral("zw");
+const QString kPinyinB = QStringLiteral("lina");
+
+void pinyinOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        chooseGroup(w, kAllGroup);
+        measure(state, [&](int k, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                typeSearch(w, QStringLiteral("姓名"), (k % 2) ? kPinyinB : kPinyinA);
+            }
+            pressEnter(w);
+        });
+        state.counters["rows"] = contacts(w)->recordCount();
+        failed(state);
+    });
+}
+
+void pinyinRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        sqlite3 *db = window(*ds).database()->handle();
+        Stmt s(db,
+               QStringLiteral("SELECT rowid FROM %1 WHERE (%2 LIKE ? ESCAPE '\\' OR qelvar_pinyin(?, %2))")
+                       .arg(q(kContacts), q(QStringLiteral("姓名"))) +
+                   orderBy(QStringLiteral("姓名"), true, false, true));
+        RowReader row(db, kContacts);
+        size_t rows = 0;
+        measure(state, [&](int k, bool) {
+            const QString text = (k % 2) ? kPinyinB : kPinyinA;
+            const std::vector<qint64> ids = s.reset()
+                                                .bind((QLatin1Char('%') + text + QLatin1Char('%')).toUtf8())
+                                                .bind(text.toUtf8())
+                                                .ids();
+            row.read(ids);
+            rows = ids.size();
+        });
+        state.counters["rows"] = double(rows);
+    });
+}
+
+// The file as the program wrote it before the Chinese sort keys: the same records in
+// tables without key columns, with the case-blind sort indexes. Made once per size.
+QString olderFile(Dataset &ds)
+{
+    const QString older =
+        QFileInfo(ds.cacheFile).dir().filePath(QStringLiteral("older-%1.dat").arg(sizeTag(ds.n)));
+    if (QFile::exists(older))
+        return older;
+    const QString part = older + QStringLiteral(".part");
+    QFile::remove(part);
+    sqlite3 *db = rawOpen(ds.cacheFile, ds.passphrase);
+    try {
+        Stmt attach(db, QStringLiteral("ATTACH DATABASE ? AS older KEY ?"));
+        attach.bind(QFile::encodeName(part)).bind(ds.passphrase.toUtf8()).run();
+        rawExec(db, "PRAGMA older.cipher_page_size = 4096");
+        rawExec(db, "BEGIN");
+        for (const TableDef &t : schema::tables()) {
+            QStringList cols, defs;
+            for (const ColumnDef &c : t.columns) {
+                cols << q(c.name);
+                defs << q(c.name) + QLatin1Char(' ') + schema::sqlType(c.type);
+            }
+            rawExec(db, QStringLiteral("CREATE TABLE older.%1 (%2)")
+                            .arg(q(t.name), defs.join(QStringLiteral(", ")))
+                            .toUtf8()
+                            .constData());
+            rawExec(db, QStringLiteral("INSERT INTO older.%1 (rowid, %2) SELECT rowid, %2 FROM main.%1")
+                            .arg(q(t.name), cols.join(QStringLiteral(", ")))
+                            .toUtf8()
+                            .constData());
+        }
+        for (const auto &[table, columns] : schema::sortedColumns()) {
+            rawExec(db,
+                    QStringLiteral("CREATE INDEX older.%1 ON %2 (%3)")
+                        .arg(q(QStringLiteral("ix_%1_group").arg(table)), q(table), q(QStringLiteral("分组")))
+                        .toUtf8()
+                        .constData());
+            rawExec(db,
+                    QStringLiteral("CREATE INDEX older.%1 ON %2 (%3)")
+                        .arg(q(QStringLiteral("ix_%1_mark").arg(table)), q(table), q(QStringLiteral("筛选")))
+                        .toUtf8()
+                        .constData());
+            for (const QString &column : columns) {
+                const QString key =
+                    q(column) +
+                    (column == QStringLiteral("日期") ? QString() : QStringLiteral(" COLLATE NOCASE"));
+                rawExec(db, QStringLiteral("CREATE INDEX older.%1 ON %2 (%3)")
+                                .arg(q(QStringLiteral("ix_%1_by_%2").arg(table, column)), q(table), key)
+                                .toUtf8()
+                                .constData());
+                rawExec(db, QStringLiteral("CREATE INDEX older.%1 ON %2 (%3, %4)")
+                                .arg(q(QStringLiteral("ix_%1_group_by_%2").arg(table, column)), q(table),
+                                     q(QStringLiteral("分组")), key)
+                                .toUtf8()
+                                .constData());
+            }
+        }
+        rawExec(db, "COMMIT");
+        rawExec(db, "DETACH DATABASE older");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    QFile::rename(part, older);
+    return older;
+}
+
+// The one-time work when the program opens a file made before the sort keys: key
+// columns, every record's keys, their indexes.
+void migrationOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        ds->dropWindow();
+        const QString older = olderFile(*ds);
+        const QString target = QFileInfo(ds->workFile).dir().filePath(QStringLiteral("older-work.dat"));
+        measure(state, [&](int, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                QFile::remove(target);
+                if (!QFile::copy(older, target))
+                    throw RawError("cannot copy the older file");
+            }
+            Database db;
+            db.open(target, ds->passphrase);
+        });
+        QFile::remove(target);
+    });
+}
+
 void scrollOurs(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
@@ -1222,6 +1358,9 @@ QList<Scenario> scenarios()
          keyOurs, keyRaw, nullptr},
         {info("rekey", "15 setting a password (密码: save, key, keyed copy, replace, reopen)", false, 0),
          rekeyOurs, rekeyRaw, nullptr},
+        {info("pinyin", "16 pinyin search by 姓名 under 全部", false, 150), pinyinOurs, pinyinRaw, nullptr},
+        {info("migration", "17 opening a file made before the sort keys (one-time)", false, 0), migrationOurs,
+         nullptr, nullptr},
     };
 }
 

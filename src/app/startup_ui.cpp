@@ -4,6 +4,7 @@
 #include "app/instance_lock.h"
 #include "app/paths.h"
 #include "app/termination.h"
+#include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/structure_check.h"
@@ -14,8 +15,11 @@
 #include "users/login_dialog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QTranslator>
 
@@ -36,6 +40,53 @@ void setProgramIdentity()
     // Every window takes the program's icon, the login and any early message box too.
     QApplication::setWindowIcon(programIcon());
 }
+
+// The progress of bringing an older file up to date, shown once the work has lasted a
+// second; it closes when the work ends.
+class OpeningProgress {
+public:
+    OpeningProgress()
+    {
+        chinese_order::setProgressHandler([this](qint64 done, qint64 total) { step(done, total); });
+    }
+    ~OpeningProgress() { chinese_order::setProgressHandler({}); }
+    OpeningProgress(const OpeningProgress &) = delete;
+    OpeningProgress &operator=(const OpeningProgress &) = delete;
+
+    void close()
+    {
+        m_dialog.reset();
+        m_started.invalidate();
+    }
+
+private:
+    void step(qint64 done, qint64 total)
+    {
+        if (done >= total) {
+            close();
+            return;
+        }
+        if (!m_started.isValid())
+            m_started.start();
+        if (!m_dialog) {
+            if (m_started.elapsed() < 1000)
+                return;
+            m_dialog = std::make_unique<QProgressDialog>();
+            m_dialog->setWindowTitle(QStringLiteral("信息"));
+            m_dialog->setLabelText(QStringLiteral("正在为中文排序和拼音搜索整理数据文件，请稍候……"));
+            m_dialog->setCancelButton(nullptr);
+            m_dialog->setRange(0, 1000);
+            m_dialog->setMinimumDuration(0);
+            m_dialog->setWindowModality(Qt::ApplicationModal);
+            m_dialog->show();
+        }
+        m_dialog->setValue(int(done * 1000 / qMax<qint64>(1, total)));
+        QCoreApplication::processEvents();
+    }
+
+    QElapsedTimer m_started;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
 
 // What every opened window gets, however its file was opened: the read-only notice, the
 // check of the whole file while the user works, and the closing steps of 退出 when the end
@@ -83,6 +134,9 @@ int runProgram(QApplication &app, const QString &dataFile)
         return 1;
     }
     std::unique_ptr<TForm_qvr> window;
+    // A file from an older version gets its sort keys when it opens (seconds at 100,000
+    // records), however it is opened: work that lasts over a second is shown.
+    OpeningProgress progress;
     if (filekey::needsPassword(dataFile, AppSettings(dataFile).dataFilePassword())) {
         // The user's password keys the file: the login comes first, and the window is
         // made from the file it opens.
@@ -92,7 +146,11 @@ int runProgram(QApplication &app, const QString &dataFile)
         });
         return app.exec();
     }
-    if (!runCommand(nullptr, [&] { window = std::make_unique<TForm_qvr>(dataFile); }))
+    if (!runCommand(nullptr, [&] {
+            // The progress goes before a message box can show.
+            const auto done = qScopeGuard([&] { progress.close(); });
+            window = std::make_unique<TForm_qvr>(dataFile);
+        }))
         return 1;
     watchWindow(app, window.get());
     // The window stays hidden until the login shows it (at once when no password is set).

@@ -51,13 +51,17 @@ void addMissingColumns(Database &db)
     }
     if (statements.isEmpty())
         return;
-    db.beginTransaction();
-    try {
+    db.transaction([&] {
         for (const QString &sql : std::as_const(statements))
             db.exec(sql);
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
+    });
+}
+
+bool hasMissingColumns(Database &db)
+{
+    for (const auto &[table, column] : addedColumns()) {
+        if (!columnsOf(db, table).contains(column.name.toLower()))
+            return true;
     }
+    return false;
 }

@@ -15,5 +15,7 @@ QList<QPair<QString, ColumnDef>> addedColumns();
 // all in one transaction: the file has all of them afterwards or, on any failure, none.
 void addMissingColumns(Database &db);
 
+// Whether the file lacks any of them.
+bool hasMissingColumns(Database &db);
 // Whether a column is one that older files may lack until addMissingColumns has run.
 bool isAddedColumn(const QString &table, const QString &column);

@@ -1,11 +1,14 @@
 #include "data/database.h"
 
 #include "data/added_columns.h"
+#include "data/backup_file.h"
+#include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/engine_messages.h"
 #include "data/file_access.h"
 #include "data/like_function.h"
 #include "data/migration.h"
+#include "data/pinyin.h"
 #include "data/schema.h"
 #include "data/structure_check.h"
 
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -207,17 +211,29 @@ void Database::open(const QString &path, const QString &passphrase)
                                "文件损坏时可以用备份恢复它。")
                     .arg(label, QString::fromUtf8(sqlite3_errmsg(m_db))));
         installLikeFunction(m_db);
+        pinyin::installPinyinFunction(m_db);
+        chinese_order::installFunctions(m_db);
         if (fresh) {
             createFresh();
         } else {
             structure_check::checkDataFile(m_db, path);
             verifySchema();
-            if (!m_readOnly) {
-                addMissingColumns(*this);
-                migration::upgradeColumnTypes(*this);
-            }
         }
         applyPragmas();
+        if (m_readOnly && (hasMissingColumns(*this) || chinese_order::keysMissing(*this))) {
+            openUpgradedCopy(passphrase);
+            return;
+        }
+        if (!m_readOnly) {
+            // An older file is brought up to date in one transaction: a crash leaves it as
+            // it was or wholly upgraded.
+            transaction([this] {
+                addMissingColumns(*this);
+                migration::upgradeColumnTypes(*this);
+                chinese_order::ensureKeys(*this);
+                addMissingIndexes();
+            });
+        }
     } catch (const DataError &) {
         finalizeAll();
         sqlite3_close(m_db);
@@ -239,6 +255,10 @@ void Database::applyPragmas()
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
     exec(QStringLiteral("PRAGMA cache_size=-196608"));
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+}
+
+void Database::addMissingIndexes()
+{
     // Indexes are an addition of ours; older files get the ones they lack the first time
     // they open.
     QSet<QString> existing;
@@ -249,17 +269,25 @@ void Database::applyPragmas()
         if (!existing.contains(name))
             missing << sql;
     }
-    if (!missing.isEmpty() && !m_readOnly) {
-        beginTransaction();
-        try {
-            for (const QString &sql : std::as_const(missing))
-                exec(sql);
-            commit();
-        } catch (...) {
-            rollback();
-            throw;
-        }
-    }
+    for (const QString &sql : std::as_const(missing))
+        exec(sql);
+}
+
+void Database::openUpgradedCopy(const QString &passphrase)
+{
+    const QString original = m_path;
+    const QString reason = m_readOnlyReason;
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid())
+        throw DataError(QStringLiteral("数据文件 %1 是旧版本的文件，而且不能写入；无法为它建立临时副本：%2")
+                            .arg(original, folder->errorString()));
+    const QString copy = folder->filePath(QFileInfo(original).fileName());
+    backupfile::copyDataFile(*this, copy);
+    open(copy, passphrase);
+    m_path = original;
+    m_readOnly = true;
+    m_readOnlyReason = reason;
+    m_upgradedCopy = std::move(folder);
 }
 
 void Database::createFresh()
@@ -321,6 +349,7 @@ void Database::close()
     m_db = nullptr;
     m_readOnly = false;
     m_readOnlyReason.clear();
+    m_upgradedCopy.reset();
     forgetKey();
 }
 
@@ -437,6 +466,22 @@ void Database::beginTransaction()
 void Database::commit()
 {
     exec(QStringLiteral("COMMIT"));
+}
+
+void Database::transaction(const std::function<void()> &work)
+{
+    if (m_db && !sqlite3_get_autocommit(m_db)) {
+        work();
+        return;
+    }
+    beginTransaction();
+    try {
+        work();
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
 }
 
 void Database::rollback()

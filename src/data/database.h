@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -10,6 +11,8 @@ struct sqlite3_stmt;
 
 // One SQLCipher connection to the data file. Every statement goes through bound
 // parameters; errors come back as DataError with a readable text.
+class QTemporaryDir;
+
 class Database {
 public:
     Database();
@@ -39,6 +42,9 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
+    // Runs work in a transaction, committed when it returns and rolled back when it
+    // throws; inside an open transaction it just runs, so steps compose into one.
+    void transaction(const std::function<void()> &work);
 
     // Writes a compacted copy of the open file, with the same key, to destination.
     void exportCompacted(const QString &destination);
@@ -65,6 +71,8 @@ private:
     void verifySchema();
     void createFresh();
     void applyPragmas();
+    void addMissingIndexes();
+    void openUpgradedCopy(const QString &passphrase);
     void finalizeAll();
     void forgetKey();
 
@@ -75,6 +83,9 @@ private:
     QString m_readOnlyReason;
     struct StatementCache;
     std::unique_ptr<StatementCache> m_cache;
+    // A read-only file from an older version is shown from a private copy brought up to
+    // date (the file itself is never written); the copy lives while the file is open.
+    std::unique_ptr<QTemporaryDir> m_upgradedCopy;
 };
 
 // One statement of the connection's cache with its parameters bound, read row by row.

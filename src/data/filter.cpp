@@ -8,7 +8,23 @@
 
 namespace {
 
-enum class Tok { End, LParen, RParen, Eq, Ne, Like, And, Or, Not, Ident, String, Number, True, False };
+enum class Tok {
+    End,
+    LParen,
+    RParen,
+    Eq,
+    Ne,
+    Like,
+    Pinyin,
+    And,
+    Or,
+    Not,
+    Ident,
+    String,
+    Number,
+    True,
+    False
+};
 
 struct Token {
     Tok kind;
@@ -90,6 +106,8 @@ private:
             return Tok::Not;
         if (l == QLatin1String("like"))
             return Tok::Like;
+        if (l == QLatin1String("pinyin"))
+            return Tok::Pinyin;
         if (l == QLatin1String("true"))
             return Tok::True;
         if (l == QLatin1String("false"))
@@ -356,8 +374,15 @@ private:
             params.append(likePattern(lit.text));
             m_hasPattern = true;
             return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(name);
+        case Tok::Pinyin:
+            // The column's text read in pinyin holds the letters (data/pinyin).
+            if (lit.kind != Tok::String)
+                m_lexer.fail(lit.pos, QStringLiteral("pinyin 后面应当是带引号的文字"));
+            params.append(lit.text);
+            m_hasPattern = true;
+            return QStringLiteral("qelvar_pinyin(?, %1)").arg(name);
         default:
-            m_lexer.fail(op.pos, QStringLiteral("这里应当是 =、<> 或 like"));
+            m_lexer.fail(op.pos, QStringLiteral("这里应当是 =、<>、like 或 pinyin"));
         }
     }
 

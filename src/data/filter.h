@@ -13,7 +13,8 @@ struct TableDef;
 // are quoted literals ('it''s'), numbers, or true/false. In a like pattern % and _ are
 // wildcards and a backslash makes the next character literal (\%, \_, \\). Text
 // comparisons ignore the case of ASCII letters. Column names are checked against the
-// table and may be written in [brackets].
+// table and may be written in [brackets]. `column pinyin 'letters'` holds when the
+// column's text, read in pinyin, holds the letters (data/pinyin.h).
 struct CompiledFilter {
     QString where; // empty when there is no condition
     QVariantList params;

@@ -86,15 +86,10 @@ void upgradeColumnTypes(Database &db)
     }
     if (stale.isEmpty())
         return;
-    db.beginTransaction();
-    try {
+    db.transaction([&] {
         for (const TableDef *def : std::as_const(stale))
             rebuild(db, *def);
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    });
 }
 
 } // namespace migration

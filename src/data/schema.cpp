@@ -140,13 +140,15 @@ QStringList freshFileStatements()
 QList<QPair<QString, QString>> indexes()
 {
     QList<QPair<QString, QString>> out;
-    auto add = [&out](const QString &table, const QString &suffix, const QString &columns) {
+    auto add = [&out](const QString &table, const QString &suffix, const QString &columns,
+                      const QString &where = QString()) {
         const QString name = QStringLiteral("ix_") + table + QLatin1Char('_') + suffix;
-        out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                              .arg(quoted(name), quoted(table), columns)});
+        out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)%4")
+                              .arg(quoted(name), quoted(table), columns,
+                                   where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)});
     };
-    // The columns a title click sorts by (the grid's), with the collation the views sort
-    // text with.
+    // The columns a title click sorts by (the grid's); text by its stored Chinese sort key
+    // (data/chinese_order).
     for (const NotebookDescriptor &nb : notebooks()) {
         const QString &table = nb.recordTable;
         add(table, QStringLiteral("group"), quoted(QStringLiteral("分组")));
@@ -155,15 +157,34 @@ QList<QPair<QString, QString>> indexes()
             const bool text = std::any_of(nb.columns.begin(), nb.columns.end(), [&](const ColumnDef &c) {
                 return c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText);
             });
-            const QString key = quoted(column) + (text ? QStringLiteral(" COLLATE NOCASE") : QString());
+            const QString by = text ? QStringLiteral("key_") : QStringLiteral("by_");
+            const QString key = quoted(text ? sortKeyColumn(column) : column);
             // All records in this order: the index is the order, no sorting.
-            add(table, QStringLiteral("by_") + column, key);
+            add(table, by + column, key);
             // A group in this order: the group's rows lie together, already sorted.
-            add(table, QStringLiteral("group_by_") + column,
+            add(table, QStringLiteral("group_") + by + column,
                 quoted(QStringLiteral("分组")) + QStringLiteral(", ") + key);
+            // The rows written without a key by another program (a shell's INSERT): the
+            // engine keeps this index by itself, so an opening finds them at once.
+            if (text)
+                add(table, QStringLiteral("nokey_") + column, key,
+                    QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, quoted(column)));
         }
     }
     return out;
+}
+
+QList<QPair<QString, QStringList>> sortedColumns()
+{
+    QList<QPair<QString, QStringList>> out;
+    for (const NotebookDescriptor &nb : notebooks())
+        out.append({nb.recordTable, nb.gridColumnNames()});
+    return out;
+}
+
+QString sortKeyColumn(const QString &column)
+{
+    return column + QStringLiteral("_排序键");
 }
 
 QStringList indexStatements()

@@ -31,4 +31,10 @@ QList<QPair<QString, QString>> indexes();
 
 QString sqlType(ColumnType type);
 
+// The columns a title click sorts by, per record table.
+QList<QPair<QString, QStringList>> sortedColumns();
+// The column that holds the Chinese sort key of a sorted text column (data/chinese_order);
+// it is not one of the table's columns above.
+QString sortKeyColumn(const QString &column);
+
 } // namespace schema

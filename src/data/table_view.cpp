@@ -1,5 +1,6 @@
 #include "data/table_view.h"
 
+#include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/database.h"
 
@@ -632,8 +633,14 @@ void TableView::setSort(const QString &text)
                 QStringLiteral("排序“%1”有误：数据表“%2”没有字段“%3”").arg(text, m_table, column));
         const ColumnDef &def = m_def->columns.at(index);
         const bool isText = def.type == ColumnType::Text || def.type == ColumnType::LongText;
-        order = sqlIdentifier(def.name) +
-                (isText ? QStringLiteral(" COLLATE NOCASE ") : QStringLiteral(" ")) + direction;
+        // Text in the Chinese order: by the stored key where the column has one (indexed),
+        // else through the collation.
+        const QString key = isText ? chinese_order::keyColumn(m_table, def.name) : QString();
+        if (!key.isEmpty())
+            order = sqlIdentifier(key) + QLatin1Char(' ') + direction;
+        else
+            order = sqlIdentifier(def.name) +
+                    (isText ? QStringLiteral(" COLLATE qelvar_zh ") : QStringLiteral(" ")) + direction;
     }
     if (m_open)
         checkBrowseMode();

@@ -1,6 +1,7 @@
 #include "notebooks/search.h"
 
 #include "data/filter.h"
+#include "data/pinyin.h"
 
 namespace search {
 
@@ -20,6 +21,17 @@ QString containsCondition(const QString &column, const QString &text)
         .arg(column, filterLiteral(QLatin1Char('%') + likeEscape(text) + QLatin1Char('%')));
 }
 
+QString pinyinColumn(const NotebookDescriptor &nb)
+{
+    // The column that names a record is the one 增加 fills with its own name.
+    return nb.placeholderColumn;
+}
+
+QString pinyinCondition(const QString &column, const QString &text)
+{
+    return QStringLiteral("[%1] pinyin %2").arg(column, filterLiteral(text));
+}
+
 QString combinedCondition(const NotebookDescriptor &nb, const QString &text)
 {
     QStringList parts;
@@ -29,14 +41,24 @@ QString combinedCondition(const NotebookDescriptor &nb, const QString &text)
         else
             parts << containsCondition(column, text);
     }
+    // The pinyin match only adds records: it is one more alternative.
+    if (pinyin::isQuery(text))
+        parts << pinyinCondition(pinyinColumn(nb), text);
     return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+QString fieldCondition(const NotebookDescriptor &nb, const QString &field, const QString &text)
+{
+    if (field == pinyinColumn(nb) && pinyin::isQuery(text))
+        return QStringLiteral("(%1 or %2)").arg(containsCondition(field, text), pinyinCondition(field, text));
+    return containsCondition(field, text);
 }
 
 QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, const QString &field,
                      const QString &text)
 {
     const QString match =
-        isCombined(nb, field) ? combinedCondition(nb, text) : containsCondition(field, text);
+        isCombined(nb, field) ? combinedCondition(nb, text) : fieldCondition(nb, field, text);
     return allGroups ? match : groupCondition(group) + QStringLiteral(" and ") + match;
 }
 

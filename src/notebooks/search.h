@@ -17,7 +17,16 @@ QString groupCondition(int group);
 // Column contains the text.
 QString containsCondition(const QString &column, const QString &text);
 // Any column of the combined search matches (contains; equals for the equals columns).
+// A text of ASCII letters also finds the records whose naming column reads so in pinyin.
 QString combinedCondition(const NotebookDescriptor &nb, const QString &text);
+
+// The column a search reads in pinyin: 姓名, 标题 or 网站.
+QString pinyinColumn(const NotebookDescriptor &nb);
+// The column reads the letters in pinyin (data/pinyin.h).
+QString pinyinCondition(const QString &column, const QString &text);
+// One column of the search-field list contains the text; the naming column also matches
+// a text of ASCII letters in pinyin.
+QString fieldCondition(const NotebookDescriptor &nb, const QString &field, const QString &text);
 
 // The view condition of a search with a non-empty text that is not a marking search.
 // allGroups: the group selector shows "全部".

@@ -105,10 +105,10 @@ void TestSettingsPersistence::roundTrip()
         w.DBGrid_bwl_bgTitleClick(1);
         w.view("ADOTable_bwl")->moveTo(2);
         QCOMPARE(current(w, "ADOTable_bwl", "标题"), QStringLiteral("m3"));
-        // Contacts: by name descending, last record.
+        // Contacts: by name descending (pinyin order), last record.
         w.DBGrid_txl_bgTitleClick(0);
         w.view("ADOTable_txl")->last();
-        QCOMPARE(current(w, "ADOTable_txl", "姓名"), QStringLiteral("张三"));
+        QCOMPARE(current(w, "ADOTable_txl", "姓名"), QStringLiteral("李四"));
         // Tips: stored order, and a search that finds nothing leaves the view empty.
         w.DBGrid_khbd_bgTitleClick(0);
         w.DBGrid_khbd_bgTitleClick(0);
@@ -161,7 +161,7 @@ void TestSettingsPersistence::roundTrip()
 
     QCOMPARE(w.view("ADOTable_txl")->sort(), QStringLiteral("姓名 DESC"));
     QCOMPARE(titles(w, "DBGrid_txl_bg"), QStringList({"姓名 ▼", "备注", "手机"}));
-    QCOMPARE(current(w, "ADOTable_txl", "姓名"), QStringLiteral("张三"));
+    QCOMPARE(current(w, "ADOTable_txl", "姓名"), QStringLiteral("李四"));
 
     // The empty search result was stored as -2: the first record of the whole group.
     QCOMPARE(w.view("ADOTable_khbd")->sort(), QString());
@@ -237,7 +237,9 @@ void TestSettingsPersistence::saveWritesTheRowAfterPendingEdits()
     QCOMPARE(setting(*db, "活动窗口").toInt(), 2);
     QCOMPARE(setting(*db, "通讯录活动窗口").toInt(), 1);
     QCOMPARE(setting(*db, "备忘录指针").toInt(), 1);
-    QCOMPARE(setting(*db, "通讯录指针").toInt(), 0);
+    // 李四, the first by name (pinyin order), stayed current through the new sort: the
+    // second record in the stored order that 手机 DESC gives when every 手机 is empty.
+    QCOMPARE(setting(*db, "通讯录指针").toInt(), 1);
     // The posted tip is the third record of its view.
     QCOMPARE(setting(*db, "葵花宝典指针").toInt(), 2);
     QCOMPARE(setting(*db, "网站收藏指针").toInt(), 0);

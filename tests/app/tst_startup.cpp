@@ -183,18 +183,19 @@ void TestStartup::restoresNotebook_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("group");
-    QTest::newRow("all groups, first record") << "通讯录分组=0, 通讯录指针=0" << 3 << "张伟"
+    // The view is sorted "姓名 ASC", in pinyin order: 李娜, 王强, 张伟.
+    QTest::newRow("all groups, first record") << "通讯录分组=0, 通讯录指针=0" << 3 << "李娜"
                                               << "全部";
-    QTest::newRow("third record") << "通讯录分组=0, 通讯录指针=2" << 3 << "王强"
+    QTest::newRow("third record") << "通讯录分组=0, 通讯录指针=2" << 3 << "张伟"
                                   << "全部";
-    QTest::newRow("position past the end") << "通讯录分组=0, 通讯录指针=10" << 3 << "王强"
+    QTest::newRow("position past the end") << "通讯录分组=0, 通讯录指针=10" << 3 << "张伟"
                                            << "全部";
-    QTest::newRow("position of an empty view") << "通讯录分组=0, 通讯录指针=-2" << 3 << "张伟"
+    QTest::newRow("position of an empty view") << "通讯录分组=0, 通讯录指针=-2" << 3 << "李娜"
                                                << "全部";
     QTest::newRow("a named group") << "通讯录分组=3, 通讯录指针=0" << 1 << "王强"
                                    << "同事";
     QTest::newRow("stored search is shown, not run")
-        << "通讯录分组=0, 通讯录指针=1, 通讯录搜索字段='姓名', 通讯录搜索内容='王'" << 3 << "李娜"
+        << "通讯录分组=0, 通讯录指针=1, 通讯录搜索字段='姓名', 通讯录搜索内容='王'" << 3 << "王强"
         << "全部";
 }
 

@@ -69,12 +69,13 @@ private slots:
         QTest::addColumn<QString>("filter"); // the view's condition afterwards
         const QString combinedAll =
             search::combinedCondition(notebook(NotebookId::Contacts), QStringLiteral("男"));
+        // Listed by 姓名 in the Chinese order: Chinese before Latin letters.
         QTest::newRow("综合 男 in a group") << "默认分组"
                                             << "综合"
-                                            << "男" << QStringList{"a", "男人d"} << kMarkFilter;
+                                            << "男" << QStringList{"男人d", "a"} << kMarkFilter;
         QTest::newRow("综合 男 under 全部") << "全部"
                                             << "综合"
-                                            << "男" << QStringList{"a", "b", "男人d"} << combinedAll;
+                                            << "男" << QStringList{"男人d", "a", "b"} << combinedAll;
         QTest::newRow("综合 男人 in a group") << "默认分组"
                                               << "综合"
                                               << "男人" << QStringList{"男人d"} << kMarkFilter;

@@ -56,11 +56,12 @@ private slots:
         contact("c", 1, "性别", "女");
         contact("男人d", 1);
         contact("e", 1, "血型", "AB");
-        // "男" equals 性别 "男" under a group and under all groups.
+        // "男" equals 性别 "男" under a group and under all groups (listed in the Chinese
+        // order: Chinese before Latin letters).
         QCOMPARE(names(search::searchFilter(contacts, false, 1, kCombined, "男")),
-                 QStringList({"a", "男人d"}));
+                 QStringList({"男人d", "a"}));
         QCOMPARE(names(search::searchFilter(contacts, true, 0, kCombined, "男")),
-                 QStringList({"a", "b", "男人d"}));
+                 QStringList({"男人d", "a", "b"}));
         // "男人" is no 性别 "男"; it is in a name.
         QCOMPARE(names(search::searchFilter(contacts, true, 0, kCombined, "男人")), QStringList({"男人d"}));
         // Chosen singly, 性别 is searched by contains.

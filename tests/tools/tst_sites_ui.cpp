@@ -230,8 +230,9 @@ void TestSitesUi::unsafeSiteNameRefused_data()
 void TestSitesUi::unsafeSiteNameRefused()
 {
     QFETCH(QString, name);
-    // The unsafe name sorts first: the export ends on it, before 站一.
-    open({{name, "evil.example", true, 1}, {"站一", "one.example", true, 1}});
+    // The unsafe name sorts first: the export ends on it, before zz (Chinese names sort
+    // before Latin letters in the Chinese order).
+    open({{name, "evil.example", true, 1}, {"zz", "one.example", true, 1}});
     sites()->last();
     MessageBoxWatcher boxes;
     exportSites();

@@ -1,3 +1,4 @@
+#include "app/app_settings.h"
 #include "app/clock.h"
 #include "data/database.h"
 #include "data/table_view.h"
@@ -109,6 +110,13 @@ void TestMainWindow::init()
     QCursor::setPos(QPoint(0, 0));
     m_dir = std::make_unique<TestDir>();
     writeSampleDataFile(m_dir->dataFile());
+    {
+        // The tests walk the contacts in their stored order (张伟, 李娜, 王强), which by name
+        // is 李娜, 王强, 张伟.
+        Database db;
+        db.open(m_dir->dataFile(), AppSettings(m_dir->dataFile()).dataFilePassword());
+        db.exec("UPDATE 初始化 SET 通讯录索引 = ''");
+    }
     m_window = std::make_unique<TForm_qvr>(m_dir->dataFile());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
