@@ -146,6 +146,11 @@ void Database::check(int rc, const QString &what) const
 
 void Database::open(const QString &path, const QString &passphrase)
 {
+    openFile(path, passphrase, QString());
+}
+
+void Database::openFile(const QString &path, const QString &passphrase, const QString &forcedReadOnlyReason)
+{
     close();
     const bool fresh = !QFileInfo::exists(path);
     const QString label = QStringLiteral("数据文件 %1").arg(path);
@@ -154,7 +159,9 @@ void Database::open(const QString &path, const QString &passphrase)
 
     // A file that cannot be written is opened for reading: the user still sees the data,
     // and no write is tried that could only fail.
-    const QString readOnlyReason = fresh ? QString() : file_access::unwritableReason(path);
+    const QString readOnlyReason = !forcedReadOnlyReason.isEmpty() ? forcedReadOnlyReason
+                                   : fresh                          ? QString()
+                                                                    : file_access::unwritableReason(path);
     const bool readOnly = !readOnlyReason.isEmpty();
     if (fresh)
         file_access::createPrivateFile(path, QStringLiteral("数据文件"));
@@ -283,10 +290,10 @@ void Database::openUpgradedCopy(const QString &passphrase)
                             .arg(original, folder->errorString()));
     const QString copy = folder->filePath(QFileInfo(original).fileName());
     backupfile::copyDataFile(*this, copy);
-    open(copy, passphrase);
+    // Brought up to date, then opened for reading like the file itself.
+    openFile(copy, passphrase, QString());
+    openFile(copy, passphrase, reason);
     m_path = original;
-    m_readOnly = true;
-    m_readOnlyReason = reason;
     m_upgradedCopy = std::move(folder);
 }
 

@@ -23,7 +23,9 @@ public:
     // Opens the data file with the passphrase; creates a fresh file with all tables and
     // first rows when the path does not exist. Checks the key and the tables at once and
     // throws a DataError naming the path when anything is wrong; a file that fails the
-    // checks is never written to.
+    // checks is never written to. An older file is brought up to date in one transaction;
+    // one that cannot be written opens for reading (isReadOnly), through a private copy
+    // brought up to date when it is an older one.
     void open(const QString &path, const QString &passphrase);
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -72,6 +74,7 @@ private:
     void createFresh();
     void applyPragmas();
     void addMissingIndexes();
+    void openFile(const QString &path, const QString &passphrase, const QString &forcedReadOnlyReason);
     void openUpgradedCopy(const QString &passphrase);
     void finalizeAll();
     void forgetKey();

@@ -131,6 +131,7 @@ private slots:
     void damagedFileIsRefusedAtOpen_data();
     void damagedFileIsRefusedAtOpen();
     void readOnlyFileOpensForReading();
+    void readOnlyOlderFileIsShownUpToDate();
     void engineErrorsInChineseNameTheFile();
     void freshFileIsPrivate();
     void compactionKeepsModeAndOwner();
@@ -336,6 +337,63 @@ void TestDataFaults::readOnlyFileOpensForReading()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll() == before);
+}
+
+void TestDataFaults::readOnlyOlderFileIsShownUpToDate()
+{
+    TestDir dir;
+    const QString file = dir.dataFile();
+    {
+        // Contacts in a file from before the 农历 column and the sort keys.
+        Database db;
+        db.open(file, kKey);
+        for (const QString &name : {QStringLiteral("张伟"), QStringLiteral("李娜"), QStringLiteral("王芳")})
+            db.exec(QStringLiteral("INSERT INTO \"通讯录\" (\"姓名\", \"分组\", \"筛选\") VALUES (?, 1, 0)"), {name});
+        for (const QVariantList &row : db.query(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type='trigger'")))
+            db.exec(QStringLiteral("DROP TRIGGER temp.\"%1\"").arg(row.value(0).toString()));
+        for (const QVariantList &row :
+             db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL")))
+            db.exec(QStringLiteral("DROP INDEX \"%1\"").arg(row.value(0).toString()));
+        for (const QVariantList &table : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) {
+            const QString name = table.value(0).toString();
+            for (const QVariantList &column : db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name))) {
+                if (column.value(1).toString().endsWith(QStringLiteral("_排序键")))
+                    db.exec(QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN \"%2\"").arg(name, column.value(1).toString()));
+            }
+        }
+        db.exec(QStringLiteral("ALTER TABLE \"通讯录\" DROP COLUMN \"农历\""));
+    }
+    const QString folder = QFileInfo(file).absolutePath();
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    const auto bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    {
+        AsOrdinaryUser user;
+        Database db;
+        db.open(file, kKey);
+        QVERIFY(db.isReadOnly());
+        QCOMPARE(db.path(), file);
+        QVERIFY2(db.readOnlyReason().contains(file), qPrintable(db.readOnlyReason()));
+        // The views read the columns of today and sort in pinyin order.
+        TableView contacts(&db, QStringLiteral("ADOTable_txl"), QStringLiteral("通讯录"));
+        contacts.setSort(QStringLiteral("姓名 ASC"));
+        contacts.open();
+        QStringList names;
+        for (int row = 0; row < contacts.recordCount(); ++row) {
+            contacts.moveTo(row);
+            names << contacts.field(QStringLiteral("姓名")).toString();
+            QCOMPARE(contacts.field(QStringLiteral("农历")).toBool(), false);
+        }
+        QCOMPARE(names, QStringList({"李娜", "王芳", "张伟"}));
+        QVERIFY_THROWS_EXCEPTION(DataError, contacts.insert());
+        QVERIFY_THROWS_EXCEPTION(DataError, db.exec(QStringLiteral("DELETE FROM \"通讯录\"")));
+    }
+    QVERIFY(bytes() == before);
 }
 
 void TestDataFaults::engineErrorsInChineseNameTheFile()
