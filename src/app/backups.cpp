@@ -6,6 +6,7 @@
 #include "data/backup_file.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/file_access.h"
 #include "notebooks/notebook.h"
 
 #include <QDir>
@@ -188,6 +189,8 @@ Contents inspect(const QString &backupPath, const QString &passphrase)
 void restore(Database &db, const QString &passphrase, const QString &backupPath, int keep,
              const QDateTime &now, const std::function<void()> &closeConnection)
 {
+    // A file that cannot be written is not replaced either: its folder may allow it.
+    db.requireWritable();
     const QString dataFile = db.path();
     const Contents contents = inspect(backupPath, passphrase);
     if (!contents.opens)
@@ -205,6 +208,7 @@ void restore(Database &db, const QString &passphrase, const QString &backupPath,
         // program; the engine would play it back into the restored file.
         if (QFileInfo::exists(dataFile + QStringLiteral("-journal")))
             throw DataError(QStringLiteral("数据文件正被另一个程序写入，没有恢复"));
+        file_access::copyOwnerAndMode(dataFile, temp);
         compaction::replaceFile(temp, dataFile);
     } catch (...) {
         removeIfPresent(temp);

@@ -6,6 +6,7 @@
 #include "app/restore_dialog.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/structure_check.h"
 #include "notebooks/delete_undo.h"
 #include "ui/main_window.h"
 
@@ -56,7 +57,8 @@ public:
 
     void backUpIfDue()
     {
-        if (m_window->database()->isOpen() &&
+        // A compaction's thread is using the connection; a read-only file does not change.
+        if (m_window->database()->isOpen() && !m_window->isCompacting() && !m_window->database()->isReadOnly() &&
             !backups::takenOn(folder(), m_window->dataFilePath(), appclock::today()))
             backUpQuietly();
     }
@@ -73,9 +75,12 @@ public:
         }
         if (chosen.isEmpty())
             return;
-        // A refused post ends the command with everything still open.
-        if (!m_window->runCommand([this] { m_window->baocun(); }))
+        // A refused post ends the command with everything still open; a window whose
+        // file did not open again has nothing to save.
+        if (m_window->database()->isOpen() && !m_window->runCommand([this] { m_window->baocun(); }))
             return;
+        // A check of the whole file still reading it would hold the file that is replaced.
+        delete m_window->findChild<BackgroundStructureCheck *>();
         QStringList failures;
         try {
             backups::restore(*m_window->database(), m_window->dataFileKey(), chosen, keep(),
@@ -128,4 +133,17 @@ void backUpOnClose(TForm_qvr *window)
     if (auto *keeper =
             window->findChild<QObject *>(QStringLiteral("backupKeeper"), Qt::FindDirectChildrenOnly))
         static_cast<BackupKeeper *>(keeper)->backUpQuietly();
+}
+
+void backUpOnEnd(TForm_qvr *window)
+{
+    auto *keeper = window->findChild<QObject *>(QStringLiteral("backupKeeper"), Qt::FindDirectChildrenOnly);
+    if (!keeper)
+        return;
+    try {
+        static_cast<BackupKeeper *>(keeper)->backUp();
+    } catch (const DataError &e) {
+        // No one may be there to read a message: the reason goes to the log.
+        qWarning("%s", qPrintable(e.message()));
+    }
 }

@@ -10,3 +10,6 @@ void addBackupActions(TForm_qvr *window, QMenu *menu);
 
 // The backup of a normal close; the window calls it after its save has run.
 void backUpOnClose(TForm_qvr *window);
+// The same when the program is ended from outside (signal, end of the session): a failure
+// goes to the log, since no one may be there to answer a message.
+void backUpOnEnd(TForm_qvr *window);

@@ -122,6 +122,8 @@ void rewriteDataFile(Database &db, const std::function<void(const QString &)> &w
                      const std::function<void()> &closeConnection, const StepRunner &runLong,
                      const QString &failure)
 {
+    // A file that cannot be written is not replaced either: its folder may allow it.
+    db.requireWritable();
     const QString dataFile = db.path();
     const QString temp = paths::tempFilePath(dataFile);
     // A copy (and its journal) left by an interrupted run is stale: the journal would

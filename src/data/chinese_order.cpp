@@ -5,6 +5,7 @@
 #include "data/filter.h"
 #include "data/schema.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QVarLengthArray>
 #include <cstring>
@@ -287,6 +288,11 @@ void ensureKeys(Database &db)
         return;
     }
 
+    // The progress ends with the work, also when it fails.
+    const auto ended = qScopeGuard([] {
+        if (progressHandler())
+            progressHandler()(1, 1);
+    });
     db.transaction([&] {
         for (const auto &[table, column] : std::as_const(addColumns))
             db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BLOB")

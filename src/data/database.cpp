@@ -475,6 +475,12 @@ void Database::commit()
     exec(QStringLiteral("COMMIT"));
 }
 
+void Database::requireWritable() const
+{
+    if (m_readOnly)
+        throw DataError(QStringLiteral("%1，不能修改。").arg(m_readOnlyReason));
+}
+
 void Database::transaction(const std::function<void()> &work)
 {
     if (m_db && !sqlite3_get_autocommit(m_db)) {

@@ -34,6 +34,9 @@ public:
     // says why, naming the file.
     bool isReadOnly() const { return m_readOnly; }
     QString readOnlyReason() const { return m_readOnlyReason; }
+    // Throws DataError with the reason when the file is open read-only: for the commands
+    // that would change it, before they begin.
+    void requireWritable() const;
 
     // Runs one statement with positional parameters (?); returns the rows changed.
     int exec(const QString &sql, const QVariantList &params = {});

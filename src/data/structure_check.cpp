@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <sodium.h>
 #include <sqlite3.h>
 
 namespace structure_check {
@@ -121,6 +122,9 @@ BackgroundStructureCheck::~BackgroundStructureCheck()
     }
     if (m_thread.joinable())
         m_thread.join();
+    // The key lives no longer than the check.
+    if (m_passphrase.isDetached())
+        sodium_memzero(m_passphrase.data(), size_t(m_passphrase.size()) * sizeof(QChar));
 }
 
 void BackgroundStructureCheck::start()
@@ -135,8 +139,9 @@ void BackgroundStructureCheck::run()
     QString message;
     const QByteArray native = QFile::encodeName(m_path);
     if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        const QByteArray key = m_passphrase.toUtf8();
+        QByteArray key = m_passphrase.toUtf8();
         sqlite3_key(db, key.constData(), int(key.size()));
+        sodium_memzero(key.data(), size_t(key.size()));
         // A small cache: the check reads every page once, and the window's connection
         // keeps the pages the user works with.
         sqlite3_exec(db, "PRAGMA cache_size = 256", nullptr, nullptr, nullptr);

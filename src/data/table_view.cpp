@@ -580,6 +580,7 @@ void TableView::remove()
     m_state = State::Browse;
     const qint64 id = m_ids.at(m_current);
     m_db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(sqlIdentifier(m_table)), {id});
+    emit removed(id);
     m_ids.remove(m_current);
     m_cache.remove(id);
     // The record after the deleted one takes its place; the last one when it was last.
@@ -661,8 +662,7 @@ void TableView::setSort(const QString &text)
 
 void TableView::refuseWhenReadOnly() const
 {
-    if (m_db->isReadOnly())
-        throw DataError(QStringLiteral("%1，不能修改。").arg(m_db->readOnlyReason()));
+    m_db->requireWritable();
 }
 
 bool TableView::keepsEditInMemory() const

@@ -94,6 +94,8 @@ signals:
     void afterPost();
     // A stored row is about to be deleted by remove(); it is still in the table.
     void aboutToRemove(qint64 rowId);
+    // remove() deleted the row (after aboutToRemove; not sent when the delete failed).
+    void removed(qint64 rowId);
     // The list of rows changed as a whole (open, close, filter, sort, insert, delete).
     void rowsReset();
     // The values of one display row changed.

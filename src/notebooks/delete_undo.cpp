@@ -12,16 +12,27 @@ void DeleteUndo::watch(TableView *view)
 {
     m_views << view;
     connect(view, &TableView::aboutToRemove, this, [this, view](qint64 rowId) { keep(view, rowId); });
+    connect(view, &TableView::removed, this, &DeleteUndo::deleted);
 }
 
 void DeleteUndo::keep(TableView *view, qint64 rowId)
 {
+    m_pending.reset();
     try {
-        m_deleted.prepend({snapshotRow(*m_db, view->tableName(), rowId), view});
+        m_pending = Deleted{snapshotRow(*m_db, view->tableName(), rowId), view};
+        m_pendingId = rowId;
     } catch (const DataError &) {
         // A row that cannot be read cannot be brought back; the delete itself goes on.
-        return;
     }
+}
+
+void DeleteUndo::deleted(qint64 rowId)
+{
+    // A delete that failed leaves its row in the table: nothing to bring back then.
+    if (!m_pending || m_pendingId != rowId)
+        return;
+    m_deleted.prepend(*std::move(m_pending));
+    m_pending.reset();
     while (m_deleted.size() > kLevels)
         m_deleted.removeLast();
     emit canUndoChanged(true);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
 class Database;
 class TableView;
@@ -38,6 +39,7 @@ signals:
 
 private:
     void keep(TableView *view, qint64 rowId);
+    void deleted(qint64 rowId);
 
     struct Deleted {
         RowSnapshot row;
@@ -46,4 +48,7 @@ private:
     Database *m_db;
     QList<QPointer<TableView>> m_views;
     QList<Deleted> m_deleted;
+    // The row read just before its delete; kept only once the delete has succeeded.
+    std::optional<Deleted> m_pending;
+    qint64 m_pendingId = -1;
 };

@@ -159,6 +159,7 @@ void importContacts(TForm_qvr *w)
 {
     NotebookController *nb = w->notebook(NotebookId::Contacts);
     Database &db = *w->database();
+    db.requireWritable();
     const QString path = chooseFile(w, {false, QStringLiteral("导入联系人"), QString(),
                                         QStringLiteral("vCard 文件 (*.vcf *.vcard);;所有文件 (*)")});
     if (path.isEmpty())
@@ -230,6 +231,7 @@ void exportBookmarks(TForm_qvr *w)
 void importBookmarks(TForm_qvr *w)
 {
     NotebookController *nb = w->notebook(NotebookId::Sites);
+    w->database()->requireWritable();
     const QString path = chooseFile(w, {false, QStringLiteral("导入浏览器书签"), QString(),
                                         QStringLiteral("书签文件 (*.html *.htm);;所有文件 (*)")});
     if (path.isEmpty())

@@ -5,6 +5,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/schema.h"
+#include "data/structure_check.h"
 #include "users/credential.h"
 #include "users/file_key.h"
 
@@ -27,6 +28,9 @@ QString TForm_qvr::dataFileKey() const
 
 void TForm_qvr::setFilePassword(const QString &password)
 {
+    m_db->requireWritable();
+    // A check of the whole file still reading it would hold the file that is replaced.
+    delete findChild<BackgroundStructureCheck *>();
     baocun();
     QString newKey =
         password.isEmpty() ? m_settings->dataFilePassword() : filekey::keyFor(password, filekey::newSalt());

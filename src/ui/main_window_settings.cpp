@@ -66,8 +66,12 @@ void TForm_qvr::runWhilePainting(const std::function<void()> &step)
 
 void TForm_qvr::Button_ysClick()
 {
-    // A refused post ends the command here, with everything still open.
-    if (!runCommand([this] { baocun(); }))
+    // A refused post ends the command here, with everything still open; a read-only file
+    // is not replaced.
+    if (!runCommand([this] {
+            m_db->requireWritable();
+            baocun();
+        }))
         return;
     // A check of the whole file still reading it would hold the file that is replaced.
     delete findChild<BackgroundStructureCheck *>();

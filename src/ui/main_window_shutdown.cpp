@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "app/backups_ui.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
@@ -55,6 +56,9 @@ void TForm_qvr::endFromOutside()
             // No one may be there to answer a question: the reason goes to the log.
             qWarning("%s", qPrintable(e.message()));
         }
+        // The closing steps of 退出 include the backup.
+        if (!m_compacting)
+            backUpOnEnd(this);
     }
     // Every event loop ends, a dialog's too.
     QCoreApplication::exit(0);

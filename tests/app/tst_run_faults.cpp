@@ -1,4 +1,5 @@
 #include "app/app_settings.h"
+#include "app/backups.h"
 #include "app/instance_lock.h"
 #include "app/paths.h"
 #include "app/startup_ui.h"
@@ -339,6 +340,10 @@ void TestRunFaults::endFromOutsideSavesTypedText()
     Database db;
     db.open(file, AppSettings(file).dataFilePassword());
     QCOMPARE(db.scalar(QStringLiteral("SELECT \"活动窗口\" FROM \"初始化\"")).toInt(), 0);
+    // And the backup of a close was taken, with the typed text in it.
+    const QList<backups::Backup> taken = backups::list(backups::folderFor(file, AppSettings(file)), file);
+    QCOMPARE(taken.size(), 1);
+    QCOMPARE(memoContents(taken.first().path), QStringLiteral("未保存的 007"));
 }
 
 void TestRunFaults::killDuringPostsLosesNoPostedRecord()

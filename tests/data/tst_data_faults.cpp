@@ -1,4 +1,6 @@
+#include "app/backups.h"
 #include "app/compaction.h"
+#include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/filter.h"
@@ -132,6 +134,7 @@ private slots:
     void damagedFileIsRefusedAtOpen();
     void readOnlyFileOpensForReading();
     void readOnlyOlderFileIsShownUpToDate();
+    void readOnlyFileIsNeverReplaced();
     void engineErrorsInChineseNameTheFile();
     void freshFileIsPrivate();
     void compactionKeepsModeAndOwner();
@@ -394,6 +397,52 @@ void TestDataFaults::readOnlyOlderFileIsShownUpToDate()
         QVERIFY_THROWS_EXCEPTION(DataError, db.exec(QStringLiteral("DELETE FROM \"通讯录\"")));
     }
     QVERIFY(bytes() == before);
+}
+
+void TestDataFaults::readOnlyFileIsNeverReplaced()
+{
+    TestDir dir;
+    const QString file = dir.dataFile();
+    fillMemos(file, 2);
+    const QString backupFolder = dir.path(QStringLiteral("backups"));
+    QString backup;
+    {
+        Database db;
+        db.open(file, kKey);
+        backup = backups::backUp(db, backupFolder, 5, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    }
+    // The file cannot be written: nothing may replace it, whatever its folder allows.
+    QVERIFY(QFile::setPermissions(QFileInfo(file).absolutePath(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    const auto bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    AsOrdinaryUser user;
+    Database db;
+    db.open(file, kKey);
+    QVERIFY(db.isReadOnly());
+    const QList<std::pair<const char *, std::function<void()>>> commands = {
+        {"restore", [&] { backups::restore(db, kKey, backup, 5, QDateTime::currentDateTime(), [&] { db.close(); }); }},
+        {"compaction", [&] { compaction::compactDataFile(db, [&] { db.close(); }); }},
+        {"re-key", [&] { compaction::rekeyDataFile(db, QStringLiteral("another"), {}, [&] { db.close(); }); }},
+    };
+    for (const auto &[name, command] : commands) {
+        QString refused;
+        try {
+            command();
+        } catch (const DataError &e) {
+            refused = e.message();
+        }
+        QVERIFY2(refused.contains(file) && refused.contains(QStringLiteral("不能修改")),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), refused)));
+        QVERIFY(db.isOpen());
+    }
+    QVERIFY(bytes() == before);
+    QVERIFY(!QFileInfo::exists(paths::tempFilePath(file)));
 }
 
 void TestDataFaults::engineErrorsInChineseNameTheFile()

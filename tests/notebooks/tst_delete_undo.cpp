@@ -135,6 +135,26 @@ private slots:
         QVERIFY(!undoAction(*w)->isEnabled());
     }
 
+    void failedDeleteLeavesNothingToUndo()
+    {
+        auto w = openWindow(m_dir->dataFile());
+        showPage(*w, NotebookId::Memos);
+        TableView *v = w->notebook(NotebookId::Memos)->records();
+        const int before = v->recordCount();
+        // The engine refuses the delete, as a full disk or a held file would.
+        w->database()->exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON \"备忘录\" "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        v->moveTo(0);
+        MessageBoxAnswerer boxes;
+        w->findChild<QPushButton *>(QStringLiteral("Button_bwlshch"))->click();
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(v->recordCount(), before);
+        QVERIFY(!undoAction(*w)->isEnabled());
+        // An undo now would put a second copy of the row in the table.
+        undoAction(*w)->trigger();
+        QCOMPARE(w->database()->scalar(QStringLiteral("SELECT count(*) FROM \"备忘录\"")).toInt(), before);
+    }
+
     void ctrlZInATextBoxUndoesTheTyping()
     {
         auto w = openWindow(m_dir->dataFile());

@@ -284,7 +284,7 @@ void TestIoUi::exportsTheCurrentViewAsCsv()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
     QVERIFY(lines.value(0).startsWith(QStringLiteral("姓名,备注,手机,性别,")));
-    QVERIFY2(lines.value(0).endsWith(QStringLiteral(",公司其它,分组")), qPrintable(lines.value(0)));
+    QVERIFY2(lines.value(0).endsWith(QStringLiteral(",公司其它,分组,农历")), qPrintable(lines.value(0)));
     QCOMPARE(lines.size(), 4); // header, two contacts, the empty rest after the last CR LF
     // In the view's order (by 姓名), with the group's name.
     QVERIFY(lines.value(1).startsWith(QStringLiteral("张三,,138,")) ||
