@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -79,6 +80,36 @@ void makeOlderFile(const QString &path, const QStringList &memoContents)
     for (int i = 0; i < memoContents.size(); ++i)
         db.exec(QStringLiteral("INSERT INTO \"备忘录\" (rowid, \"标题\", \"内容\", \"分组\", \"筛选\") VALUES (?, ?, ?, 1, 0)"),
                 {(i + 1) * 10, QStringLiteral("t%1").arg(i), memoContents.at(i)});
+    db.commit();
+}
+
+// Rebuilds every table without the columns drop() names, as a file written before them
+// has its tables (the engine here predates DROP COLUMN); indexes go with the old tables.
+void withoutColumns(Database &db, const std::function<bool(const QString &, const QString &)> &drop)
+{
+    db.beginTransaction();
+    for (const QVariantList &table :
+         db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))) {
+        const QString name = table.value(0).toString();
+        QStringList declarations;
+        QStringList kept;
+        bool dropsAny = false;
+        for (const QVariantList &column : db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name))) {
+            const QString columnName = column.value(1).toString();
+            if (drop(name, columnName)) {
+                dropsAny = true;
+                continue;
+            }
+            declarations << QStringLiteral("\"%1\" %2").arg(columnName, column.value(2).toString());
+            kept << QStringLiteral("\"%1\"").arg(columnName);
+        }
+        if (!dropsAny)
+            continue;
+        db.exec(QStringLiteral("CREATE TABLE \"older\" (%1)").arg(declarations.join(", ")));
+        db.exec(QStringLiteral("INSERT INTO \"older\" (rowid, %1) SELECT rowid, %1 FROM \"%2\"").arg(kept.join(", "), name));
+        db.exec(QStringLiteral("DROP TABLE \"%1\"").arg(name));
+        db.exec(QStringLiteral("ALTER TABLE \"older\" RENAME TO \"%1\"").arg(name));
+    }
     db.commit();
 }
 
@@ -352,19 +383,10 @@ void TestDataFaults::readOnlyOlderFileIsShownUpToDate()
         db.open(file, kKey);
         for (const QString &name : {QStringLiteral("张伟"), QStringLiteral("李娜"), QStringLiteral("王芳")})
             db.exec(QStringLiteral("INSERT INTO \"通讯录\" (\"姓名\", \"分组\", \"筛选\") VALUES (?, 1, 0)"), {name});
-        for (const QVariantList &row : db.query(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type='trigger'")))
-            db.exec(QStringLiteral("DROP TRIGGER temp.\"%1\"").arg(row.value(0).toString()));
-        for (const QVariantList &row :
-             db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL")))
-            db.exec(QStringLiteral("DROP INDEX \"%1\"").arg(row.value(0).toString()));
-        for (const QVariantList &table : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) {
-            const QString name = table.value(0).toString();
-            for (const QVariantList &column : db.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name))) {
-                if (column.value(1).toString().endsWith(QStringLiteral("_排序键")))
-                    db.exec(QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN \"%2\"").arg(name, column.value(1).toString()));
-            }
-        }
-        db.exec(QStringLiteral("ALTER TABLE \"通讯录\" DROP COLUMN \"农历\""));
+        withoutColumns(db, [](const QString &table, const QString &column) {
+            return column.endsWith(QStringLiteral("_排序键")) ||
+                   (table == QStringLiteral("通讯录") && column == QStringLiteral("农历"));
+        });
     }
     const QString folder = QFileInfo(file).absolutePath();
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |

@@ -290,7 +290,9 @@ void TestIoUi::exportsTheCurrentViewAsCsv()
     QVERIFY(lines.value(1).startsWith(QStringLiteral("张三,,138,")) ||
             lines.value(1).startsWith(QStringLiteral("李四,,139,")));
     QVERIFY(lines.join('\n').contains(QStringLiteral(",\"a,\"\"b\"\"\",")));
-    QVERIFY(lines.value(1).endsWith(QStringLiteral(",默认分组")));
+    // The group's name, then the 农历 mark (not set).
+    QVERIFY2(QRegularExpression(QStringLiteral(",默认分组,0?$")).match(lines.value(1)).hasMatch(),
+             qPrintable(lines.value(1)));
 
     // The Sites page exports its own columns.
     QVERIFY(showOnPage(*m_window, 3));
