@@ -1,4 +1,5 @@
 #include "tools/birthday_report.h"
+#include "tools/whole_number.h"
 
 #include <QList>
 
@@ -33,23 +34,6 @@ const Rhythm kRhythms[] = {
     {u"智力余数:", 33, u"16.5"},
     {u"体力余数:", 23, u"11.5"},
 };
-
-// A decimal whole number with an optional sign; nothing else, blanks included.
-bool parseWhole(const QString &text, int *value)
-{
-    qsizetype i = 0;
-    if (!text.isEmpty() && (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-')))
-        i = 1;
-    if (i >= text.size())
-        return false;
-    for (qsizetype k = i; k < text.size(); ++k) {
-        if (text.at(k) < QLatin1Char('0') || text.at(k) > QLatin1Char('9'))
-            return false;
-    }
-    bool ok = false;
-    *value = text.toInt(&ok, 10);
-    return ok;
-}
 
 // The birthday is read by position, so the message says the form it must have.
 QString notWholeNumber(const QString &part)

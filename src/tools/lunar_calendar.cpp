@@ -1,4 +1,5 @@
 #include "tools/lunar_calendar.h"
+#include "tools/whole_number.h"
 
 #include <QHash>
 #include <algorithm>
@@ -148,23 +149,6 @@ const LunarMonth *findMonth(const QList<LunarMonth> &months, int month, bool lea
             return &m;
     }
     return nullptr;
-}
-
-// A decimal whole number with an optional sign; nothing else, blanks included.
-bool parseWhole(QStringView text, int *value)
-{
-    qsizetype i = 0;
-    if (!text.isEmpty() && (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-')))
-        i = 1;
-    if (i >= text.size())
-        return false;
-    for (qsizetype k = i; k < text.size(); ++k) {
-        if (text.at(k) < QLatin1Char('0') || text.at(k) > QLatin1Char('9'))
-            return false;
-    }
-    bool ok = false;
-    *value = text.toInt(&ok, 10);
-    return ok;
 }
 
 bool isLeapMark(QChar c)

@@ -49,6 +49,22 @@ private:
     bool m_active = false;
 };
 
+// The file readable, not writable, by the ordinary user of AsOrdinaryUser; its folder
+// open to them for reading only.
+bool makeReadOnlyForOthers(const QString &file)
+{
+    return QFile::setPermissions(QFileInfo(file).absolutePath(),
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                     QFileDevice::ReadOther | QFileDevice::ExeOther) &&
+           QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 int modeOf(const QString &path)
 {
     struct stat st{};
@@ -322,14 +338,8 @@ void TestDataFaults::readOnlyFileOpensForReading()
     TestDir dir;
     const QString file = dir.dataFile();
     fillMemos(file, 3);
-    const QString folder = QFileInfo(file).absolutePath();
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadOther | QFileDevice::ExeOther));
-    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
-    const QByteArray before = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    QVERIFY(makeReadOnlyForOthers(file));
+    const QByteArray before = fileBytes(file);
     {
         AsOrdinaryUser user;
         Database db;
@@ -368,9 +378,7 @@ void TestDataFaults::readOnlyFileOpensForReading()
                      engine.contains("attempt to write a readonly database"),
                  qPrintable(engine));
     }
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.readAll() == before);
+    QVERIFY(fileBytes(file) == before);
 }
 
 void TestDataFaults::readOnlyOlderFileIsShownUpToDate()
@@ -388,15 +396,8 @@ void TestDataFaults::readOnlyOlderFileIsShownUpToDate()
                    (table == QStringLiteral("通讯录") && column == QStringLiteral("农历"));
         });
     }
-    const QString folder = QFileInfo(file).absolutePath();
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadOther | QFileDevice::ExeOther));
-    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
-    const auto bytes = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray before = bytes();
+    QVERIFY(makeReadOnlyForOthers(file));
+    const QByteArray before = fileBytes(file);
     {
         AsOrdinaryUser user;
         Database db;
@@ -418,7 +419,7 @@ void TestDataFaults::readOnlyOlderFileIsShownUpToDate()
         QVERIFY_THROWS_EXCEPTION(DataError, contacts.insert());
         QVERIFY_THROWS_EXCEPTION(DataError, db.exec(QStringLiteral("DELETE FROM \"通讯录\"")));
     }
-    QVERIFY(bytes() == before);
+    QVERIFY(fileBytes(file) == before);
 }
 
 void TestDataFaults::readOnlyFileIsNeverReplaced()
@@ -434,15 +435,8 @@ void TestDataFaults::readOnlyFileIsNeverReplaced()
         backup = backups::backUp(db, backupFolder, 5, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
     }
     // The file cannot be written: nothing may replace it, whatever its folder allows.
-    QVERIFY(QFile::setPermissions(QFileInfo(file).absolutePath(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
-    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
-    const auto bytes = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray before = bytes();
+    QVERIFY(makeReadOnlyForOthers(file));
+    const QByteArray before = fileBytes(file);
     AsOrdinaryUser user;
     Database db;
     db.open(file, kKey);
@@ -463,7 +457,7 @@ void TestDataFaults::readOnlyFileIsNeverReplaced()
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), refused)));
         QVERIFY(db.isOpen());
     }
-    QVERIFY(bytes() == before);
+    QVERIFY(fileBytes(file) == before);
     QVERIFY(!QFileInfo::exists(paths::tempFilePath(file)));
 }
 

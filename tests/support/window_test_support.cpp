@@ -6,6 +6,7 @@
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_lookup_combo_box.h"
 #include "ui/main_window.h"
+#include "users/login_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -190,4 +191,14 @@ void searchFor(QWidget &window, const QString &searchLine, const QString &text)
     line->selectAll();
     typeText(line, text);
     QTest::keyClick(line, Qt::Key_Return);
+}
+
+TForm_dl *visibleLogin()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() == QStringLiteral("Form_dl") && window->isVisible())
+            return qobject_cast<TForm_dl *>(window);
+    }
+    return nullptr;
 }

@@ -13,6 +13,7 @@
 class Database;
 class QWidget;
 class TForm_qvr;
+class TForm_dl;
 
 // Helpers for tests that drive windows. A helper that cannot do its work fails the test
 // (or stops it with qFatal for a control that does not exist): none relies on Q_ASSERT,
@@ -110,6 +111,9 @@ bool chooseGroup(QWidget &window, const QString &selector, const QString &groupN
 // Types text key by key as the keyboard does, Chinese included (QTest::keyClicks takes
 // Latin-1 only).
 void typeText(QWidget *widget, const QString &text);
+
+// The login window on screen, or null.
+TForm_dl *visibleLogin();
 
 // Types a text into a notebook's search line and presses Enter.
 void searchFor(QWidget &window, const QString &searchLine, const QString &text);

@@ -37,37 +37,9 @@ template <typename T> T *child(QWidget *parent, const char *name)
     return widget;
 }
 
-// Whether the engine itself reads the file with the key text.
-bool engineOpens(const QString &path, const QString &key)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    const QByteArray k = key.toUtf8();
-    sqlite3_key(db, k.constData(), int(k.size()));
-    sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
-    const bool ok =
-        sqlite3_exec(db, "SELECT count(*) FROM \"用户表\"", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
 QString passwordKey(const QString &path, const QString &password)
 {
     return filekey::keyFor(password, filekey::readSalt(path));
-}
-
-TForm_dl *visibleLogin()
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->objectName() == QStringLiteral("Form_dl") && window->isVisible())
-            return qobject_cast<TForm_dl *>(window);
-    }
-    return nullptr;
 }
 
 } // namespace

@@ -67,16 +67,6 @@ void setUserRow(TableView *userRow, const QString &name, const QString &credenti
     userRow->post();
 }
 
-TForm_dl *visibleLogin()
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->objectName() == QStringLiteral("Form_dl") && window->isVisible())
-            return qobject_cast<TForm_dl *>(window);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestLoginDialogs : public QObject {
