@@ -216,4 +216,43 @@ void restore(Database &db, const QString &passphrase, const QString &backupPath,
     }
 }
 
+QString restoreUnopened(const QString &dataFile, const QString &passphrase, const QString &backupPath,
+                        const QString &folder, const QDateTime &now)
+{
+    const Contents contents = inspect(backupPath, passphrase);
+    if (!contents.opens)
+        throw DataError(QStringLiteral("这个备份无法打开：%1").arg(contents.error));
+    const QString temp = paths::tempFilePath(dataFile);
+    removeIfPresent(temp + QStringLiteral("-journal"));
+    removeIfPresent(temp);
+    copyClosedFile(backupPath, temp);
+    QString kept;
+    try {
+        if (QFileInfo::exists(dataFile)) {
+            makeFolder(folder);
+            for (int sequence = 1; kept.isEmpty() || QFileInfo::exists(kept); ++sequence)
+                kept = QDir(folder).filePath(nameFor(dataFile, now, sequence));
+            const QString partial = kept + kPartial;
+            try {
+                copyClosedFile(dataFile, partial);
+                compaction::replaceFile(partial, kept);
+            } catch (...) {
+                removeIfPresent(partial);
+                throw;
+            }
+            // A journal left beside the file belongs to it: played back into the restored
+            // file, it would damage that one too.
+            const QString journal = dataFile + QStringLiteral("-journal");
+            if (QFileInfo::exists(journal) && !QFile::rename(journal, kept + QStringLiteral("-journal")))
+                throw DataError(QStringLiteral("无法移走数据文件的日志 %1").arg(journal));
+            file_access::copyOwnerAndMode(dataFile, temp);
+        }
+        compaction::replaceFile(temp, dataFile);
+    } catch (...) {
+        removeIfPresent(temp);
+        throw;
+    }
+    return kept;
+}
+
 } // namespace backups

@@ -56,4 +56,12 @@ Contents inspect(const QString &backupPath, const QString &passphrase);
 void restore(Database &db, const QString &passphrase, const QString &backupPath, int keep,
              const QDateTime &now, const std::function<void()> &closeConnection);
 
+// The same for a data file that does not open (damaged, cut short): it is copied as it
+// is into the folder under a backup's name (listed there as one that does not open, its
+// journal beside it), never deleted, and the backup replaces it in one atomic rename.
+// Returns the path of that copy (empty when there was no data file). Throws DataError;
+// the data file is then unchanged.
+QString restoreUnopened(const QString &dataFile, const QString &passphrase, const QString &backupPath,
+                        const QString &folder, const QDateTime &now);
+
 } // namespace backups

@@ -1,8 +1,11 @@
 #include "app/startup_ui.h"
 
 #include "app/app_settings.h"
+#include "app/backups.h"
+#include "app/clock.h"
 #include "app/instance_lock.h"
 #include "app/paths.h"
+#include "app/restore_dialog.h"
 #include "app/termination.h"
 #include "data/chinese_order.h"
 #include "data/data_error.h"
@@ -16,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -108,6 +112,28 @@ void watchWindow(QApplication &app, TForm_qvr *w)
                      [w](QSessionManager &) { w->endFromOutside(); }, Qt::DirectConnection);
 }
 
+// A data file that does not open may be put back from one of its backups: asked only when
+// there are some. The file itself goes into the backup folder first. Returns whether a
+// backup now stands in its place.
+bool offerRestore(const QString &dataFile)
+{
+    const AppSettings settings(dataFile);
+    const QString folder = backups::folderFor(dataFile, settings);
+    if (!QFileInfo::exists(dataFile) || backups::list(folder, dataFile).isEmpty())
+        return false;
+    if (QMessageBox::question(nullptr, QStringLiteral("信息"),
+                              QStringLiteral("要用备份恢复数据文件 %1 吗？\n它现在的样子会先复制到备份文件夹 %2。")
+                                  .arg(dataFile, folder)) != QMessageBox::Yes)
+        return false;
+    TForm_hf dialog(folder, dataFile, settings.dataFilePassword());
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenBackup().isEmpty())
+        return false;
+    return runCommand(nullptr, [&] {
+        backups::restoreUnopened(dataFile, settings.dataFilePassword(), dialog.chosenBackup(), folder,
+                                 appclock::now());
+    });
+}
+
 } // namespace
 
 int runProgram(QApplication &app)
@@ -146,11 +172,14 @@ int runProgram(QApplication &app, const QString &dataFile)
         });
         return app.exec();
     }
-    if (!runCommand(nullptr, [&] {
+    const auto makeWindow = [&] {
+        return runCommand(nullptr, [&] {
             // The progress goes before a message box can show.
             const auto done = qScopeGuard([&] { progress.close(); });
             window = std::make_unique<TForm_qvr>(dataFile);
-        }))
+        });
+    };
+    if (!makeWindow() && !(offerRestore(dataFile) && makeWindow()))
         return 1;
     watchWindow(app, window.get());
     // The window stays hidden until the login shows it (at once when no password is set).

@@ -118,6 +118,7 @@ private slots:
     void restoreOfTheOldestBackupSurvivesTheRotation();
     void restoreRefusesABackupThatDoesNotOpen();
     void restoreKilledAtAnyMomentLeavesAFileThatOpens();
+    void restoreOverAFileThatDoesNotOpenKeepsIt();
 
 private:
     std::unique_ptr<TestDir> m_dir;
@@ -371,6 +372,49 @@ void TestBackups::restoreReplacesTheFileAndKeepsTheCurrentOne()
 #ifndef Q_OS_WIN
     QCOMPARE(int(QFileInfo(m_file).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)), 0);
 #endif
+}
+
+void TestBackups::restoreOverAFileThatDoesNotOpenKeepsIt()
+{
+    QString backup;
+    QString before;
+    {
+        auto db = openFile(m_file);
+        before = counts(*db);
+        backup = backups::backUp(*db, backupFolder(m_file), 10, kMorning);
+    }
+    // The file is damaged after the backup (its first pages overwritten), with a journal
+    // of its own beside it.
+    {
+        QFile f(m_file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(8192, '\x5a'));
+    }
+    QFile journal(m_file + QStringLiteral("-journal"));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write("journal");
+    journal.close();
+    const QByteArray damaged = [&] {
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY_THROWS_EXCEPTION(DataError, openFile(m_file));
+
+    const QString kept =
+        backups::restoreUnopened(m_file, passwordOf(m_file), backup, backupFolder(m_file), kMorning.addSecs(60));
+    QCOMPARE(counts(*openFile(m_file)), before);
+    QVERIFY(!QFileInfo::exists(paths::tempFilePath(m_file)));
+    // Nothing of the damaged file is lost: it is in the backup folder, listed as a backup
+    // that does not open, its journal beside it.
+    QFile copy(kept);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.readAll() == damaged);
+    QVERIFY(QFileInfo::exists(kept + QStringLiteral("-journal")));
+    QVERIFY(!QFileInfo::exists(m_file + QStringLiteral("-journal")));
+    const QList<backups::Backup> all = backups::list(backupFolder(m_file), m_file);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.first().path, kept);
+    QVERIFY(!backups::inspect(kept, passwordOf(m_file)).opens);
 }
 
 void TestBackups::restoreOfTheOldestBackupSurvivesTheRotation()

@@ -1,4 +1,5 @@
 #include "app/app_settings.h"
+#include "app/backups.h"
 #include "app/startup_ui.h"
 #include "data/database.h"
 #include "data/table_view.h"
@@ -7,6 +8,7 @@
 #include "ui/main_window.h"
 #include "ui/program_icon.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -76,6 +79,7 @@ private slots:
     void unreadableDataFile_data();
     void unreadableDataFile();
     void earlyMessageBoxShowsTheProgramIcon();
+    void fileThatDoesNotOpenIsRestoredFromABackup();
     void startShowsWindowAndClosingSaves();
     void restoresNotebook_data();
     void restoresNotebook();
@@ -147,6 +151,71 @@ void TestStartup::earlyMessageBoxShowsTheProgramIcon()
     QCOMPARE(watcher.icons.first().pixmap(QSize(32, 32)).toImage(), expected);
     // The login dialog and every later window take it too.
     QCOMPARE(QApplication::windowIcon().pixmap(QSize(32, 32)).toImage(), expected);
+}
+
+void TestStartup::fileThatDoesNotOpenIsRestoredFromABackup()
+{
+    TestDir dir;
+    const QString path = dir.dataFile();
+    writeSampleDataFile(path);
+    int contacts = 0;
+    {
+        Database db;
+        db.open(path, AppSettings(path).dataFilePassword());
+        contacts = db.scalar("SELECT count(*) FROM 通讯录").toInt();
+        backups::backUp(db, backups::folderFor(path, AppSettings(path)), 10, QDateTime::currentDateTime());
+    }
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(8192, 'x'));
+    }
+
+    // The error, then the question (yes), the backup chosen in the list, and the window.
+    QStringList texts;
+    bool chosen = false;
+    bool shown = false;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            texts << box->text();
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->accept();
+            return;
+        }
+        if (modal && modal->objectName() == QStringLiteral("Form_hf")) {
+            auto *grid = modal->findChild<QTableWidget *>(QStringLiteral("Grid_backups"));
+            auto *restore = modal->findChild<QPushButton *>(QStringLiteral("Button_hf"));
+            if (grid->rowCount() > 0)
+                grid->selectRow(0);
+            if (restore->isEnabled() && !chosen) {
+                chosen = true;
+                restore->click();
+            }
+            return;
+        }
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "Form_qvr" && w->isVisible()) {
+                shown = true;
+                w->close();
+            }
+        }
+    });
+    timer.start(10);
+    const int result = runProgram(*qApp, path);
+
+    QCOMPARE(result, 0);
+    QVERIFY(chosen);
+    QVERIFY(shown);
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.at(0).contains(path), qPrintable(texts.at(0)));
+    QVERIFY2(texts.at(1).contains(QStringLiteral("要用备份恢复")), qPrintable(texts.at(1)));
+    Database db;
+    db.open(path, AppSettings(path).dataFilePassword());
+    QCOMPARE(db.scalar("SELECT count(*) FROM 通讯录").toInt(), contacts);
 }
 
 void TestStartup::startShowsWindowAndClosingSaves()
