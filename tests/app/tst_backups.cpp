@@ -390,6 +390,7 @@ void TestBackups::restoreOverAFileThatDoesNotOpenKeepsIt()
         QVERIFY(f.open(QIODevice::ReadWrite));
         f.write(QByteArray(8192, '\x5a'));
     }
+    QVERIFY_THROWS_EXCEPTION(DataError, openFile(m_file));
     QFile journal(m_file + QStringLiteral("-journal"));
     QVERIFY(journal.open(QIODevice::WriteOnly));
     journal.write("journal");
@@ -398,7 +399,6 @@ void TestBackups::restoreOverAFileThatDoesNotOpenKeepsIt()
         QFile f(m_file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    QVERIFY_THROWS_EXCEPTION(DataError, openFile(m_file));
 
     const QString kept =
         backups::restoreUnopened(m_file, passwordOf(m_file), backup, backupFolder(m_file), kMorning.addSecs(60));
