@@ -132,6 +132,9 @@ void TForm_hf::showContents(int row, bool opens, const QList<qint64> &counts, co
                          cell(QString::number(counts.value(i)), Qt::AlignRight | Qt::AlignVCenter));
     for (int column = 0; column < m_table->columnCount(); ++column)
         m_table->item(row, column)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    // The newest backup that opens is offered first; the user may choose another.
+    if (m_table->selectedItems().isEmpty())
+        m_table->selectRow(row);
     updateButton();
 }
 
