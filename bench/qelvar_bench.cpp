@@ -62,7 +62,7 @@ namespace {
 
 constexpr std::uint64_t kSeed = 1;
 // Part of the cached file names: a changed generator makes new files.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3; // 3: the covering index of the birthdays
 
 // Two search texts of like selectivity (the two commonest surnames, a few in a hundred
 // contacts): alternating them makes every search a new one.
@@ -1454,6 +1454,9 @@ void installModalGuard()
     guard->setInterval(100);
     QObject::connect(guard, &QTimer::timeout, [] {
         if (QWidget *modal = QApplication::activeModalWidget()) {
+            // The busy dialog of a compaction is part of it and closes when it ends.
+            if (modal->objectName() == QLatin1String("compactionProgress"))
+                return;
             auto *box = qobject_cast<QMessageBox *>(modal);
             g_modalText = box ? box->text() : QStringLiteral("a dialog opened");
             modal->close();

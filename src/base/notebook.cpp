@@ -105,6 +105,9 @@ QList<NotebookDescriptor> makeAll()
         .equalsColumns = words("性别|婚否|血型"),
         .placeholderColumn = QStringLiteral("姓名"),
         .openingSort = QStringLiteral("姓名"),
+        // The reminders look at every birthday; through the table they would fill the page
+        // cache with all contacts at each start.
+        .coveringIndexes = {{QStringLiteral("birthdays"), words("生日|农历|姓名")}},
     };
     const NotebookDescriptor tips{
         .id = NotebookId::Tips,

@@ -47,6 +47,9 @@ struct NotebookDescriptor {
     QList<QPair<QString, QVariant>> addValues{}; // further columns set on add
     QString openingSort;                // the sort text a record view opens with
     bool tipsTitleCycle = false;        // title clicks cycle through the stored order too
+    // Further indexes (name, columns) that hold every column a lookup over all records
+    // reads, so that it reads the small index instead of the whole table.
+    QList<QPair<QString, QStringList>> coveringIndexes{};
 
     // Derived from the above (notebooks() fills them in).
     QString groupTable{}; // "备忘录分组"

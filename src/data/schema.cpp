@@ -170,6 +170,12 @@ QList<QPair<QString, QString>> indexes()
                 add(table, QStringLiteral("nokey_") + column, key,
                     QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, quoted(column)));
         }
+        for (const auto &[name, columns] : nb.coveringIndexes) {
+            QStringList quotedColumns;
+            for (const QString &column : columns)
+                quotedColumns << quoted(column);
+            add(table, name, quotedColumns.join(QStringLiteral(", ")));
+        }
     }
     return out;
 }
