@@ -11,6 +11,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -133,6 +134,41 @@ void backUpOnClose(TForm_qvr *window)
     if (auto *keeper =
             window->findChild<QObject *>(QStringLiteral("backupKeeper"), Qt::FindDirectChildrenOnly))
         static_cast<BackupKeeper *>(keeper)->backUpQuietly();
+}
+
+void offerToRemovePlainBackups(TForm_qvr *window)
+{
+    auto *keeper = static_cast<BackupKeeper *>(
+        window->findChild<QObject *>(QStringLiteral("backupKeeper"), Qt::FindDirectChildrenOnly));
+    if (!keeper)
+        return;
+    const QString folder = keeper->folder();
+    const QString plainKey = window->settings().dataFilePassword();
+    QStringList readable;
+    for (const backups::Backup &backup : backups::list(folder, window->dataFilePath())) {
+        if (Database::keyOpens(backup.path, plainKey))
+            readable << backup.path;
+    }
+    if (readable.isEmpty())
+        return;
+    const auto answer = QMessageBox::question(
+        window, QStringLiteral("信息"),
+        QStringLiteral("备份文件夹 %1 里有 %2 个设置密码以前的备份，不用密码就能打开。要删除它们吗？\n"
+                       "删除以前会先用新密码做一个备份。")
+            .arg(folder, QString::number(readable.size())));
+    if (answer != QMessageBox::Yes)
+        return;
+    // The way back stays: a backup with the new key first. A failure ends here, the old
+    // backups kept.
+    keeper->backUp();
+    QStringList failed;
+    for (const QString &path : std::as_const(readable)) {
+        QFile::remove(path + QStringLiteral("-journal"));
+        if (!QFile::remove(path))
+            failed << path;
+    }
+    if (!failed.isEmpty())
+        throw DataError(QStringLiteral("这些备份没能删除：\n%1").arg(failed.join(QLatin1Char('\n'))));
 }
 
 void backUpOnEnd(TForm_qvr *window)

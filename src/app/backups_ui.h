@@ -13,3 +13,7 @@ void backUpOnClose(TForm_qvr *window);
 // The same when the program is ended from outside (signal, end of the session): a failure
 // goes to the log, since no one may be there to answer a message.
 void backUpOnEnd(TForm_qvr *window);
+// After the first password keyed the data file: backups taken before it still open with the
+// [data] password setting's key, that is without the password. The user is asked whether
+// they go; if so a backup with the new key is taken first, then they are deleted.
+void offerToRemovePlainBackups(TForm_qvr *window);

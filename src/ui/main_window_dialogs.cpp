@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "app/backups_ui.h"
 #include "data/table_view.h"
 #include "notebooks/group_dialog.h"
 #include "ui/about_dialog.h"
@@ -41,7 +42,12 @@ void TForm_qvr::Button_yhClick()
 void TForm_qvr::Button_mmClick()
 {
     TForm_xgmm dialog(view(QStringLiteral("ADOTable_yhb")), this);
-    dialog.setPasswordSetter([this](const QString &password) { setFilePassword(password); });
+    dialog.setPasswordSetter([this](const QString &password) {
+        const bool keyedBySetting = !isPasswordKeyed();
+        setFilePassword(password);
+        if (keyedBySetting && isPasswordKeyed())
+            offerToRemovePlainBackups(this);
+    });
     dialog.exec();
 }
 

@@ -1,6 +1,7 @@
 // The user's password keys the data file: setting, changing and removing it, the login
 // before the window for such a file, leave, and compaction.
 #include "app/app_settings.h"
+#include "app/backups.h"
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
@@ -14,7 +15,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -58,12 +61,17 @@ private slots:
     void changeAndRemove();
     void leaveChecksTheFileKey();
     void compactionKeepsTheKey();
+    void backupsWithoutThePasswordMayGo_data();
+    void backupsWithoutThePasswordMayGo();
     void needsPassword_data();
     void needsPassword();
 
 private:
     TForm_qvr *openPlainWindow();
-    void setPasswordThroughDialog(const QString &oldPassword, const QString &newPassword);
+    // Answers the boxes with answer and notes their texts in seen; without seen, only the
+    // message of success may show.
+    void setPasswordThroughDialog(const QString &oldPassword, const QString &newPassword,
+                                  QMessageBox::StandardButton answer = QMessageBox::Ok, QStringList *seen = nullptr);
     void restartWithPassword(const QString &password);
 
     std::unique_ptr<TestDir> m_dir;
@@ -108,9 +116,10 @@ TForm_qvr *TestFilePassword::openPlainWindow()
 }
 
 // Through the 密码 button of the window, as the user does it.
-void TestFilePassword::setPasswordThroughDialog(const QString &oldPassword, const QString &newPassword)
+void TestFilePassword::setPasswordThroughDialog(const QString &oldPassword, const QString &newPassword,
+                                                QMessageBox::StandardButton answer, QStringList *seen)
 {
-    MessageBoxAnswerer boxes;
+    MessageBoxAnswerer boxes(answer);
     bool filled = false;
     QTimer timer;
     timer.setInterval(10);
@@ -128,7 +137,10 @@ void TestFilePassword::setPasswordThroughDialog(const QString &oldPassword, cons
     child<QPushButton>(m_window.get(), "Button_mm")->click();
     timer.stop();
     QVERIFY(filled);
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral("修改密码成功!")});
+    if (seen)
+        *seen = boxes.texts;
+    else
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("修改密码成功!")});
 }
 
 // Ends the window and starts again as the program does with a keyed file: the login
@@ -292,6 +304,45 @@ void TestFilePassword::compactionKeepsTheKey()
     m_window.reset();
     QVERIFY(engineOpens(path, key));
     QVERIFY(!engineOpens(path, m_plainKey));
+}
+
+void TestFilePassword::backupsWithoutThePasswordMayGo_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("removed") << true;
+    QTest::newRow("kept") << false;
+}
+
+void TestFilePassword::backupsWithoutThePasswordMayGo()
+{
+    QFETCH(bool, remove);
+    openPlainWindow();
+    const QString path = m_dir->dataFile();
+    const QString folder = backups::folderFor(path, m_window->settings());
+    const QString old = backups::backUp(*m_window->database(), folder, 10, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    QVERIFY(engineOpens(old, m_plainKey));
+
+    QStringList seen;
+    setPasswordThroughDialog(QString(), QStringLiteral("秘密1"), remove ? QMessageBox::Yes : QMessageBox::No, &seen);
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.at(0).contains(folder) && seen.at(0).contains(QStringLiteral("不用密码就能打开")),
+             qPrintable(seen.at(0)));
+    QCOMPARE(seen.at(1), QStringLiteral("修改密码成功!"));
+    QVERIFY(m_window->isPasswordKeyed());
+
+    const QList<backups::Backup> now = backups::list(folder, path);
+    if (remove) {
+        // Only the backup taken with the new key is left: nothing opens without the password.
+        QCOMPARE(now.size(), 1);
+        QVERIFY(!QFileInfo::exists(old));
+        QVERIFY(!engineOpens(now.first().path, m_plainKey));
+        QVERIFY(engineOpens(now.first().path, m_window->dataFileKey()));
+    } else {
+        QCOMPARE(now.size(), 1);
+        QCOMPARE(now.first().path, old);
+    }
+    // A later change of the password asks nothing more.
+    setPasswordThroughDialog(QStringLiteral("秘密1"), QStringLiteral("秘密2"));
 }
 
 void TestFilePassword::needsPassword_data()
