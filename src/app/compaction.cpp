@@ -25,15 +25,6 @@ namespace compaction {
 
 namespace {
 
-QString systemError()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("系统错误 %1").arg(GetLastError());
-#else
-    return QString::fromLocal8Bit(std::strerror(errno));
-#endif
-}
-
 // Pushes a written file's contents to the disk, so the rename that follows never
 // publishes a file whose data is still only in the cache.
 void syncFile(const QString &path)
@@ -43,18 +34,18 @@ void syncFile(const QString &path)
     HANDLE h = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        throw DataError(QStringLiteral("无法打开文件 %1：%2").arg(path, systemError()));
+        throw DataError(QStringLiteral("无法打开文件 %1：%2").arg(path, file_access::systemReason()));
     const bool ok = FlushFileBuffers(h) != 0;
-    const QString reason = ok ? QString() : systemError();
+    const QString reason = ok ? QString() : file_access::systemReason();
     CloseHandle(h);
     if (!ok)
         throw DataError(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
 #else
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DataError(QStringLiteral("无法打开文件 %1：%2").arg(path, systemError()));
+        throw DataError(QStringLiteral("无法打开文件 %1：%2").arg(path, file_access::systemReason()));
     const bool ok = ::fsync(fd) == 0;
-    const QString reason = ok ? QString() : systemError();
+    const QString reason = ok ? QString() : file_access::systemReason();
     ::close(fd);
     if (!ok)
         throw DataError(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
@@ -102,10 +93,10 @@ void replaceFile(const QString &source, const QString &target)
     const std::wstring from = QDir::toNativeSeparators(source).toStdWString();
     const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw DataError(QStringLiteral("无法用 %1 替换数据文件 %2：%3").arg(source, target, systemError()));
+        throw DataError(QStringLiteral("无法用 %1 替换数据文件 %2：%3").arg(source, target, file_access::systemReason()));
 #else
     if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
-        throw DataError(QStringLiteral("无法用 %1 替换数据文件 %2：%3").arg(source, target, systemError()));
+        throw DataError(QStringLiteral("无法用 %1 替换数据文件 %2：%3").arg(source, target, file_access::systemReason()));
     syncFolder(target);
 #endif
 }

@@ -1,6 +1,7 @@
 #include "app/instance_lock.h"
 
 #include "app/paths.h"
+#include "data/file_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,7 @@ bool InstanceLock::tryLock(const QString &dataFile)
         const bool held = errno == EWOULDBLOCK;
         // A file system without locks must not stop the program: it runs unguarded.
         if (!held)
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_error = file_access::systemReason();
         ::close(fd);
         return !held;
     }

@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +20,34 @@
 #endif
 
 namespace file_access {
+
+QString systemReason()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("系统错误 %1").arg(GetLastError());
+#else
+    const int error = errno;
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有权限");
+    case EROFS:
+        return QStringLiteral("文件系统是只读的");
+    case ENOENT:
+        return QStringLiteral("文件或文件夹不存在");
+    case ENOSPC:
+        return QStringLiteral("磁盘已满");
+    case EDQUOT:
+        return QStringLiteral("超出了磁盘配额");
+    case EIO:
+        return QStringLiteral("读写磁盘出错");
+    case EBUSY:
+        return QStringLiteral("文件正被使用");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+#endif
+}
 
 QString unwritableReason(const QString &path)
 {
@@ -29,11 +62,11 @@ QString unwritableReason(const QString &path)
     // access() answers for the real user, as the system will when the file is written.
     if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
         return QStringLiteral("数据文件 %1 是只读文件，不能写入（%2）")
-            .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+            .arg(file, systemReason());
     // Every change goes through a journal made beside the file.
     if (::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK | X_OK) != 0)
         return QStringLiteral("数据文件 %1 所在的文件夹 %2 不能写入（%3）")
-            .arg(file, folder, QString::fromLocal8Bit(std::strerror(errno)));
+            .arg(file, folder, systemReason());
 #endif
     return {};
 }
@@ -48,7 +81,7 @@ void createPrivateFile(const QString &path, const QString &what)
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw DataError(QStringLiteral("%1 %2 无法创建：%3")
-                            .arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
+                            .arg(what, QDir::toNativeSeparators(path), systemReason()));
     ::close(fd);
 #endif
 }
@@ -69,7 +102,7 @@ void copyOwnerAndMode(const QString &source, const QString &target)
     }
     if (::chmod(to.constData(), st.st_mode & 07777) != 0)
         throw DataError(QStringLiteral("无法设置文件 %1 的权限：%2")
-                            .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(errno))));
+                            .arg(QDir::toNativeSeparators(target), systemReason()));
 #endif
 }
 

@@ -5,6 +5,10 @@
 // What the operating system lets the program do with the data file.
 namespace file_access {
 
+// The reason of the last failed system call (errno; GetLastError on Windows) in the
+// user's words: the common ones in Chinese, others as the system words them.
+QString systemReason();
+
 // Empty when the program can write the existing file at path and make its journal beside
 // it; otherwise why not, in the user's words, naming the file.
 QString unwritableReason(const QString &path);

@@ -346,6 +346,8 @@ void TestDataFaults::readOnlyFileOpensForReading()
         db.open(file, kKey);
         QVERIFY(db.isReadOnly());
         QVERIFY2(db.readOnlyReason().contains(file), qPrintable(db.readOnlyReason()));
+        // The system's reason in the user's words, not the C library's English.
+        QVERIFY2(db.readOnlyReason().contains(QStringLiteral("没有权限")), qPrintable(db.readOnlyReason()));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM \"备忘录\"")).toInt(), 3);
 
         TableView memos(&db, QStringLiteral("ADOTable_bwl"), QStringLiteral("备忘录"));
