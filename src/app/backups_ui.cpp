@@ -158,17 +158,22 @@ void offerToRemovePlainBackups(TForm_qvr *window)
             .arg(folder, QString::number(readable.size())));
     if (answer != QMessageBox::Yes)
         return;
-    // The way back stays: a backup with the new key first. A failure ends here, the old
-    // backups kept.
-    keeper->backUp();
-    QStringList failed;
-    for (const QString &path : std::as_const(readable)) {
-        QFile::remove(path + QStringLiteral("-journal"));
-        if (!QFile::remove(path))
-            failed << path;
+    // The password is set whatever happens here: a failure is told, not passed on.
+    try {
+        // The way back stays: a backup with the new key first. A failure ends here, the
+        // old backups kept.
+        keeper->backUp();
+        QStringList failed;
+        for (const QString &path : std::as_const(readable)) {
+            QFile::remove(path + QStringLiteral("-journal"));
+            if (!QFile::remove(path))
+                failed << path;
+        }
+        if (!failed.isEmpty())
+            throw DataError(QStringLiteral("这些备份没能删除：\n%1").arg(failed.join(QLatin1Char('\n'))));
+    } catch (const DataError &e) {
+        QMessageBox::information(window, QStringLiteral("信息"), e.message());
     }
-    if (!failed.isEmpty())
-        throw DataError(QStringLiteral("这些备份没能删除：\n%1").arg(failed.join(QLatin1Char('\n'))));
 }
 
 void backUpOnEnd(TForm_qvr *window)

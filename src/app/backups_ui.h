@@ -15,5 +15,6 @@ void backUpOnClose(TForm_qvr *window);
 void backUpOnEnd(TForm_qvr *window);
 // After the first password keyed the data file: backups taken before it still open with the
 // [data] password setting's key, that is without the password. The user is asked whether
-// they go; if so a backup with the new key is taken first, then they are deleted.
+// they go; if so a backup with the new key is taken first, then they are deleted. A
+// failure is shown in a message; the password stays set.
 void offerToRemovePlainBackups(TForm_qvr *window);
