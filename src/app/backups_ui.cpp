@@ -11,6 +11,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -49,11 +50,12 @@ public:
         }
     }
 
-    void backUp()
+    // Returns the new backup's path.
+    QString backUp()
     {
         if (!m_window->database()->isOpen())
             throw DataError(QStringLiteral("备份失败：数据文件没有打开"));
-        backups::backUp(*m_window->database(), folder(), keep(), appclock::now());
+        return backups::backUp(*m_window->database(), folder(), keep(), appclock::now());
     }
 
     void backUpIfDue()
@@ -119,8 +121,13 @@ void addBackupActions(TForm_qvr *window, QMenu *menu)
     now->setObjectName(QStringLiteral("action_backup_now"));
     menu->addAction(now);
     QObject::connect(now, &QAction::triggered, window, [window, keeper] {
-        if (window->runCommand([window] { window->baocun(); }))
-            window->runCommand([keeper] { keeper->backUp(); });
+        if (!window->runCommand([window] { window->baocun(); }))
+            return;
+        QString made;
+        // A command the user gave says that it was done, and where the copy is.
+        if (window->runCommand([&made, keeper] { made = keeper->backUp(); }))
+            QMessageBox::information(window, QStringLiteral("信息"),
+                                     QStringLiteral("已备份到 %1。").arg(QDir::toNativeSeparators(made)));
     });
 
     auto *restore = new QAction(QStringLiteral("恢复备份…"), menu);

@@ -54,6 +54,7 @@ private slots:
     void cleanup();
 
     void closingMakesABackupOfTheSavedFile();
+    void backupNowSaysWhereTheCopyIs();
     void failedBackupIsReportedOnceAndClosingGoesOn();
     void dailyBackupAtMostOncePerDay();
     void restoreDialogListsBackupsAndRestoresTheChosenOne();
@@ -94,6 +95,17 @@ void TestBackupsUi::closingMakesABackupOfTheSavedFile()
     Database db;
     db.open(copy, AppSettings(m_file).dataFilePassword());
     QCOMPARE(db.scalar("SELECT count(*) FROM 备忘录 WHERE 标题 = '关闭前改的'").toInt(), 1);
+}
+
+void TestBackupsUi::backupNowSaysWhereTheCopyIs()
+{
+    auto w = std::make_unique<TForm_qvr>(m_file);
+    QVERIFY(showOnPage(*w, 0));
+    MessageBoxAnswerer boxes;
+    action(*w, "action_backup_now")->trigger();
+    const QList<backups::Backup> made = backups::list(folderOf(m_file), m_file);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("已备份到 %1。").arg(QDir::toNativeSeparators(made.first().path))});
 }
 
 void TestBackupsUi::failedBackupIsReportedOnceAndClosingGoesOn()
