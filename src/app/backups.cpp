@@ -145,26 +145,61 @@ bool takenOn(const QString &folder, const QString &dataFile, const QDate &day)
     return std::any_of(all.begin(), all.end(), [&day](const Backup &b) { return b.taken.date() == day; });
 }
 
-QString backUp(Database &db, const QString &folder, int keep, const QDateTime &now)
+namespace {
+
+// A backup's path in the folder (made when missing) that no file has yet.
+QString unusedBackupPath(const QString &folder, const QString &dataFile, const QDateTime &now)
 {
     makeFolder(folder);
-    const QString dataFile = db.path();
     QString target;
     for (int sequence = 1; target.isEmpty() || QFileInfo::exists(target); ++sequence)
         target = QDir(folder).filePath(nameFor(dataFile, now, sequence));
-    // Written under another name and renamed once whole: a backup that is listed is
-    // complete. A partial file left by a crash is not a backup and goes now.
+    return target;
+}
+
+// Writes a backup under another name and renames it once whole: a backup that is listed
+// is complete. write fills the file it is given; on a failure nothing is left.
+void writeWhole(const QString &target, const std::function<void(const QString &)> &write)
+{
     const QString partial = target + kPartial;
+    try {
+        write(partial);
+        compaction::replaceFile(partial, target);
+    } catch (...) {
+        removeIfPresent(partial);
+        throw;
+    }
+}
+
+// The chosen backup, checked to open with the key and copied beside the data file under
+// the temporary name, which is returned; leftovers of an interrupted run are stale.
+QString stageBackup(const QString &dataFile, const QString &passphrase, const QString &backupPath)
+{
+    const Contents contents = inspect(backupPath, passphrase);
+    if (!contents.opens)
+        throw DataError(QStringLiteral("这个备份无法打开：%1").arg(contents.error));
+    const QString temp = paths::tempFilePath(dataFile);
+    removeIfPresent(temp + QStringLiteral("-journal"));
+    removeIfPresent(temp);
+    copyClosedFile(backupPath, temp);
+    return temp;
+}
+
+} // namespace
+
+QString backUp(Database &db, const QString &folder, int keep, const QDateTime &now)
+{
+    const QString dataFile = db.path();
+    const QString target = unusedBackupPath(folder, dataFile, now);
+    // A partial file left by a crash is not a backup and goes now.
     const QRegularExpression ours = namePattern(dataFile);
     for (const QFileInfo &info : QDir(folder).entryInfoList({QStringLiteral("*") + kPartial}, QDir::Files)) {
         if (ours.match(info.fileName().chopped(kPartial.size())).hasMatch())
             QFile::remove(info.absoluteFilePath());
     }
     try {
-        backupfile::copyDataFile(db, partial);
-        compaction::replaceFile(partial, target);
+        writeWhole(target, [&db](const QString &partial) { backupfile::copyDataFile(db, partial); });
     } catch (const DataError &e) {
-        removeIfPresent(partial);
         throw DataError(QStringLiteral("备份失败：%1").arg(e.message()));
     }
     rotate(folder, dataFile, std::max(keep, 1));
@@ -192,15 +227,8 @@ void restore(Database &db, const QString &passphrase, const QString &backupPath,
     // A file that cannot be written is not replaced either: its folder may allow it.
     db.requireWritable();
     const QString dataFile = db.path();
-    const Contents contents = inspect(backupPath, passphrase);
-    if (!contents.opens)
-        throw DataError(QStringLiteral("这个备份无法打开：%1").arg(contents.error));
-    const QString temp = paths::tempFilePath(dataFile);
-    // A leftover of an interrupted compaction or restore is stale.
-    removeIfPresent(temp + QStringLiteral("-journal"));
-    removeIfPresent(temp);
     // The copy first: keeping the current file as a backup may rotate the chosen one away.
-    copyClosedFile(backupPath, temp);
+    const QString temp = stageBackup(dataFile, passphrase, backupPath);
     try {
         backUp(db, QFileInfo(backupPath).absolutePath(), keep, now);
         closeConnection();
@@ -219,27 +247,12 @@ void restore(Database &db, const QString &passphrase, const QString &backupPath,
 QString restoreUnopened(const QString &dataFile, const QString &passphrase, const QString &backupPath,
                         const QString &folder, const QDateTime &now)
 {
-    const Contents contents = inspect(backupPath, passphrase);
-    if (!contents.opens)
-        throw DataError(QStringLiteral("这个备份无法打开：%1").arg(contents.error));
-    const QString temp = paths::tempFilePath(dataFile);
-    removeIfPresent(temp + QStringLiteral("-journal"));
-    removeIfPresent(temp);
-    copyClosedFile(backupPath, temp);
+    const QString temp = stageBackup(dataFile, passphrase, backupPath);
     QString kept;
     try {
         if (QFileInfo::exists(dataFile)) {
-            makeFolder(folder);
-            for (int sequence = 1; kept.isEmpty() || QFileInfo::exists(kept); ++sequence)
-                kept = QDir(folder).filePath(nameFor(dataFile, now, sequence));
-            const QString partial = kept + kPartial;
-            try {
-                copyClosedFile(dataFile, partial);
-                compaction::replaceFile(partial, kept);
-            } catch (...) {
-                removeIfPresent(partial);
-                throw;
-            }
+            kept = unusedBackupPath(folder, dataFile, now);
+            writeWhole(kept, [&dataFile](const QString &partial) { copyClosedFile(dataFile, partial); });
             // A journal left beside the file belongs to it: played back into the restored
             // file, it would damage that one too.
             const QString journal = dataFile + QStringLiteral("-journal");

@@ -468,31 +468,18 @@ void TestBackups::restoreKilledAtAnyMomentLeavesAFileThatOpens()
     qint64 oneRestore = 0;
     int restores = 0;
     for (int run = 0; run < 20; ++run) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {kChildSwitch, m_file, first, second});
-        QVERIFY(child.waitForStarted(-1));
-        QByteArray out;
-        const auto waitFor = [&](const QByteArray &line) {
-            while (!out.contains(line) && child.state() == QProcess::Running) {
-                child.waitForReadyRead(-1);
-                out += child.readAllStandardOutput();
-            }
-            return out.contains(line);
-        };
-        QVERIFY2(waitFor("restored 1\n"), out.constData());
+        ChildProgram child({kChildSwitch, m_file, first, second});
+        QVERIFY2(child.waitFor("restored 1\n"), child.out.constData());
         if (oneRestore == 0) {
             QElapsedTimer timer;
             timer.start();
-            QVERIFY2(waitFor("restored 2\n"), out.constData());
+            QVERIFY2(child.waitFor("restored 2\n"), child.out.constData());
             oneRestore = qMax<qint64>(timer.elapsed(), 1);
         }
         QThread::msleep(random.bounded(oneRestore * 3 / 2 + 1));
-        child.kill();
-        QVERIFY(child.waitForFinished(-1));
-        out += child.readAllStandardOutput();
-        QVERIFY2(!out.contains("message"), out.constData());
-        restores += int(out.count("restored"));
+        QVERIFY(child.kill());
+        QVERIFY2(!child.out.contains("message"), child.out.constData());
+        restores += int(child.out.count("restored"));
         // The data file is one of the two backups, whole, whatever the moment.
         const QString found = counts(*openFile(m_file));
         QVERIFY2(found == firstCounts || found == secondCounts, qPrintable(found));

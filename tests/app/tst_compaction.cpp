@@ -404,36 +404,20 @@ void TestCompaction::interruptionsNeverLoseTheFile()
     qint64 oneCompaction = 0;
 
     for (int round = 0; round < 20; ++round) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {kChildSwitch, file});
-        QVERIFY(child.waitForStarted(-1));
-        QByteArray out;
-        const auto waitFor = [&](const QByteArray &line) {
-            while (!out.contains(line) && child.state() == QProcess::Running) {
-                child.waitForReadyRead(-1);
-                out += child.readAllStandardOutput();
-            }
-            return out.contains(line);
-        };
+        ChildProgram child({kChildSwitch, file});
         // Each round lets one compaction finish, then stops the child at a random moment
         // of the following ones: in the save, the copy, the replacement or the reopening.
-        QVERIFY2(waitFor("compacted 1\n"), out.constData());
+        QVERIFY2(child.waitFor("compacted 1\n"), child.out.constData());
         if (oneCompaction == 0) {
             QElapsedTimer timer;
             timer.start();
-            QVERIFY2(waitFor("compacted 2\n"), out.constData());
+            QVERIFY2(child.waitFor("compacted 2\n"), child.out.constData());
             oneCompaction = qMax<qint64>(timer.elapsed(), 1);
         }
         QThread::msleep(random.bounded(oneCompaction * 3 / 2 + 1));
-        child.kill();
-        QVERIFY(child.waitForFinished(-1));
-        out += child.readAllStandardOutput();
-        QVERIFY2(!out.contains("message"), out.constData());
-        compactions += int(out.count("compacted"));
+        QVERIFY(child.kill());
+        QVERIFY2(!child.out.contains("message"), child.out.constData());
+        compactions += int(child.out.count("compacted"));
 
         if (QFileInfo::exists(paths::tempFilePath(file)))
             ++leftovers;

@@ -113,54 +113,7 @@ int holdLock(const QString &file)
         QThread::sleep(1);
 }
 
-class Child {
-public:
-    explicit Child(const QStringList &arguments)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(), arguments);
-    }
-    ~Child()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
-    }
-    bool waitFor(const QByteArray &line)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains(line) && process.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
-            process.waitForReadyRead(100);
-            out += process.readAllStandardOutput();
-        }
-        return out.contains(line);
-    }
-    QProcess process;
-    QByteArray out;
-};
 
-// Runs the block as an ordinary user while the tests run as root, who may write any file.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser()
-    {
-        if (geteuid() == 0)
-            m_active = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_active && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0))
-            qFatal("cannot return to root");
-    }
-
-private:
-    bool m_active = false;
-};
 
 // Answers each message box as it comes up: with the button of the given objectName when
 // it has one, else with its default; notes the texts.
@@ -302,7 +255,7 @@ void TestRunFaults::lockDiesWithItsProcess()
     TestDir dir;
     const QString file = dir.dataFile();
     {
-        Child holder({kHoldLock, file});
+        ChildProgram holder({kHoldLock, file});
         QVERIFY2(holder.waitFor("locked\n"), holder.out.constData());
         InstanceLock second;
         QVERIFY(!second.tryLock(file));
@@ -329,7 +282,7 @@ void TestRunFaults::endFromOutsideSavesTypedText()
     QFETCH(int, signal);
     TestDir dir;
     const QString file = dir.dataFile();
-    Child program({kEndBySignal, file});
+    ChildProgram program({kEndBySignal, file});
     QVERIFY2(program.waitFor("typed\n"), program.out.constData());
     QVERIFY(::kill(pid_t(program.process.processId()), signal) == 0);
     QVERIFY(program.process.waitForFinished(30000));
@@ -353,7 +306,7 @@ void TestRunFaults::killDuringPostsLosesNoPostedRecord()
     QRandomGenerator random(20261216);
     int posted = 0;
     for (int round = 0; round < 5; ++round) {
-        Child program({kPostLoop, file});
+        ChildProgram program({kPostLoop, file});
         QVERIFY2(program.waitFor("posted 1\n"), program.out.constData());
         QThread::msleep(random.bounded(300));
         program.process.kill();

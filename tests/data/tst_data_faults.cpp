@@ -27,27 +27,6 @@ namespace {
 
 const QString kKey = QStringLiteral("qplxtvoekranbucy");
 
-// Runs the block as an ordinary user while the tests run as root, who may write any file;
-// as an ordinary user it runs as that user.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser()
-    {
-        if (geteuid() != 0)
-            return;
-        m_active = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_active) {
-            if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0)
-                qFatal("cannot return to root");
-        }
-    }
-
-private:
-    bool m_active = false;
-};
 
 // The file readable, not writable, by the ordinary user of AsOrdinaryUser; its folder
 // open to them for reading only.

@@ -37,21 +37,6 @@ private:
             out << row.at(0).toString() + QLatin1Char(' ') + row.at(1).toString();
         return out;
     }
-    static void withGroupDialog(TForm_qvr &w, const std::function<void(TForm_fz *)> &body)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<TForm_fz *>(QApplication::activeModalWidget());
-            if (!d)
-                return;
-            ran = true;
-            body(d);
-            if (d->isVisible())
-                d->findChild<QPushButton *>(QStringLiteral("Button_fh"))->click();
-        });
-        w.findChild<QPushButton *>(QStringLiteral("Button_fz"))->click();
-        QVERIFY2(ran, "the group dialog did not open");
-    }
 
 private slots:
     void init()

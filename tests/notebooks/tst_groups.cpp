@@ -13,24 +13,6 @@ class TestGroups : public QObject {
 private:
     std::unique_ptr<TestDir> m_dir;
 
-    // Opens the dialog with the real button, runs body while it is shown, and closes it
-    // with 返回 unless body closed it.
-    static void withDialog(TForm_qvr &w, const std::function<void(TForm_fz *)> &body)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<TForm_fz *>(QApplication::activeModalWidget());
-            if (!d)
-                return;
-            ran = true;
-            body(d);
-            if (d->isVisible())
-                d->findChild<QPushButton *>(QStringLiteral("Button_fh"))->click();
-        });
-        w.findChild<QPushButton *>(QStringLiteral("Button_fz"))->click();
-        QVERIFY2(ran, "the group dialog did not open");
-        QVERIFY(!QApplication::activeModalWidget());
-    }
     static QPushButton *button(TForm_fz *d, const char *name)
     {
         return d->findChild<QPushButton *>(QString::fromUtf8(name));
@@ -66,7 +48,7 @@ private slots:
     {
         auto w = openWindow(m_dir->dataFile());
         showPage(*w, NotebookId::Tips);
-        withDialog(*w, [&](TForm_fz *d) {
+        withGroupDialog(*w, [&](TForm_fz *d) {
             QCOMPARE(d->objectName(), QStringLiteral("Form_fz"));
             QCOMPARE(d->windowTitle(), QStringLiteral("分组"));
             QVERIFY(d->isModal());
@@ -117,7 +99,7 @@ private slots:
         });
         auto w = openWindow(m_dir->dataFile());
         showPage(*w, NotebookId::Contacts);
-        withDialog(*w, [&](TForm_fz *d) {
+        withGroupDialog(*w, [&](TForm_fz *d) {
             QCOMPARE(d->freeNumber(), 0);
             for (int n : given) {
                 button(d, "Button_zj")->click();
@@ -144,7 +126,7 @@ private slots:
         });
         auto w = openWindow(m_dir->dataFile());
         showPage(*w, NotebookId::Memos);
-        withDialog(*w, [&](TForm_fz *d) {
+        withGroupDialog(*w, [&](TForm_fz *d) {
             QString said;
             answerNextBox(&said);
             button(d, "Button_zj")->click();
@@ -171,7 +153,7 @@ private slots:
         });
         auto w = openWindow(m_dir->dataFile());
         showPage(*w, NotebookId::Sites);
-        withDialog(*w, [&](TForm_fz *d) {
+        withGroupDialog(*w, [&](TForm_fz *d) {
             auto *grid = d->findChild<DBGrid *>(QStringLiteral("DBGrid_fz"));
             auto remove = [&](QString *asked) {
                 if (byKey) {
@@ -204,7 +186,7 @@ private slots:
         seed(m_dir->dataFile(), [&](Database &db) { addGroups(db, "通讯录分组", {{5, "A"}, {3, "B"}}); });
         auto w = openWindow(m_dir->dataFile());
         showPage(*w, NotebookId::Contacts);
-        withDialog(*w, [&](TForm_fz *d) {
+        withGroupDialog(*w, [&](TForm_fz *d) {
             TableView *g = groups(*w);
             auto *grid = d->findChild<DBGrid *>(QStringLiteral("DBGrid_fz"));
             g->moveTo(3); // B
@@ -234,7 +216,7 @@ private slots:
     {
         auto w = openWindow(m_dir->dataFile());
         showPage(*w, NotebookId::Memos);
-        withDialog(*w, [&](TForm_fz *d) {
+        withGroupDialog(*w, [&](TForm_fz *d) {
             groups(*w)->moveTo(1);
             QVERIFY(!button(d, "Button_bc")->isEnabled());
             typeName(d, QStringLiteral("日记"));
@@ -262,7 +244,7 @@ private slots:
              [&](Database &db) { db.exec("INSERT INTO 葵花宝典 (标题, 分组) VALUES ('t', 1)"); });
         auto w = openWindow(m_dir->dataFile());
         showPage(*w, NotebookId::Tips);
-        withDialog(*w, [&](TForm_fz *d) {
+        withGroupDialog(*w, [&](TForm_fz *d) {
             groups(*w)->moveTo(1);
             typeName(d, QStringLiteral("新名字"));
             QCOMPARE(current(groups(*w), "分组"), QStringLiteral("新名字"));
@@ -280,7 +262,7 @@ private slots:
         QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("DBLookupComboBox_khbdzhdfz"))->currentText(),
                  QStringLiteral("默认分组"));
         // Opening the dialog again finds the old name and writes nothing.
-        withDialog(*w, [](TForm_fz *) {});
+        withGroupDialog(*w, [](TForm_fz *) {});
         QCOMPARE(storedGroups(*w, "葵花宝典分组"), QStringList({"0 全部", "1 默认分组"}));
     }
 
@@ -293,7 +275,7 @@ private slots:
         auto w = openWindow(m_dir->dataFile());
         showPage(*w, NotebookId::Contacts);
         NotebookController *c = w->notebook(NotebookId::Contacts);
-        withDialog(*w, [&](TForm_fz *d) {
+        withGroupDialog(*w, [&](TForm_fz *d) {
             // The old "全部" loses its meaning, "朋友" takes it.
             typeName(d, QStringLiteral("旧"));
             groups(*w)->moveTo(2);
@@ -323,7 +305,7 @@ private slots:
         showPage(*w, NotebookId::Memos);
         NotebookController *c = w->notebook(NotebookId::Memos);
         QCOMPARE(c->groupSelector()->currentText(), QStringLiteral("旧"));
-        withDialog(*w, [&](TForm_fz *d) {
+        withGroupDialog(*w, [&](TForm_fz *d) {
             groups(*w)->moveTo(2);
             button(d, "Button_shch")->click();
         });

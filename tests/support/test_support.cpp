@@ -1,7 +1,58 @@
 #include "support/test_support.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <sqlite3.h>
+#include <unistd.h>
+
+ChildProgram::ChildProgram(const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+}
+
+ChildProgram::~ChildProgram()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+}
+
+bool ChildProgram::waitFor(const QByteArray &line)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains(line) && process.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    return out.contains(line);
+}
+
+bool ChildProgram::kill()
+{
+    process.kill();
+    const bool ended = process.waitForFinished(-1);
+    out += process.readAllStandardOutput();
+    return ended;
+}
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    if (geteuid() == 0)
+        m_active = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (m_active && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0))
+        qFatal("cannot return to root");
+}
 
 bool engineOpens(const QString &path, const QString &key)
 {

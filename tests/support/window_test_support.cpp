@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "ui/bound/db_edit.h"
 #include "ui/bound/db_lookup_combo_box.h"
+#include "notebooks/group_dialog.h"
 #include "ui/main_window.h"
 #include "users/login_dialog.h"
 
@@ -201,4 +202,23 @@ TForm_dl *visibleLogin()
             return qobject_cast<TForm_dl *>(window);
     }
     return nullptr;
+}
+
+void withGroupDialog(TForm_qvr &window, const std::function<void(TForm_fz *)> &body)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TForm_fz *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        ran = true;
+        body(d);
+        if (d->isVisible())
+            d->findChild<QPushButton *>(QStringLiteral("Button_fh"))->click();
+    });
+    window.findChild<QPushButton *>(QStringLiteral("Button_fz"))->click();
+    if (!ran)
+        QTest::qFail("the group dialog did not open", __FILE__, __LINE__);
+    else if (QApplication::activeModalWidget())
+        QTest::qFail("a modal window is left after the group dialog", __FILE__, __LINE__);
 }

@@ -14,6 +14,7 @@ class Database;
 class QWidget;
 class TForm_qvr;
 class TForm_dl;
+class TForm_fz;
 
 // Helpers for tests that drive windows. A helper that cannot do its work fails the test
 // (or stops it with qFatal for a control that does not exist): none relies on Q_ASSERT,
@@ -111,6 +112,11 @@ bool chooseGroup(QWidget &window, const QString &selector, const QString &groupN
 // Types text key by key as the keyboard does, Chinese included (QTest::keyClicks takes
 // Latin-1 only).
 void typeText(QWidget *widget, const QString &text);
+
+// Opens the group dialog with the window's 分组 button, runs body while it is shown, and
+// closes it with 返回 unless body closed it. Fails the test when it does not open or a
+// modal window is left behind.
+void withGroupDialog(TForm_qvr &window, const std::function<void(TForm_fz *)> &body);
 
 // The login window on screen, or null.
 TForm_dl *visibleLogin();
