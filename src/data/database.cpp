@@ -203,6 +203,7 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
             exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize));
             readable = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
                        SQLITE_OK;
+            m_pageSize = pageSize;
             failure = readable ? SQLITE_OK : sqlite3_extended_errcode(m_db) & 0xff;
             if (readable || fresh || failure == SQLITE_BUSY || failure == SQLITE_IOERR)
                 break;
@@ -218,6 +219,7 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
                                "文件损坏时可以用备份恢复它。")
                     .arg(label, QString::fromUtf8(sqlite3_errmsg(m_db))));
         installLikeFunction(m_db);
+        sqlite3_update_hook(m_db, &Database::noteChange, this);
         pinyin::installPinyinFunction(m_db);
         chinese_order::installFunctions(m_db);
         if (fresh) {
@@ -351,6 +353,7 @@ void Database::close()
 {
     if (!m_db)
         return;
+    dropSearchIndexes();
     finalizeAll();
     sqlite3_close(m_db);
     m_db = nullptr;

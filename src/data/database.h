@@ -5,6 +5,8 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -12,6 +14,10 @@ struct sqlite3_stmt;
 // One SQLCipher connection to the data file. Every statement goes through bound
 // parameters; errors come back as DataError with a readable text.
 class QTemporaryDir;
+struct FilterExpr;
+namespace search_index {
+class TableIndex;
+}
 
 class Database {
 public:
@@ -67,6 +73,19 @@ public:
     // The last error of the engine in the user's words, naming the data file.
     QString lastError() const;
 
+    // The in-memory search index of a table (data/search_index.h) over the named columns:
+    // read in a worker thread on a connection of its own from now on, then kept exact by
+    // the changes this connection reports. Nothing when it exists already.
+    void prepareSearchIndex(const QString &table, const QStringList &columns);
+    // The rows of the table that satisfy the condition, in row id order, when its index can
+    // tell (a build under way is waited for); nullopt when the engine has to answer.
+    std::optional<std::vector<qint64>> indexedMatches(const QString &table, const FilterExpr &expr);
+    // The row ids in the temporary table temp.qelvar_matched (column id), for statements
+    // that take a set of rows found outside the engine.
+    void setMatchedIds(const std::vector<qint64> &ids);
+    // The memory the search indexes hold, for the benchmarks.
+    size_t searchIndexBytes() const;
+
 private:
     friend class Statement;
     // The prepared statement cache: a statement is prepared once per connection.
@@ -81,6 +100,9 @@ private:
     void openUpgradedCopy(const QString &passphrase);
     void finalizeAll();
     void forgetKey();
+    void dropSearchIndexes();
+    void readChangedRows(search_index::TableIndex &index, const QString &table);
+    static void noteChange(void *self, int op, const char *database, const char *table, long long rowid);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -92,6 +114,9 @@ private:
     // A read-only file from an older version is shown from a private copy brought up to
     // date (the file itself is never written); the copy lives while the file is open.
     std::unique_ptr<QTemporaryDir> m_upgradedCopy;
+    int m_pageSize = 0;
+    struct SearchIndexes;
+    std::shared_ptr<SearchIndexes> m_indexes; // made and deleted where the type is known
 };
 
 // One statement of the connection's cache with its parameters bound, read row by row.

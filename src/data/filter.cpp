@@ -184,7 +184,9 @@ public:
     CompiledFilter parse()
     {
         CompiledFilter out;
-        out.where = orExpr(out.params);
+        auto expr = std::make_shared<FilterExpr>();
+        out.where = orExpr(out.params, *expr);
+        out.expr = std::move(expr);
         out.hasPattern = m_hasPattern;
         if (cur().kind != Tok::End)
             m_lexer.fail(cur().pos, QStringLiteral("多余的“%1”").arg(cur().text));
@@ -207,16 +209,31 @@ private:
         QVariantList params;
     };
 
-    QString orExpr(QVariantList &params)
+    // Two or more operands make a node of that kind; one is itself.
+    static void joined(FilterExpr::Kind kind, std::vector<FilterExpr> &&parts, FilterExpr &expr)
+    {
+        if (parts.size() == 1) {
+            expr = std::move(parts.front());
+            return;
+        }
+        expr = FilterExpr();
+        expr.kind = kind;
+        expr.children = std::move(parts);
+    }
+
+    QString orExpr(QVariantList &params, FilterExpr &expr)
     {
         QList<Operand> operands;
+        std::vector<FilterExpr> parts;
         do {
             if (!operands.isEmpty())
                 take();
             Operand o;
-            o.sql = andExpr(o.params);
+            parts.emplace_back();
+            o.sql = andExpr(o.params, parts.back());
             operands << o;
         } while (cur().kind == Tok::Or);
+        joined(FilterExpr::Kind::Or, std::move(parts), expr);
         mergeLikes(operands);
         QString left = operands.first().sql;
         params += operands.first().params;
@@ -256,13 +273,16 @@ private:
         }
     }
 
-    QString andExpr(QVariantList &params)
+    QString andExpr(QVariantList &params, FilterExpr &expr)
     {
-        QString left = notExpr(params);
+        std::vector<FilterExpr> parts(1);
+        QString left = notExpr(params, parts.back());
         while (cur().kind == Tok::And) {
             take();
-            left = QStringLiteral("(%1 AND %2)").arg(left, notExpr(params));
+            parts.emplace_back();
+            left = QStringLiteral("(%1 AND %2)").arg(left, notExpr(params, parts.back()));
         }
+        joined(FilterExpr::Kind::And, std::move(parts), expr);
         return left;
     }
 
@@ -284,23 +304,26 @@ private:
         ~Nesting() { --parser.m_depth; }
     };
 
-    QString notExpr(QVariantList &params)
+    QString notExpr(QVariantList &params, FilterExpr &expr)
     {
         if (cur().kind == Tok::Not) {
             const Nesting level(*this, cur().pos);
             take();
-            return QStringLiteral("(NOT %1)").arg(notExpr(params));
+            expr = FilterExpr();
+            expr.kind = FilterExpr::Kind::Not;
+            expr.children.resize(1);
+            return QStringLiteral("(NOT %1)").arg(notExpr(params, expr.children.front()));
         }
         if (cur().kind == Tok::LParen) {
             const Nesting level(*this, cur().pos);
             take();
-            const QString inner = orExpr(params);
+            const QString inner = orExpr(params, expr);
             if (cur().kind != Tok::RParen)
                 m_lexer.fail(cur().pos, QStringLiteral("缺少“)”"));
             take();
             return inner;
         }
-        return comparison(params);
+        return comparison(params, expr);
     }
 
     const ColumnDef &column(const Token &t)
@@ -351,9 +374,11 @@ private:
         return v;
     }
 
-    QString comparison(QVariantList &params)
+    QString comparison(QVariantList &params, FilterExpr &expr)
     {
         const ColumnDef &col = column(take());
+        expr = FilterExpr();
+        expr.column = int(&col - m_table.columns.constData());
         const Token op = take();
         const Token lit = take();
         const QString name = sqlIdentifier(col.name);
@@ -363,15 +388,18 @@ private:
         const QString collate = text ? QStringLiteral(" COLLATE NOCASE") : QString();
         switch (op.kind) {
         case Tok::Eq:
-            params.append(value(lit, col));
-            return QStringLiteral("%1 = ?%2").arg(name, collate);
         case Tok::Ne:
             params.append(value(lit, col));
-            return QStringLiteral("%1 <> ?%2").arg(name, collate);
+            expr.kind = op.kind == Tok::Eq ? FilterExpr::Kind::Eq : FilterExpr::Kind::Ne;
+            expr.value = params.last();
+            expr.noCase = text;
+            return QStringLiteral("%1 %2 ?%3").arg(name, op.kind == Tok::Eq ? QStringLiteral("=") : QStringLiteral("<>"), collate);
         case Tok::Like:
             if (lit.kind != Tok::String)
                 m_lexer.fail(lit.pos, QStringLiteral("like 后面应当是带引号的文字"));
             params.append(likePattern(lit.text));
+            expr.kind = FilterExpr::Kind::Like;
+            expr.value = params.last();
             m_hasPattern = true;
             return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(name);
         case Tok::Pinyin:
@@ -379,6 +407,8 @@ private:
             if (lit.kind != Tok::String)
                 m_lexer.fail(lit.pos, QStringLiteral("pinyin 后面应当是带引号的文字"));
             params.append(lit.text);
+            expr.kind = FilterExpr::Kind::Pinyin;
+            expr.value = params.last();
             m_hasPattern = true;
             return QStringLiteral("qelvar_pinyin(?, %1)").arg(name);
         default:

@@ -4,7 +4,22 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+#include <vector>
+
 struct TableDef;
+
+// The condition as a tree, for code that answers it without the engine (the in-memory
+// search index, data/search_index.h). It means what the SQL of the same filter means,
+// NULLs and all.
+struct FilterExpr {
+    enum class Kind { And, Or, Not, Eq, Ne, Like, Pinyin };
+    Kind kind = Kind::And;
+    std::vector<FilterExpr> children; // And, Or: two or more; Not: one
+    int column = -1;                  // the comparisons: the column's index in the table
+    QVariant value;                   // Eq, Ne: the bound value; Like: the pattern ('\' escapes); Pinyin: the letters
+    bool noCase = false;              // Eq, Ne: text compared without ASCII case
+};
 
 // A view's filter text compiled to an SQL condition with bound parameters.
 //
@@ -19,6 +34,7 @@ struct CompiledFilter {
     QString where; // empty when there is no condition
     QVariantList params;
     bool hasPattern = false; // holds a like comparison, which no index can serve
+    std::shared_ptr<const FilterExpr> expr; // null when there is no condition
 };
 
 // Throws DataError with a readable message for a text the parser rejects.

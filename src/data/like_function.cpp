@@ -284,6 +284,23 @@ const LikeAnalysis &analysedLike(const unsigned char *pattern, unsigned escape)
     return last;
 }
 
+std::shared_ptr<const LikeAnalysis> keptLikeAnalysis(std::string_view pattern, unsigned escape)
+{
+    // The literal may point into the pattern: the analysis is made where it stays.
+    auto kept = std::make_shared<LikeAnalysis>();
+    kept->pattern.assign(pattern);
+    kept->escape = escape;
+    analyse(reinterpret_cast<const unsigned char *>(kept->pattern.c_str()), escape, kept->contains);
+    kept->valid = true;
+    return kept;
+}
+
+std::string_view likeLiteral(const LikeAnalysis &like, bool &letters)
+{
+    letters = like.contains.letters;
+    return like.contains.needle();
+}
+
 bool likeWantsBytes(const LikeAnalysis &like)
 {
     return like.contains.applies;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <string_view>
 
 struct sqlite3;
 
@@ -31,5 +33,12 @@ bool likeWantsBytes(const LikeAnalysis &like);
 bool likeMatchesBytes(const LikeAnalysis &like, const char *bytes, size_t length);
 // The match on a text ending in a zero byte.
 bool likeMatchesText(const LikeAnalysis &like, const unsigned char *text);
+// A pattern analysed once and kept, for code that matches many texts outside the engine
+// (the in-memory search). The pattern is UTF-8; escape 0 for none.
+std::shared_ptr<const LikeAnalysis> keptLikeAnalysis(std::string_view pattern, unsigned escape);
+// The literal of a %text% pattern (likeWantsBytes), and whether it holds ASCII letters,
+// which compare without case.
+std::string_view likeLiteral(const LikeAnalysis &like, bool &letters);
+
 // The one character of an ESCAPE text; false when the text is not exactly one character.
 bool likeEscape(const unsigned char *text, unsigned &escape);

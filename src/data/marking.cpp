@@ -10,7 +10,16 @@ int setFlagWhere(Database &db, const QString &table, const QString &flagColumn, 
     const TableDef *def = schema::table(table);
     if (!def)
         throw DataError(QStringLiteral("没有数据表“%1”").arg(table));
-    const CompiledFilter match = compileFilter(filterText, *def);
+    CompiledFilter match = compileFilter(filterText, *def);
+    // Rows the table's in-memory index finds go in as a set: the engine then touches only
+    // the rows whose flag changes.
+    if (match.hasPattern && match.expr) {
+        if (const auto found = db.indexedMatches(def->name, *match.expr)) {
+            db.setMatchedIds(*found);
+            match.where = QStringLiteral("rowid IN (SELECT id FROM temp.qelvar_matched)");
+            match.params.clear();
+        }
+    }
     const QString where = match.where.isEmpty() ? QStringLiteral("1") : match.where;
     const QString t = sqlIdentifier(def->name);
     const QString flag = sqlIdentifier(flagColumn);

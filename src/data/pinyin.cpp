@@ -231,6 +231,25 @@ bool matchesUtf8(std::string_view query, std::string_view text)
     return matcher.run(text);
 }
 
+struct Query::Impl {
+    bool valid = false;
+    mutable Matcher matcher;
+};
+
+Query::Query(std::string_view query) : d(std::make_unique<Impl>())
+{
+    d->valid = isQueryUtf8(query);
+    if (d->valid)
+        d->matcher.setQuery(lowered(query));
+}
+
+Query::~Query() = default;
+
+bool Query::matches(std::string_view text) const
+{
+    return d->valid && d->matcher.run(text);
+}
+
 bool matches(const QString &query, const QString &text)
 {
     if (!isQuery(query))

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <string_view>
 
 struct sqlite3;
@@ -30,6 +31,21 @@ QStringList readings(char32_t character);
 bool matchesUtf8(std::string_view query, std::string_view text);
 // The same for Qt strings; false when the query is not a pinyin query.
 bool matches(const QString &query, const QString &text);
+
+// One query matched against many texts, as qelvar_pinyin answers for a text that is not
+// NULL: false for every text when the query is not letters.
+class Query {
+public:
+    explicit Query(std::string_view query);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+    bool matches(std::string_view text) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // qelvar_pinyin(query, column): 1 when the column's text matches the query, 0 when not,
 // NULL for a NULL column, as a like would answer. The filter compiler writes it for

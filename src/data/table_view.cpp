@@ -165,8 +165,24 @@ void TableView::loadIds()
 {
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(sqlIdentifier(m_table));
     QString order = m_orderSql;
-    if (!m_filter.where.isEmpty()) {
-        sql += QStringLiteral(" WHERE ") + m_filter.where;
+    QString where = m_filter.where;
+    QVariantList params = m_filter.params;
+    // A search the table's in-memory index answers: the engine only puts the rows found in
+    // the view's order.
+    if (m_filter.hasPattern && m_filter.expr) {
+        if (const auto found = m_db->indexedMatches(m_table, *m_filter.expr)) {
+            if (found->empty()) {
+                m_ids.clear();
+                m_cache.clear();
+                return;
+            }
+            m_db->setMatchedIds(*found);
+            where = QStringLiteral("rowid IN (SELECT id FROM temp.qelvar_matched)");
+            params.clear();
+        }
+    }
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where;
         // A pattern is tested on every row: filter first, then sort the few that are left.
         // Walking the sort column's index instead would read the whole table in index
         // order, one seek per row. The unary plus keeps the engine from taking that index
@@ -176,7 +192,7 @@ void TableView::loadIds()
     }
     sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QString() : order + QStringLiteral(", ")) +
            QStringLiteral("rowid");
-    Statement stmt(*m_db, sql, m_filter.params, readFailure());
+    Statement stmt(*m_db, sql, params, readFailure());
     QVector<qint64> ids;
     while (stmt.next())
         ids.append(stmt.int64(0));

@@ -151,8 +151,14 @@ void NotebookController::pickGroup()
         v->post();
 }
 
+void NotebookController::prepareSearch()
+{
+    m_db->prepareSearchIndex(m_nb.recordTable, search::indexedColumns(m_nb));
+}
+
 void NotebookController::search()
 {
+    prepareSearch();
     const QString field = find<DBComboBox>(m_nb.searchFieldList)->currentText();
     const QString text = find<DBEdit>(m_nb.searchLine)->text();
     if (text.isEmpty()) {

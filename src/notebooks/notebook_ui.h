@@ -52,6 +52,8 @@ public:
     void applyGroupView();
     void pickGroup();
     void search();
+    // Starts reading the notebook's search index, if it is not read yet.
+    void prepareSearch();
     void mark();
     void afterPost();
 

@@ -62,6 +62,17 @@ QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, co
     return allGroups ? match : groupCondition(group) + QStringLiteral(" and ") + match;
 }
 
+QStringList indexedColumns(const NotebookDescriptor &nb)
+{
+    QStringList columns = nb.combinedColumns;
+    for (const QString &item : nb.searchItems) {
+        if (item != kCombined && !columns.contains(item))
+            columns << item;
+    }
+    columns << QStringLiteral("分组");
+    return columns;
+}
+
 QString markCondition(const NotebookDescriptor &nb, int group, const QString &text)
 {
     return groupCondition(group) + QStringLiteral(" and ") + combinedCondition(nb, text);

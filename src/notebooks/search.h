@@ -33,6 +33,10 @@ QString fieldCondition(const NotebookDescriptor &nb, const QString &field, const
 QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, const QString &field,
                      const QString &text);
 
+// The columns the searches of the notebook read: those of the search-field list and of the
+// combined search, and the group.
+QStringList indexedColumns(const NotebookDescriptor &nb);
+
 // What the marking marks: the records of group G that match the combined search.
 QString markCondition(const NotebookDescriptor &nb, int group, const QString &text);
 

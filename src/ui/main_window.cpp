@@ -253,6 +253,8 @@ void TForm_qvr::connectControls()
         auto *line = findChild<DBEdit *>(d.searchLine);
         connect(line, &DBEdit::clicked, this, run([](NotebookController *c) { c->search(); }));
         connect(line, &QLineEdit::returnPressed, this, run([](NotebookController *c) { c->search(); }));
+        // The search index is read while the user types: the search itself finds it ready.
+        connect(line, &QLineEdit::textEdited, this, run([](NotebookController *c) { c->prepareSearch(); }));
         connect(nb->records(), &TableView::afterPost, this,
                 run([](NotebookController *c) { c->afterPost(); }));
     }

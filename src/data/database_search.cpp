@@ -1,0 +1,259 @@
+// The engine's side of the in-memory search indexes: reading the tables into them, on a
+// connection of a worker thread and, for changed rows, on the window's own.
+#include "data/data_error.h"
+#include "data/database.h"
+#include "data/filter.h"
+#include "data/schema.h"
+#include "data/search_index.h"
+
+#include <QFile>
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <vector>
+
+using search_index::Snapshot;
+using search_index::TableIndex;
+
+struct Database::SearchIndexes {
+    struct Entry {
+        QString table;
+        QByteArray name; // as the engine reports it
+        std::unique_ptr<TableIndex> index;
+    };
+    std::vector<Entry> tables;
+
+    Entry *find(const QString &table)
+    {
+        for (Entry &e : tables) {
+            if (e.table.compare(table, Qt::CaseInsensitive) == 0)
+                return &e;
+        }
+        return nullptr;
+    }
+};
+
+namespace {
+
+// Rows read in one go by the worker: each slice is its own read, so a save of the window
+// waits for one slice at the most, never for the whole table.
+constexpr int kSlice = 2048;
+
+// The statement's current row into the snapshot: row id first, then the columns.
+void appendRow(sqlite3_stmt *stmt, Snapshot &snapshot, std::vector<Snapshot::Value> &values)
+{
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int column = int(i) + 1;
+        Snapshot::Value &v = values[i];
+        v = {};
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_NULL:
+            continue;
+        case SQLITE_INTEGER:
+            v.storage = Snapshot::Value::Integer;
+            v.integer = sqlite3_column_int64(stmt, column);
+            break;
+        case SQLITE_FLOAT:
+            v.storage = Snapshot::Value::Real;
+            break;
+        case SQLITE_TEXT:
+            v.storage = Snapshot::Value::Text;
+            break;
+        default:
+            v.storage = Snapshot::Value::Blob;
+            break;
+        }
+        // The text form, as the like and pinyin functions read the value.
+        v.text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        v.length = size_t(sqlite3_column_bytes(stmt, column));
+        if (!v.text)
+            v.text = "";
+    }
+    snapshot.append(sqlite3_column_int64(stmt, 0), values.data());
+}
+
+QString selectColumns(const TableDef &def, const QList<int> &columns)
+{
+    QStringList names;
+    for (const int c : columns)
+        names << sqlIdentifier(def.columns.at(c).name);
+    return QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(QStringLiteral(", ")), sqlIdentifier(def.name));
+}
+
+// Runs in the worker: a read-only connection of its own with a small page cache (the
+// snapshot is the copy the searches read; the table's pages need not stay), the table read
+// in slices of row ids.
+std::shared_ptr<Snapshot> readTable(const QByteArray &path, QByteArray key, int pageSize, const TableDef &def,
+                                    const QList<int> &columns, const std::atomic<bool> &cancelled)
+{
+    sqlite3 *db = nullptr;
+    auto done = [&](std::shared_ptr<Snapshot> result) {
+        sodium_memzero(key.data(), size_t(key.size()));
+        sqlite3_close(db);
+        return result;
+    };
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return done(nullptr);
+    if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
+        return done(nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    const QByteArray pragmas = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) + "; PRAGMA cache_size = -4096;";
+    if (sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return done(nullptr);
+    const QByteArray sql =
+        (selectColumns(def, columns) + QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT %1").arg(kSlice))
+            .toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        return done(nullptr);
+    auto snapshot = std::make_shared<Snapshot>(def, columns);
+    std::vector<Snapshot::Value> values(size_t(columns.size()));
+    sqlite3_int64 last = std::numeric_limits<sqlite3_int64>::min();
+    for (;;) {
+        if (cancelled) {
+            sqlite3_finalize(stmt);
+            return done(nullptr);
+        }
+        sqlite3_bind_int64(stmt, 1, last);
+        int rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            appendRow(stmt, *snapshot, values);
+            last = sqlite3_column_int64(stmt, 0);
+            ++rows;
+        }
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) {
+            sqlite3_finalize(stmt);
+            return done(nullptr);
+        }
+        if (rows < kSlice)
+            break;
+    }
+    sqlite3_finalize(stmt);
+    snapshot->finish();
+    return done(snapshot);
+}
+
+} // namespace
+
+void Database::prepareSearchIndex(const QString &table, const QStringList &columns)
+{
+    if (!m_db)
+        return;
+    if (!m_indexes)
+        m_indexes = std::make_shared<SearchIndexes>();
+    if (m_indexes->find(table))
+        return;
+    const TableDef *def = schema::table(table);
+    if (!def)
+        throw DataError(QStringLiteral("没有数据表“%1”").arg(table));
+    QList<int> indexes;
+    for (const QString &name : columns) {
+        for (int c = 0; c < def->columns.size(); ++c) {
+            if (def->columns.at(c).name.compare(name, Qt::CaseInsensitive) == 0 && !indexes.contains(c))
+                indexes << c;
+        }
+    }
+    SearchIndexes::Entry entry{def->name, def->name.toUtf8(), std::make_unique<TableIndex>(*def, indexes)};
+    // The file the engine reads (a private copy for an older read-only file).
+    const QByteArray path = QByteArray(sqlite3_db_filename(m_db, "main"));
+    const int pageSize = m_pageSize;
+    QByteArray key = m_passphrase.toUtf8();
+    entry.index->build([path, key, pageSize, def, indexes](const std::atomic<bool> &cancelled) {
+        return readTable(path, key, pageSize, *def, indexes, cancelled);
+    });
+    sodium_memzero(key.data(), size_t(key.size()));
+    m_indexes->tables.push_back(std::move(entry));
+}
+
+void Database::noteChange(void *self, int, const char *database, const char *table, long long rowid)
+{
+    auto *db = static_cast<Database *>(self);
+    if (!db->m_indexes || std::strcmp(database, "main") != 0)
+        return;
+    for (SearchIndexes::Entry &e : db->m_indexes->tables) {
+        if (qstricmp(e.name.constData(), table) == 0)
+            e.index->noteChange(rowid);
+    }
+}
+
+void Database::readChangedRows(TableIndex &index, const QString &table)
+{
+    QList<qint64> ids = index.takeChanged();
+    std::sort(ids.begin(), ids.end());
+    setMatchedIds(std::vector<qint64>(ids.begin(), ids.end()));
+    const TableDef &def = *schema::table(table);
+    Snapshot fresh(def, index.columns());
+    sqlite3_stmt *stmt =
+        prepare(selectColumns(def, index.columns()) +
+                QStringLiteral(" WHERE rowid IN (SELECT id FROM temp.qelvar_matched) ORDER BY rowid"));
+    std::vector<Snapshot::Value> values(size_t(index.columns().size()));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        appendRow(stmt, fresh, values);
+    sqlite3_reset(stmt);
+    check(rc == SQLITE_DONE ? SQLITE_OK : rc, QStringLiteral("读取数据表“%1”失败").arg(table));
+    index.replaceRows(ids, fresh);
+}
+
+std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table, const FilterExpr &expr)
+{
+    SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table) : nullptr;
+    if (!entry || !m_db)
+        return std::nullopt;
+    TableIndex &index = *entry->index;
+    // A build under way is waited for: the engine would read the same table meanwhile.
+    index.waitUntilBuilt();
+    if (!index.isBuilt())
+        return std::nullopt;
+    try {
+        if (index.hasPendingChanges())
+            readChangedRows(index, entry->table);
+    } catch (const DataError &) {
+        // The engine answers, and will say what is wrong.
+        return std::nullopt;
+    }
+    const auto found = index.match(expr);
+    if (!found)
+        return std::nullopt;
+    return std::vector<qint64>(found->begin(), found->end());
+}
+
+void Database::setMatchedIds(const std::vector<qint64> &ids)
+{
+    exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qelvar_matched(id INTEGER PRIMARY KEY)"));
+    // A savepoint nests inside a transaction already open and is one outside it.
+    exec(QStringLiteral("SAVEPOINT qelvar_matched"));
+    try {
+        exec(QStringLiteral("DELETE FROM temp.qelvar_matched"));
+        sqlite3_stmt *insert = prepare(QStringLiteral("INSERT OR IGNORE INTO temp.qelvar_matched(id) VALUES (?)"));
+        for (const qint64 id : ids) {
+            sqlite3_bind_int64(insert, 1, id);
+            const int rc = sqlite3_step(insert);
+            sqlite3_reset(insert);
+            if (rc != SQLITE_DONE)
+                check(rc, QStringLiteral("搜索失败"));
+        }
+        exec(QStringLiteral("RELEASE qelvar_matched"));
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK TO qelvar_matched; RELEASE qelvar_matched", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+size_t Database::searchIndexBytes() const
+{
+    size_t total = 0;
+    if (m_indexes) {
+        for (const SearchIndexes::Entry &e : m_indexes->tables)
+            total += e.index->bytes();
+    }
+    return total;
+}
+
+void Database::dropSearchIndexes()
+{
+    // Each index waits for its worker, which stops at the next slice.
+    m_indexes.reset();
+}

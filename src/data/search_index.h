@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <string>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct FilterExpr;
+struct TableDef;
+
+// An in-memory copy of the columns a notebook's searches read, so that a search of
+// 100,000 records is a scan of a few contiguous buffers instead of the engine decoding
+// every row. It answers a filter exactly as the engine would (the same like and pinyin
+// matchers, SQL's NULLs), or says it cannot, and the engine answers.
+namespace search_index {
+
+// The chosen columns of a table's rows, column by column.
+class Snapshot {
+public:
+    struct Column {
+        int index = -1;            // in the table's definition
+        std::vector<char> bytes;   // every value's text (as the engine gives it) and a zero byte
+        std::vector<uint32_t> start; // per row, where its text begins; one more at the end
+        std::vector<uint64_t> nulls; // a bit per row
+        std::vector<qint64> ints;   // per row, for a column that holds integers only
+        bool onlyText = true;        // every value is stored as text (or NULL) without a zero byte
+        bool onlyIntegers = true;    // every value is stored as an integer (or NULL)
+    };
+
+    Snapshot(const TableDef &table, const QList<int> &columns);
+    const TableDef &table() const { return *m_table; }
+    int rowCount() const { return int(m_rowids.size()); }
+    const std::vector<qint64> &rowids() const { return m_rowids; }
+    const Column *column(int tableIndex) const;
+
+    // Adds a row: one value per chosen column, as stored (null, integer, real, text, blob).
+    struct Value {
+        enum Storage { Null, Integer, Real, Text, Blob } storage = Null;
+        qint64 integer = 0;
+        const char *text = nullptr; // the text form, as the engine gives it
+        size_t length = 0;
+    };
+    void append(qint64 rowid, const Value *values);
+    void finish();
+    size_t bytes() const;
+
+    // The rows that satisfy the condition; nullopt when the snapshot cannot answer it
+    // (a column it lacks, a comparison it does not model).
+    std::optional<std::vector<qint64>> match(const FilterExpr &expr) const;
+
+private:
+    const TableDef *m_table;
+    std::vector<qint64> m_rowids;
+    std::vector<Column> m_columns;
+};
+
+// One table's index: built once in a worker thread, then kept exact on this thread by the
+// rows the connection reports changed, read again before the next search.
+class TableIndex {
+public:
+    TableIndex(const TableDef &table, const QList<int> &columns);
+    ~TableIndex();
+
+    const QList<int> &columns() const { return m_columns; }
+    // Starts the worker: work reads the whole table into a snapshot (nullptr when it
+    // fails or is cancelled). Changes noted from now on are read again afterwards.
+    void build(std::function<std::shared_ptr<Snapshot>(const std::atomic<bool> &cancelled)> work);
+    bool isBuilding() const { return m_building.valid(); }
+    bool isBuilt() const { return m_base != nullptr; }
+    // Waits for a build under way and takes its snapshot.
+    void waitUntilBuilt();
+    // Takes the snapshot of a finished build without waiting.
+    void adoptIfDone();
+
+    // A row of the table was inserted, updated or deleted.
+    void noteChange(qint64 rowid) { m_changed.insert(rowid); }
+    bool hasPendingChanges() const { return !m_changed.isEmpty(); }
+    // The rows noted changed; the caller reads them again and hands them to replaceRows.
+    QList<qint64> takeChanged();
+    // fresh holds the rows of ids that still exist, as they are now.
+    void replaceRows(const QList<qint64> &ids, const Snapshot &fresh);
+
+    // The matches of the condition, or nullopt when the index is not built (or has changes
+    // not read yet) or cannot answer it.
+    std::optional<std::vector<qint64>> match(const FilterExpr &expr) const;
+    size_t bytes() const;
+
+private:
+    struct StoredValue {
+        Snapshot::Value::Storage storage = Snapshot::Value::Null;
+        qint64 integer = 0;
+        std::string text;
+    };
+    using StoredRow = std::vector<StoredValue>;
+
+    const TableDef *m_table;
+    QList<int> m_columns;
+    std::atomic<bool> m_cancelled{false};
+    std::future<std::shared_ptr<Snapshot>> m_building;
+    std::shared_ptr<Snapshot> m_base;
+    std::vector<uint64_t> m_replaced;    // base rows that m_rows stands in for (or that are gone)
+    QHash<qint64, StoredRow> m_rows;    // rows changed since the base was read, as they are now
+    mutable std::shared_ptr<Snapshot> m_rowsSnapshot; // m_rows as a snapshot, made when asked
+    QSet<qint64> m_changed;                          // noted, not read yet
+};
+
+} // namespace search_index

@@ -1,0 +1,257 @@
+#include "data/data_error.h"
+#include "data/database.h"
+#include "data/filter.h"
+#include "data/marking.h"
+#include "data/schema.h"
+#include "data/table_view.h"
+#include "notebooks/search.h"
+#include "support/test_support.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+// The in-memory search index answers exactly what the engine answers for the same
+// condition: random records and random search texts through both.
+class TestSearchIndex : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestDir> m_dir;
+    std::unique_ptr<Database> m_db;
+    const NotebookDescriptor &contacts = notebook(NotebookId::Contacts);
+
+    // Pieces that meet the edges of the matchers: wildcards and escapes of like, quotes,
+    // ASCII case, pinyin, several scripts, a 4-byte character, spaces.
+    const QStringList pieces{"王", "张伟", "李娜", "曾", "a", "A", "zh", "ZW", "wang", "li", "%", "_", "\\",
+                             "'", " ", "1", "13", "é", "É", "😀", "男", "女", "ab%c", "x_y", "张"};
+
+    QString randomText(QRandomGenerator &rng, int most)
+    {
+        QString out;
+        const int n = int(rng.bounded(most + 1));
+        for (int i = 0; i < n; ++i)
+            out += pieces.at(int(rng.bounded(qsizetype(pieces.size()))));
+        return out;
+    }
+
+    // A value of a text column: NULL, empty, or some pieces.
+    QVariant randomValue(QRandomGenerator &rng, int most)
+    {
+        switch (rng.bounded(6)) {
+        case 0:
+            return QVariant();
+        case 1:
+            return QString();
+        default:
+            return randomText(rng, most);
+        }
+    }
+
+    void fill(QRandomGenerator &rng, int rows)
+    {
+        const QStringList columns{"姓名", "性别", "婚否", "血型", "手机", "公司", "其它", "电邮", "备注"};
+        for (const QString &c : columns)
+            QVERIFY2(schema::table("通讯录")->columns.size() && columnIndex(c) >= 0, qPrintable(c));
+        m_db->transaction([&] {
+            for (int r = 0; r < rows; ++r) {
+                QVariantList values;
+                QStringList names;
+                for (const QString &c : columns) {
+                    names << QStringLiteral("[%1]").arg(c);
+                    values << randomValue(rng, c == QLatin1String("其它") ? 6 : 2);
+                }
+                names << QStringLiteral("分组");
+                values << int(rng.bounded(4));
+                QStringList marks;
+                for (int i = 0; i < values.size(); ++i)
+                    marks << QStringLiteral("?");
+                m_db->exec(QStringLiteral("INSERT INTO 通讯录 (%1) VALUES (%2)")
+                               .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                           values);
+            }
+        });
+    }
+
+    int columnIndex(const QString &name)
+    {
+        const TableDef *def = schema::table("通讯录");
+        for (int i = 0; i < def->columns.size(); ++i) {
+            if (def->columns.at(i).name == name)
+                return i;
+        }
+        return -1;
+    }
+
+    // What the engine answers for the filter, in row id order.
+    std::vector<qint64> engine(const CompiledFilter &f)
+    {
+        std::vector<qint64> ids;
+        const QString where = f.where.isEmpty() ? QStringLiteral("1") : f.where;
+        for (const QVariantList &row : m_db->query(QStringLiteral("SELECT rowid FROM 通讯录 WHERE %1 ORDER BY rowid").arg(where),
+                                                   f.params))
+            ids.push_back(row.value(0).toLongLong());
+        return ids;
+    }
+
+    // The index's answer must exist (the index is read) and equal the engine's.
+    void compare(const QString &filterText)
+    {
+        const CompiledFilter f = compileFilter(filterText, *schema::table("通讯录"));
+        QVERIFY(f.expr);
+        const auto indexed = m_db->indexedMatches("通讯录", *f.expr);
+        QVERIFY2(indexed.has_value(), qPrintable(filterText));
+        QCOMPARE(*indexed, engine(f));
+    }
+
+    void indexReady()
+    {
+        m_db->prepareSearchIndex("通讯录", search::indexedColumns(contacts));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<TestDir>();
+        m_db = std::make_unique<Database>();
+        m_db->open(m_dir->dataFile(), QStringLiteral("qplxtvoekranbucy"));
+    }
+    void cleanup()
+    {
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    void answersAsTheEngine_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {1u, 2u, 3u, 20261217u})
+            QTest::newRow(qPrintable(QString::number(seed))) << seed;
+    }
+    void answersAsTheEngine()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator rng(seed);
+        fill(rng, 300);
+        indexReady();
+        const QStringList fields = contacts.searchItems;
+        for (int i = 0; i < 60; ++i) {
+            QString text = randomText(rng, 3);
+            if (text.isEmpty())
+                text = QStringLiteral("王");
+            const int group = int(rng.bounded(4));
+            for (const QString &field : fields) {
+                compare(search::searchFilter(contacts, true, group, field, text));
+                compare(search::searchFilter(contacts, false, group, field, text));
+            }
+            compare(search::markCondition(contacts, group, text));
+            // Conditions the searches do not write, for SQL's NULLs: not, and, <>.
+            const QString literal = filterLiteral(text);
+            compare(QStringLiteral("not ([性别]=%1 or [姓名] like %2)").arg(literal, filterLiteral("%" + likeEscape(text) + "%")));
+            compare(QStringLiteral("[血型]<>%1 and not [其它] pinyin %1").arg(literal));
+            compare(QStringLiteral("not (分组<>'%1' and [手机] like '%%1%')").arg(group));
+        }
+    }
+
+    // Rows added, changed and deleted after the index was read, by the view and by
+    // statements, are found as they are now.
+    void followsEveryChange()
+    {
+        QRandomGenerator rng(7);
+        fill(rng, 200);
+        indexReady();
+        // Changes while the index is being read, and after.
+        m_db->exec("UPDATE 通讯录 SET 姓名='王小明' WHERE rowid % 7 = 0");
+        compare(search::combinedCondition(contacts, "王小"));
+        TableView v(m_db.get(), "v", "通讯录");
+        v.open();
+        v.insert();
+        v.setField("姓名", "张伟伟");
+        v.setField("分组", 2);
+        v.post();
+        v.first();
+        v.edit();
+        v.setField("其它", "wangzhe %_ 王者");
+        v.post();
+        compare(search::combinedCondition(contacts, "张伟伟"));
+        compare(search::combinedCondition(contacts, "%_"));
+        compare(search::searchFilter(contacts, true, 0, "姓名", "zww"));
+        m_db->exec("DELETE FROM 通讯录 WHERE rowid % 5 = 0");
+        m_db->exec("UPDATE 通讯录 SET 分组=3 WHERE rowid % 3 = 0");
+        for (const char *text : {"王", "张伟伟", "wangzhe", "a"}) {
+            compare(search::combinedCondition(contacts, text));
+            compare(search::markCondition(contacts, 3, text));
+        }
+        // A rolled back change leaves the rows as they were.
+        try {
+            m_db->transaction([&] {
+                m_db->exec("UPDATE 通讯录 SET 姓名='回滚的名字'");
+                throw DataError("回滚");
+            });
+        } catch (const DataError &) {
+        }
+        compare(search::combinedCondition(contacts, "回滚"));
+        compare(search::combinedCondition(contacts, "王"));
+    }
+
+    // The views and the marking go through the index and list what the engine lists.
+    void viewsAndMarksUseTheIndex()
+    {
+        QRandomGenerator rng(11);
+        fill(rng, 200);
+        auto listed = [&](const QString &filter) {
+            TableView v(m_db.get(), "v", "通讯录");
+            v.setSort("姓名 DESC");
+            v.setFilter(filter);
+            v.open();
+            QList<qint64> ids;
+            for (v.first(); !v.eof(); v.next())
+                ids << v.currentRowId();
+            return ids;
+        };
+        const QString filter = search::searchFilter(contacts, true, 0, kCombined, "王");
+        const QList<qint64> byEngine = listed(filter);
+        setFlagWhere(*m_db, "通讯录", "筛选", search::markCondition(contacts, 1, "a"));
+        const QList<qint64> markedByEngine = listed(kMarkFilter);
+        setFlagWhere(*m_db, "通讯录", "筛选", "分组=99");
+        QVERIFY(listed(kMarkFilter).isEmpty());
+        indexReady();
+        QCOMPARE(listed(filter), byEngine);
+        QVERIFY(!byEngine.isEmpty());
+        setFlagWhere(*m_db, "通讯录", "筛选", search::markCondition(contacts, 1, "a"));
+        QCOMPARE(listed(kMarkFilter), markedByEngine);
+        QVERIFY(!markedByEngine.isEmpty());
+        QCOMPARE(listed(search::searchFilter(contacts, true, 0, kCombined, "找不到的字")), QList<qint64>());
+    }
+
+    // A value the engine stores as something else than text (a blob in a text column)
+    // leaves its comparisons to the engine; the likes still agree.
+    void otherStorageFallsBackToTheEngine()
+    {
+        m_db->exec("INSERT INTO 通讯录 (姓名, 性别, 分组) VALUES (X'E78E8B', '男', 0)");
+        m_db->exec("INSERT INTO 通讯录 (姓名, 性别, 分组) VALUES ('王二', X'E794B7', 0)");
+        indexReady();
+        compare(search::searchFilter(contacts, true, 0, "姓名", "王"));
+        compare(search::searchFilter(contacts, true, 0, "性别", "男"));
+        for (const QString &text : {search::combinedCondition(contacts, "王"), QStringLiteral("[性别]='男'")}) {
+            const CompiledFilter f = compileFilter(text, *schema::table("通讯录"));
+            QVERIFY(!m_db->indexedMatches("通讯录", *f.expr).has_value());
+        }
+    }
+
+    // The index goes with the file: after the file is opened again it is read again.
+    void goesWithTheConnection()
+    {
+        QRandomGenerator rng(5);
+        fill(rng, 50);
+        indexReady();
+        compare(search::combinedCondition(contacts, "王"));
+        m_db->close();
+        m_db->open(m_dir->dataFile(), QStringLiteral("qplxtvoekranbucy"));
+        const CompiledFilter f = compileFilter(search::combinedCondition(contacts, "王"), *schema::table("通讯录"));
+        QVERIFY(!m_db->indexedMatches("通讯录", *f.expr).has_value());
+        indexReady();
+        compare(search::combinedCondition(contacts, "王"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchIndex)
+#include "tst_search_index.moc"
