@@ -19,6 +19,8 @@
 #include "base/notebook.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/like_function.h"
+#include "data/pinyin.h"
 #include "data/structure_check.h"
 #include "data/record_import.h"
 #include "data/schema.h"
@@ -672,6 +674,87 @@ void searchRaw(benchmark::State &state, Dataset *ds)
             row.read(ids);
             rows = ids.size();
         });
+        state.counters["rows"] = double(rows);
+    });
+}
+
+// The first search after start-up: a new window on the file (its connection's page cache
+// empty, the file in the system's cache), the text typed, Enter. pauseMs: the time between
+// the first key and Enter, in which the search index is read (0: Enter at once).
+void firstSearch(benchmark::State &state, Dataset *ds, int pauseMs)
+{
+    guarded(state, [&] {
+        activate(ds);
+        ds->dropWindow();
+        std::unique_ptr<TForm_qvr> w;
+        measure(state, [&](int k, bool timed) {
+            const QString text = (k % 2) ? kTextB : kTextA;
+            {
+                Untimed untimed(state, timed);
+                w.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                w = std::make_unique<TForm_qvr>(ds->workFile);
+                w->show();
+                for (int i = 0; i < 5; ++i)
+                    QCoreApplication::processEvents();
+                typeSearch(*w, kCombined, text);
+            }
+            {
+                // The first key starts reading the index; typing the rest takes the pause.
+                auto *line = control<DBEdit>(*w, "DBEdit_txl_ssnr");
+                emit line->textEdited(text);
+                if (pauseMs > 0) {
+                    Untimed untimed(state, timed);
+                    QElapsedTimer typing;
+                    typing.start();
+                    while (typing.elapsed() < pauseMs)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                }
+            }
+            pressEnter(*w);
+            state.counters["rows"] = contacts(*w)->recordCount();
+        });
+        w.reset();
+        failed(state);
+    });
+}
+
+void firstSearchOurs(benchmark::State &state, Dataset *ds)
+{
+    firstSearch(state, ds, 0);
+}
+
+void firstSearchPausedOurs(benchmark::State &state, Dataset *ds)
+{
+    firstSearch(state, ds, 1000);
+}
+
+// The engine's first search: a new connection, the combined search, the first record.
+void firstSearchRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        ds->dropWindow();
+        sqlite3 *db = nullptr;
+        size_t rows = 0;
+        measure(state, [&](int k, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                sqlite3_close(db);
+                db = rawOpen(ds->workFile, ds->passphrase);
+                installLikeFunction(db);
+                pinyin::installPinyinFunction(db);
+                rawStartupQueries(db);
+            }
+            Stmt s(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(q(kContacts), combinedSql()) +
+                           orderBy(QStringLiteral("姓名"), true, false, true));
+            bindCombined(s, (k % 2) ? kTextB : kTextA);
+            const std::vector<qint64> ids = s.ids();
+            RowReader row(db, kContacts);
+            row.read(ids);
+            rows = ids.size();
+        });
+        sqlite3_close(db);
         state.counters["rows"] = double(rows);
     });
 }
@@ -1361,6 +1444,11 @@ QList<Scenario> scenarios()
         {info("pinyin", "16 pinyin search by 姓名 under 全部", false, 150), pinyinOurs, pinyinRaw, nullptr},
         {info("migration", "17 opening a file made before the sort keys (one-time)", false, 0), migrationOurs,
          nullptr, nullptr},
+        {info("first-search", "19 first 综合 search after start-up, Enter at once", false, 150), firstSearchOurs,
+         firstSearchRaw, nullptr},
+        {info("first-search-paused", "20 first 综合 search after start-up, Enter 1 s after the first key", false,
+              150),
+         firstSearchPausedOurs, firstSearchRaw, nullptr},
     };
 }
 
