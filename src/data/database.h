@@ -83,6 +83,24 @@ public:
     // The row ids in the temporary table temp.qelvar_matched (column id), for statements
     // that take a set of rows found outside the engine.
     void setMatchedIds(const std::vector<qint64> &ids);
+    // A copy in memory of short columns of a table that grids show (the same kind of index),
+    // read in a worker thread: a grid scrolled through many rows reads them from memory.
+    void prepareDisplayIndex(const QString &table, const QList<int> &columns);
+    // The value of a column of a row from that copy, as a view reads it (columnType a
+    // ColumnType); false when the copy is not read yet or lacks the row or the column.
+    bool displayValue(const QString &table, qint64 rowid, int column, int columnType, QVariant &value);
+    // While one lives, the statements run change no column but this one (of the table they
+    // change): the in-memory indexes that do not hold it need not read those rows again.
+    class OnlyColumnChanges {
+    public:
+        OnlyColumnChanges(Database &db, int column) : m_db(db) { m_db.m_onlyColumn = column; }
+        ~OnlyColumnChanges() { m_db.m_onlyColumn = -1; }
+        OnlyColumnChanges(const OnlyColumnChanges &) = delete;
+        OnlyColumnChanges &operator=(const OnlyColumnChanges &) = delete;
+
+    private:
+        Database &m_db;
+    };
     // The memory the search indexes hold, for the benchmarks.
     size_t searchIndexBytes() const;
 
@@ -102,6 +120,7 @@ private:
     void forgetKey();
     void dropSearchIndexes();
     void readChangedRows(search_index::TableIndex &index, const QString &table);
+    search_index::TableIndex *startIndex(const QString &table, const QList<int> &columns, bool display);
     static void noteChange(void *self, int op, const char *database, const char *table, long long rowid);
 
     sqlite3 *m_db = nullptr;
@@ -115,6 +134,7 @@ private:
     // date (the file itself is never written); the copy lives while the file is open.
     std::unique_ptr<QTemporaryDir> m_upgradedCopy;
     int m_pageSize = 0;
+    int m_onlyColumn = -1;
     struct SearchIndexes;
     std::shared_ptr<SearchIndexes> m_indexes; // made and deleted where the type is known
 };

@@ -6,6 +6,7 @@
 #include "data/schema.h"
 #include "data/search_index.h"
 
+#include <QDate>
 #include <QFile>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -19,14 +20,15 @@ struct Database::SearchIndexes {
     struct Entry {
         QString table;
         QByteArray name; // as the engine reports it
+        bool display = false; // the grids' copy, not a search index
         std::unique_ptr<TableIndex> index;
     };
     std::vector<Entry> tables;
 
-    Entry *find(const QString &table)
+    Entry *find(const QString &table, bool display)
     {
         for (Entry &e : tables) {
-            if (e.table.compare(table, Qt::CaseInsensitive) == 0)
+            if (e.display == display && e.table.compare(table, Qt::CaseInsensitive) == 0)
                 return &e;
         }
         return nullptr;
@@ -139,11 +141,7 @@ std::shared_ptr<Snapshot> readTable(const QByteArray &path, QByteArray key, int 
 
 void Database::prepareSearchIndex(const QString &table, const QStringList &columns)
 {
-    if (!m_db)
-        return;
-    if (!m_indexes)
-        m_indexes = std::make_shared<SearchIndexes>();
-    if (m_indexes->find(table))
+    if (!m_db || (m_indexes && m_indexes->find(table, false)))
         return;
     const TableDef *def = schema::table(table);
     if (!def)
@@ -155,16 +153,34 @@ void Database::prepareSearchIndex(const QString &table, const QStringList &colum
                 indexes << c;
         }
     }
-    SearchIndexes::Entry entry{def->name, def->name.toUtf8(), std::make_unique<TableIndex>(*def, indexes)};
+    startIndex(def->name, indexes, false);
+}
+
+void Database::prepareDisplayIndex(const QString &table, const QList<int> &columns)
+{
+    if (!m_db || (m_indexes && m_indexes->find(table, true)))
+        return;
+    startIndex(table, columns, true);
+}
+
+TableIndex *Database::startIndex(const QString &table, const QList<int> &columns, bool display)
+{
+    const TableDef *def = schema::table(table);
+    if (!def)
+        throw DataError(QStringLiteral("没有数据表“%1”").arg(table));
+    if (!m_indexes)
+        m_indexes = std::make_shared<SearchIndexes>();
+    SearchIndexes::Entry entry{def->name, def->name.toUtf8(), display, std::make_unique<TableIndex>(*def, columns)};
     // The file the engine reads (a private copy for an older read-only file).
     const QByteArray path = QByteArray(sqlite3_db_filename(m_db, "main"));
     const int pageSize = m_pageSize;
     QByteArray key = m_passphrase.toUtf8();
-    entry.index->build([path, key, pageSize, def, indexes](const std::atomic<bool> &cancelled) {
-        return readTable(path, key, pageSize, *def, indexes, cancelled);
+    entry.index->build([path, key, pageSize, def, columns](const std::atomic<bool> &cancelled) {
+        return readTable(path, key, pageSize, *def, columns, cancelled);
     });
     sodium_memzero(key.data(), size_t(key.size()));
     m_indexes->tables.push_back(std::move(entry));
+    return m_indexes->tables.back().index.get();
 }
 
 void Database::noteChange(void *self, int, const char *database, const char *table, long long rowid)
@@ -173,8 +189,11 @@ void Database::noteChange(void *self, int, const char *database, const char *tab
     if (!db->m_indexes || std::strcmp(database, "main") != 0)
         return;
     for (SearchIndexes::Entry &e : db->m_indexes->tables) {
-        if (qstricmp(e.name.constData(), table) == 0)
-            e.index->noteChange(rowid);
+        if (qstricmp(e.name.constData(), table) != 0)
+            continue;
+        if (db->m_onlyColumn >= 0 && !e.index->columns().contains(db->m_onlyColumn))
+            continue;
+        e.index->noteChange(rowid);
     }
 }
 
@@ -199,7 +218,7 @@ void Database::readChangedRows(TableIndex &index, const QString &table)
 
 std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table, const FilterExpr &expr)
 {
-    SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table) : nullptr;
+    SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table, false) : nullptr;
     if (!entry || !m_db)
         return std::nullopt;
     TableIndex &index = *entry->index;
@@ -218,6 +237,43 @@ std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table
     if (!found)
         return std::nullopt;
     return std::vector<qint64>(found->begin(), found->end());
+}
+
+bool Database::displayValue(const QString &table, qint64 rowid, int column, int columnType, QVariant &value)
+{
+    SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table, true) : nullptr;
+    if (!entry || !m_db)
+        return false;
+    TableIndex &index = *entry->index;
+    if (!index.isBuilt()) {
+        // Never waited for: until it is read the rows come from the engine.
+        index.adoptIfDone();
+        if (!index.isBuilt())
+            return false;
+    }
+    if (index.hasPendingChanges()) {
+        try {
+            readChangedRows(index, entry->table);
+        } catch (const DataError &) {
+            return false;
+        }
+    }
+    std::string_view text;
+    bool null = false;
+    if (!index.lookup(rowid, column, text, null))
+        return false;
+    if (null) {
+        value = QVariant();
+        return true;
+    }
+    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (columnType == int(ColumnType::Date)) {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        value = d.isValid() ? QVariant(d) : QVariant(s);
+    } else {
+        value = s;
+    }
+    return true;
 }
 
 void Database::setMatchedIds(const std::vector<qint64> &ids)

@@ -6,7 +6,9 @@
 #include "data/schema.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace search_index {
 
@@ -84,18 +86,57 @@ const char *findFolded(const char *p, const char *end, unsigned char c)
     return nullptr;
 }
 
+// The next place p at or after from where (p[0] | fold0) == want0 and (p[1] | fold1) ==
+// want1: the last two bytes of a literal, sixteen places at a time. A fold of 0x20 takes a
+// letter in either case; other bytes compare as they are.
+const char *findPair(const char *from, const char *end, unsigned char want0, unsigned char fold0,
+                     unsigned char want1, unsigned char fold1)
+{
+    typedef unsigned char Chunk __attribute__((vector_size(16)));
+    Chunk w0, f0, w1, f1;
+    for (int i = 0; i < 16; ++i) {
+        w0[i] = want0;
+        f0[i] = fold0;
+        w1[i] = want1;
+        f1[i] = fold1;
+    }
+    const char *p = from;
+    while (end - p >= 17) {
+        Chunk a, b;
+        std::memcpy(&a, p, 16);
+        std::memcpy(&b, p + 1, 16);
+        const Chunk hit = ((a | f0) == w0) & ((b | f1) == w1);
+        uint64_t halves[2];
+        std::memcpy(halves, &hit, 16);
+        if (halves[0] | halves[1]) {
+            const int first = halves[0] ? __builtin_ctzll(halves[0]) / 8 : 8 + __builtin_ctzll(halves[1]) / 8;
+            return p + first;
+        }
+        p += 16;
+    }
+    for (; end - p >= 2; ++p) {
+        if ((static_cast<unsigned char>(p[0]) | fold0) == want0 && (static_cast<unsigned char>(p[1]) | fold1) == want1)
+            return p;
+    }
+    return nullptr;
+}
+
+// Rows that matter to the caller (a bit per row), or every row.
+using Interest = const std::vector<uint64_t> *;
+
 class Evaluator {
 public:
     explicit Evaluator(const Snapshot &s) : m_s(s), m_rows(s.rowCount()) {}
 
-    std::optional<Answer> run(const FilterExpr &e)
+    // Rows outside interest get any answer: the caller's answer there is false already.
+    std::optional<Answer> run(const FilterExpr &e, Interest interest = nullptr)
     {
         switch (e.kind) {
         case FilterExpr::Kind::And:
         case FilterExpr::Kind::Or:
-            return joined(e);
+            return joined(e, interest);
         case FilterExpr::Kind::Not: {
-            auto inner = run(e.children.front());
+            auto inner = run(e.children.front(), interest);
             if (!inner)
                 return std::nullopt;
             Answer out = empty();
@@ -107,12 +148,12 @@ public:
             return out;
         }
         case FilterExpr::Kind::Like:
-            return like(e);
+            return like(e, interest);
         case FilterExpr::Kind::Pinyin:
-            return pinyinMatch(e);
+            return pinyinMatch(e, interest);
         case FilterExpr::Kind::Eq:
         case FilterExpr::Kind::Ne:
-            return compare(e);
+            return compare(e, interest);
         }
         return std::nullopt;
     }
@@ -130,12 +171,42 @@ private:
         }
     }
 
-    std::optional<Answer> joined(const FilterExpr &e)
+    // A comparison of a whole value costs little; a text search over the columns much more.
+    static bool cheap(const FilterExpr &e)
+    {
+        switch (e.kind) {
+        case FilterExpr::Kind::Eq:
+        case FilterExpr::Kind::Ne:
+            return true;
+        case FilterExpr::Kind::Not:
+            return cheap(e.children.front());
+        default:
+            return false;
+        }
+    }
+
+    std::optional<Answer> joined(const FilterExpr &e, Interest interest)
     {
         const bool isAnd = e.kind == FilterExpr::Kind::And;
+        // An and answers its cheap parts first: a text search then looks only at the rows
+        // they leave (a group's records, not the whole table).
+        std::vector<const FilterExpr *> order;
+        for (const FilterExpr &child : e.children)
+            order.push_back(&child);
+        if (isAnd)
+            std::stable_partition(order.begin(), order.end(), [](const FilterExpr *c) { return cheap(*c); });
         std::optional<Answer> acc;
-        for (const FilterExpr &child : e.children) {
-            auto part = run(child);
+        std::vector<uint64_t> narrowed;
+        for (const FilterExpr *child : order) {
+            Interest within = interest;
+            if (isAnd && acc) {
+                // The rows the and may still hold for: not false so far.
+                narrowed.resize(acc->yes.size());
+                for (size_t w = 0; w < narrowed.size(); ++w)
+                    narrowed[w] = (acc->yes[w] | acc->unknown[w]) & (interest ? (*interest)[w] : ~uint64_t(0));
+                within = &narrowed;
+            }
+            auto part = run(*child, within);
             if (!part)
                 return std::nullopt;
             if (!acc) {
@@ -168,19 +239,36 @@ private:
         return c.start[size_t(row) + 1] - c.start[size_t(row)] - 1;
     }
 
-    // Every non-NULL row the test holds for.
-    template <typename Test> Answer eachRow(const Snapshot::Column &c, Test test) const
+    // Calls visit(row) for every row of interest (every row without one).
+    template <typename Visit> void eachOf(Interest interest, Visit visit) const
+    {
+        if (!interest) {
+            for (int r = 0; r < m_rows; ++r)
+                visit(r);
+            return;
+        }
+        for (size_t w = 0; w < interest->size(); ++w) {
+            for (uint64_t bits = (*interest)[w]; bits; bits &= bits - 1) {
+                const int r = int(w * 64) + __builtin_ctzll(bits);
+                if (r < m_rows)
+                    visit(r);
+            }
+        }
+    }
+
+    // Every non-NULL row of interest the test holds for.
+    template <typename Test> Answer eachRow(const Snapshot::Column &c, Interest interest, Test test) const
     {
         Answer out = empty();
         out.unknown = c.nulls;
-        for (int r = 0; r < m_rows; ++r) {
+        eachOf(interest, [&](int r) {
             if (!bit(c.nulls, r) && test(r))
                 setBit(out.yes, r);
-        }
+        });
         return out;
     }
 
-    std::optional<Answer> like(const FilterExpr &e) const
+    std::optional<Answer> like(const FilterExpr &e, Interest interest) const
     {
         const Snapshot::Column *c = columnOf(e);
         if (!c)
@@ -192,79 +280,99 @@ private:
         const auto analysis =
             keptLikeAnalysis(std::string_view(pattern.constData(), size_t(pattern.size())), '\\');
         if (!likeWantsBytes(*analysis))
-            return eachRow(*c, [&](int r) {
+            return eachRow(*c, interest, [&](int r) {
                 return likeMatchesText(*analysis, reinterpret_cast<const unsigned char *>(text(*c, r)));
             });
         bool letters = false;
         const std::string_view needle = likeLiteral(*analysis, letters);
         if (needle.empty() || needle.find('\0') != std::string_view::npos)
-            return eachRow(*c, [&](int r) { return likeMatchesBytes(*analysis, text(*c, r), length(*c, r)); });
-        return contains(*c, needle, letters);
+            return eachRow(*c, interest,
+                           [&](int r) { return likeMatchesBytes(*analysis, text(*c, r), length(*c, r)); });
+        return contains(*c, needle, letters, interest);
     }
 
-    // The rows whose text holds the literal, found by one pass over the column's bytes: the
-    // texts lie one after another, each ended by a zero byte the literal cannot hold.
-    Answer contains(const Snapshot::Column &c, std::string_view needle, bool letters) const
+    // The rows whose text holds the literal. Their texts lie one after another, each ended
+    // by a zero byte the literal cannot hold, so one pass over the column's bytes finds
+    // them all; with few rows of interest, each of their texts is searched instead.
+    Answer contains(const Snapshot::Column &c, std::string_view needle, bool letters, Interest interest) const
     {
         Answer out = empty();
         out.unknown = c.nulls;
         const size_t n = needle.size();
-        // The byte the search looks for: the literal's last byte that is not a letter (in
-        // Chinese UTF-8 a rare continuation byte); a literal of letters only, its last
-        // letter in either case.
-        size_t anchor = n - 1;
-        bool foldedAnchor = false;
-        if (letters) {
-            size_t k = n;
-            while (k > 0 && isLetter(static_cast<unsigned char>(needle[k - 1])))
-                --k;
-            if (k == 0) {
-                foldedAnchor = true;
-            } else {
-                // The last non-letter before the trailing letters.
-                anchor = k - 1;
-            }
-        }
-        const unsigned char anchorByte = foldedAnchor ? lowerAscii(static_cast<unsigned char>(needle[n - 1]))
-                                                      : static_cast<unsigned char>(needle[anchor]);
+        auto fold = [&](size_t i) -> unsigned char {
+            return letters && isLetter(static_cast<unsigned char>(needle[i])) ? 0x20 : 0;
+        };
+        auto want = [&](size_t i) -> unsigned char {
+            const unsigned char b = static_cast<unsigned char>(needle[i]);
+            return fold(i) ? lowerAscii(b) : b;
+        };
         const char *base = c.bytes.data();
-        const char *end = base + c.bytes.size();
-        const char *p = base + anchor;
-        while (p < end) {
-            p = foldedAnchor ? findFolded(p, end, anchorByte)
-                             : static_cast<const char *>(std::memchr(p, anchorByte, size_t(end - p)));
-            if (!p)
-                break;
-            const char *first = p - anchor;
-            const bool found = first + n <= end && (letters ? sameNoCase(first, needle.data(), n)
-                                                            : std::memcmp(first, needle.data(), n) == 0);
-            if (!found) {
-                ++p;
-                continue;
+        // The place where the literal begins, at or after from and before end, or nullptr.
+        auto find = [&](const char *from, const char *end) -> const char * {
+            if (n == 1) {
+                const char *p = fold(0) ? findFolded(from, end, want(0))
+                                        : static_cast<const char *>(std::memchr(from, want(0), size_t(end - from)));
+                return p;
             }
-            // The row the find lies in; a text is only read up to its first zero byte.
+            // The last two bytes first: in Chinese UTF-8 a pair of continuation bytes is
+            // rare, where one alone is not.
+            for (const char *p = from + (n - 2); p < end;) {
+                p = findPair(p, end, want(n - 2), fold(n - 2), want(n - 1), fold(n - 1));
+                if (!p)
+                    return nullptr;
+                const char *first = p - (n - 2);
+                if (first + n <= end && (letters ? sameNoCase(first, needle.data(), n - 2)
+                                                 : std::memcmp(first, needle.data(), n - 2) == 0))
+                    return first;
+                ++p;
+            }
+            return nullptr;
+        };
+        auto found = [&](int row, const char *first) {
+            // A text is only read up to its first zero byte.
+            const size_t from = c.start[size_t(row)];
+            if (!bit(c.nulls, row) && !std::memchr(base + from, 0, size_t(first - base) - from))
+                setBit(out.yes, row);
+        };
+        size_t interesting = size_t(m_rows);
+        if (interest) {
+            interesting = 0;
+            for (const uint64_t w : *interest)
+                interesting += size_t(__builtin_popcountll(w));
+        }
+        if (interest && interesting * 4 < size_t(m_rows)) {
+            eachOf(interest, [&](int r) {
+                if (const char *first = find(text(c, r), text(c, r) + length(c, r)))
+                    found(r, first);
+            });
+            return out;
+        }
+        const char *end = base + c.bytes.size();
+        for (const char *p = base; p < end;) {
+            const char *first = find(p, end);
+            if (!first)
+                break;
             const size_t offset = size_t(first - base);
             const auto next = std::upper_bound(c.start.begin(), c.start.end(), uint32_t(offset));
-            const int row = int(next - c.start.begin()) - 1;
-            if (!bit(c.nulls, row) && !std::memchr(base + c.start[size_t(row)], 0, offset - c.start[size_t(row)]))
-                setBit(out.yes, row);
+            found(int(next - c.start.begin()) - 1, first);
             // On to the next row.
-            p = base + *next + anchor;
+            p = base + *next;
         }
         return out;
     }
 
-    std::optional<Answer> pinyinMatch(const FilterExpr &e) const
+    std::optional<Answer> pinyinMatch(const FilterExpr &e, Interest interest) const
     {
         const Snapshot::Column *c = columnOf(e);
         if (!c)
             return std::nullopt;
         const QByteArray q = e.value.toString().toUtf8();
         const pinyin::Query query(std::string_view(q.constData(), size_t(q.size())));
-        return eachRow(*c, [&](int r) { return query.matches(std::string_view(text(*c, r), length(*c, r))); });
+        return eachRow(*c, interest,
+                       [&](int r) { return query.matches(std::string_view(text(*c, r), length(*c, r))); });
     }
 
-    std::optional<Answer> compare(const FilterExpr &e) const
+    std::optional<Answer> compare(const FilterExpr &e, Interest interest) const
     {
         const Snapshot::Column *c = columnOf(e);
         if (!c)
@@ -277,17 +385,16 @@ private:
             if (type != QMetaType::QString || !c->onlyText)
                 return std::nullopt;
             const QByteArray v = e.value.toString().toUtf8();
-            return eachRow(*c, [&](int r) {
-                const bool same = length(*c, r) == size_t(v.size()) && sameNoCase(text(*c, r), v.constData(), size_t(v.size()));
+            return eachRow(*c, interest, [&](int r) {
+                const bool same = length(*c, r) == size_t(v.size()) &&
+                                  sameNoCase(text(*c, r), v.constData(), size_t(v.size()));
                 return same == equal;
             });
         }
-        const ColumnType columnType = m_s.table().columns.at(e.column).type;
-        if ((columnType != ColumnType::Integer && columnType != ColumnType::Boolean) || !c->onlyIntegers ||
-            (type != QMetaType::LongLong && type != QMetaType::Int))
+        if (!c->integerColumn || !c->onlyIntegers || (type != QMetaType::LongLong && type != QMetaType::Int))
             return std::nullopt;
         const qint64 v = e.value.toLongLong();
-        return eachRow(*c, [&](int r) { return (c->ints[size_t(r)] == v) == equal; });
+        return eachRow(*c, interest, [&](int r) { return (c->ints[size_t(r)] == v) == equal; });
     }
 
     const Snapshot &m_s;
@@ -296,12 +403,58 @@ private:
 
 } // namespace
 
+Bytes::~Bytes()
+{
+    std::free(m_data);
+}
+
+Bytes::Bytes(Bytes &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0))
+{
+}
+
+Bytes &Bytes::operator=(Bytes &&other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+    return *this;
+}
+
+void Bytes::append(const char *bytes, size_t n)
+{
+    if (m_size + n > m_capacity) {
+        const size_t capacity = std::max({m_size + n, m_capacity * 2, size_t(4096)});
+        char *grown = static_cast<char *>(std::realloc(m_data, capacity));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = grown;
+        m_capacity = capacity;
+    }
+    if (n)
+        std::memcpy(m_data + m_size, bytes, n);
+    m_size += n;
+}
+
+void Bytes::shrink()
+{
+    if (m_size == m_capacity || m_size == 0)
+        return;
+    if (char *fitted = static_cast<char *>(std::realloc(m_data, m_size))) {
+        m_data = fitted;
+        m_capacity = m_size;
+    }
+}
+
 Snapshot::Snapshot(const TableDef &table, const QList<int> &columns) : m_table(&table)
 {
     for (const int index : columns) {
         Column c;
         c.index = index;
         c.start.push_back(0);
+        const ColumnType type = table.columns.at(index).type;
+        c.integerColumn = type == ColumnType::Integer || type == ColumnType::Boolean;
         m_columns.push_back(std::move(c));
     }
 }
@@ -329,19 +482,21 @@ void Snapshot::append(qint64 rowid, const Value *values)
         else {
             c.onlyIntegers = c.onlyIntegers && v.storage == Value::Integer;
             c.onlyText = c.onlyText && v.storage == Value::Text && !std::memchr(v.text, 0, v.length);
-            if (v.length)
-                c.bytes.insert(c.bytes.end(), v.text, v.text + v.length);
+            c.bytes.append(v.text, v.length);
         }
-        c.bytes.push_back('\0');
+        c.bytes.append("", 1);
         c.start.push_back(uint32_t(c.bytes.size()));
-        c.ints.push_back(v.storage == Value::Integer ? v.integer : 0);
+        if (c.integerColumn)
+            c.ints.push_back(v.storage == Value::Integer ? v.integer : 0);
+        else
+            c.onlyIntegers = false;
     }
 }
 
 void Snapshot::finish()
 {
     for (Column &c : m_columns) {
-        c.bytes.shrink_to_fit();
+        c.bytes.shrink();
         if (!c.onlyIntegers)
             std::vector<qint64>().swap(c.ints);
         else
@@ -456,6 +611,33 @@ void TableIndex::replaceRows(const QList<qint64> &ids, const Snapshot &fresh)
         m_rows.insert(fresh.rowids()[size_t(r)], std::move(row));
     }
     m_rowsSnapshot.reset();
+}
+
+bool TableIndex::lookup(qint64 rowid, int tableColumn, std::string_view &text, bool &null) const
+{
+    const int at = position(tableColumn);
+    if (!m_base || !m_changed.isEmpty() || at < 0)
+        return false;
+    if (!m_rows.isEmpty()) {
+        const auto changed = m_rows.constFind(rowid);
+        if (changed != m_rows.constEnd()) {
+            const StoredValue &v = changed->at(size_t(at));
+            null = v.storage == Snapshot::Value::Null;
+            text = v.text;
+            return true;
+        }
+    }
+    const std::vector<qint64> &ids = m_base->rowids();
+    const auto it = std::lower_bound(ids.begin(), ids.end(), rowid);
+    if (it == ids.end() || *it != rowid)
+        return false;
+    const int row = int(it - ids.begin());
+    if (bit(m_replaced, row))
+        return false; // gone since the index was read
+    const Snapshot::Column &c = *m_base->column(tableColumn);
+    null = bit(c.nulls, row);
+    text = std::string_view(c.bytes.data() + c.start[size_t(row)], c.start[size_t(row) + 1] - c.start[size_t(row)] - 1);
+    return true;
 }
 
 std::optional<std::vector<qint64>> TableIndex::match(const FilterExpr &expr) const

@@ -22,15 +22,38 @@ struct TableDef;
 // matchers, SQL's NULLs), or says it cannot, and the engine answers.
 namespace search_index {
 
+// Bytes that grow by realloc: a large block grows by remapping its pages, not by copying
+// them, which made reading 100,000 contacts twice as slow.
+class Bytes {
+public:
+    Bytes() = default;
+    ~Bytes();
+    Bytes(Bytes &&other) noexcept;
+    Bytes &operator=(Bytes &&other) noexcept;
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+    const char *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    void append(const char *bytes, size_t n);
+    void shrink();
+
+private:
+    char *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 // The chosen columns of a table's rows, column by column.
 class Snapshot {
 public:
     struct Column {
         int index = -1;            // in the table's definition
-        std::vector<char> bytes;   // every value's text (as the engine gives it) and a zero byte
+        Bytes bytes;               // every value's text (as the engine gives it) and a zero byte
         std::vector<uint32_t> start; // per row, where its text begins; one more at the end
         std::vector<uint64_t> nulls; // a bit per row
-        std::vector<qint64> ints;   // per row, for a column that holds integers only
+        std::vector<qint64> ints;   // per row, for a column of integers (or booleans)
+        bool integerColumn = false;
         bool onlyText = true;        // every value is stored as text (or NULL) without a zero byte
         bool onlyIntegers = true;    // every value is stored as an integer (or NULL)
     };
@@ -88,6 +111,10 @@ public:
     // fresh holds the rows of ids that still exist, as they are now.
     void replaceRows(const QList<qint64> &ids, const Snapshot &fresh);
 
+    // The text of a column of a row as the engine gives it (null: NULL); false when the
+    // index lacks the row or the column, or is not built or has changes not read yet.
+    bool lookup(qint64 rowid, int tableColumn, std::string_view &text, bool &null) const;
+
     // The matches of the condition, or nullopt when the index is not built (or has changes
     // not read yet) or cannot answer it.
     std::optional<std::vector<qint64>> match(const FilterExpr &expr) const;
@@ -100,6 +127,7 @@ private:
         std::string text;
     };
     using StoredRow = std::vector<StoredValue>;
+    int position(int tableColumn) const { return int(m_columns.indexOf(tableColumn)); }
 
     const TableDef *m_table;
     QList<int> m_columns;

@@ -15,6 +15,8 @@ constexpr int kChunk = 64;
 constexpr int kRecordChunk = 8;
 // Rows kept in the cache: a few screens of the largest grid, far below any notebook.
 constexpr int kCacheLimit = 2048;
+// A grid asked for rows this far down has been scrolled: its columns are worth a copy.
+constexpr int kDisplayIndexFrom = 4 * kChunk;
 
 QVariant normalized(const QVariant &value, ColumnType type, const QString &column)
 {
@@ -399,7 +401,30 @@ QVariant TableView::displayValue(int row, int column) const
     // read, not the long texts that only the current record shows.
     const quint64 bit = quint64(1) << column;
     m_shownColumns |= bit;
+    const ColumnType type = m_def->columns.at(column).type;
+    const bool textual = type == ColumnType::Text || type == ColumnType::LongText || type == ColumnType::Date;
+    if (textual) {
+        QVariant value;
+        if (m_db->displayValue(m_table, m_ids.at(row), column, int(type), value))
+            return value;
+        // Scrolled past the first screens: the shown columns of the whole table are read
+        // into memory meanwhile, and later rows come from there.
+        if (row >= kDisplayIndexFrom)
+            m_db->prepareDisplayIndex(m_table, textualColumns(m_shownColumns));
+    }
     return cachedRow(row, bit, m_shownColumns).values.value(column);
+}
+
+QList<int> TableView::textualColumns(quint64 columns) const
+{
+    QList<int> out;
+    for (int c = 0; c < m_def->columns.size(); ++c) {
+        const ColumnType type = m_def->columns.at(c).type;
+        if ((columns & (quint64(1) << c)) &&
+            (type == ColumnType::Text || type == ColumnType::LongText || type == ColumnType::Date))
+            out << c;
+    }
+    return out;
 }
 
 QVariant TableView::fieldAt(int column) const

@@ -116,6 +116,7 @@ private:
     const RowCache::Row &cachedRow(int index, quint64 needed, quint64 fetched) const;
     void fetchAround(int index, quint64 columns) const;
     quint64 allColumns() const;
+    QList<int> textualColumns(quint64 columns) const;
     void setState(State state);
     void refuseWhenReadOnly() const;
     bool keepsEditInMemory() const;
