@@ -101,6 +101,8 @@ public:
     private:
         Database &m_db;
     };
+    // Waits until every index being read is in (for tests and benchmarks).
+    void waitForIndexes();
     // The memory the search indexes hold, for the benchmarks.
     size_t searchIndexBytes() const;
 

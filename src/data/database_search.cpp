@@ -308,6 +308,14 @@ size_t Database::searchIndexBytes() const
     return total;
 }
 
+void Database::waitForIndexes()
+{
+    if (m_indexes) {
+        for (SearchIndexes::Entry &e : m_indexes->tables)
+            e.index->waitUntilBuilt();
+    }
+}
+
 void Database::dropSearchIndexes()
 {
     // Each index waits for its worker, which stops at the next slice.

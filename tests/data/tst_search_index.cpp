@@ -237,6 +237,48 @@ private slots:
         }
     }
 
+    // A grid scrolled far gets its text columns from a copy in memory; edits, statements
+    // and deletes show in it as they show through the engine.
+    void gridCopyFollowsChanges()
+    {
+        QRandomGenerator rng(13);
+        fill(rng, 600);
+        TableView grid(m_db.get(), "grid", "通讯录");
+        grid.setSort("姓名 ASC");
+        grid.open();
+        const QList<int> shown{columnIndex("姓名"), columnIndex("手机"), columnIndex("生日"), columnIndex("分组")};
+        auto cells = [&](TableView &v) {
+            QList<QVariant> out;
+            for (int r = 0; r < v.displayRowCount(); ++r) {
+                for (const int c : shown)
+                    out << v.displayValue(r, c);
+            }
+            return out;
+        };
+        // Another connection has no copy: what the engine gives.
+        Database other;
+        other.open(m_dir->dataFile(), QStringLiteral("qplxtvoekranbucy"));
+        auto byEngine = [&] {
+            TableView v(&other, "v", "通讯录");
+            v.setSort("姓名 ASC");
+            v.open();
+            return cells(v);
+        };
+        QCOMPARE(m_db->searchIndexBytes(), size_t(0));
+        cells(grid);
+        m_db->waitForIndexes();
+        QVERIFY(m_db->searchIndexBytes() > 0);
+        QCOMPARE(cells(grid), byEngine());
+        m_db->exec("UPDATE 通讯录 SET 手机='13900000000', 生日='2001-02-03' WHERE rowid % 4 = 0");
+        m_db->exec("DELETE FROM 通讯录 WHERE rowid % 9 = 0");
+        grid.moveTo(100);
+        grid.edit();
+        grid.setField("姓名", "改过的名字");
+        grid.post();
+        grid.refresh();
+        QCOMPARE(cells(grid), byEngine());
+    }
+
     // The index goes with the file: after the file is opened again it is read again.
     void goesWithTheConnection()
     {
