@@ -1,9 +1,9 @@
 #include "notebooks/delete_undo_ui.h"
 
+#include "bound/db_grid.h"
 #include "data/table_view.h"
 #include "notebooks/delete_undo.h"
 #include "notebooks/notebook_ui.h"
-#include "ui/bound/db_grid.h"
 #include "ui/main_window.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 #include "notebooks/group_dialog.h"
 
+#include "app/run_command_ui.h"
 #include "base/notebook.h"
+#include "bound/db_grid.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
-#include "ui/bound/db_grid.h"
 #include "ui/main_window.h"
-#include "ui/run_command.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,15 +1,15 @@
 #include "notebooks/notebook_ui.h"
 
 #include "app/clock.h"
+#include "bound/db_combo_box.h"
+#include "bound/db_edit.h"
+#include "bound/db_grid.h"
+#include "bound/db_lookup_combo_box.h"
 #include "data/database.h"
 #include "data/marking.h"
 #include "data/table_view.h"
 #include "notebooks/search.h"
 #include "notebooks/title_sort.h"
-#include "ui/bound/db_combo_box.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_grid.h"
-#include "ui/bound/db_lookup_combo_box.h"
 
 #include <QScopedValueRollback>
 #include <QWidget>

@@ -2,12 +2,12 @@
 
 #include "app/app_settings.h"
 #include "app/clock.h"
+#include "bound/db_check_box.h"
+#include "bound/db_lookup_combo_box.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/lunar_calendar.h"
-#include "ui/bound/db_check_box.h"
-#include "ui/bound/db_lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/reminder_window.h"
 

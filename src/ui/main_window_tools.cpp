@@ -1,18 +1,18 @@
 #include "ui/main_window.h"
 
 #include "app/clock.h"
+#include "bound/db_memo.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/birthday_report.h"
-#include "tools/lunar_birthday_report.h"
 #include "tools/contact_texts.h"
 #include "tools/favorites.h"
+#include "tools/lunar_birthday_report.h"
 #include "tools/memo_ahead.h"
 #include "tools/open_url_ui.h"
 #include "tools/tips_tools.h"
-#include "ui/bound/db_memo.h"
 
 #include <QAction>
 #include <QClipboard>
