@@ -12,34 +12,12 @@
 #include "notebooks/title_sort.h"
 
 #include <QScopedValueRollback>
-#include <QWidget>
 
-NotebookController::NotebookController(const NotebookDescriptor &descriptor, QWidget *window, Database *db)
-    : QObject(window), m_nb(descriptor), m_window(window), m_db(db)
+NotebookController::NotebookController(const NotebookDescriptor &descriptor, const NotebookViews &views,
+                                       Database *db, QObject *parent)
+    : QObject(parent), m_nb(descriptor), m_views(views), m_db(db)
 {
     setObjectName(QStringLiteral("notebook_") + m_nb.abbr);
-}
-
-template <class T> T *NotebookController::find(const QString &name) const
-{
-    T *w = m_window->findChild<T *>(name);
-    Q_ASSERT_X(w, "NotebookController", qPrintable(name));
-    return w;
-}
-
-TableView *NotebookController::records() const
-{
-    return find<TableView>(m_nb.recordView);
-}
-
-DBGrid *NotebookController::grid() const
-{
-    return find<DBGrid>(m_nb.grid);
-}
-
-DBLookupComboBox *NotebookController::groupSelector() const
-{
-    return find<DBLookupComboBox>(m_nb.groupSelector);
 }
 
 QString NotebookController::groupName() const
@@ -153,8 +131,8 @@ void NotebookController::pickGroup()
 
 void NotebookController::search()
 {
-    const QString field = find<DBComboBox>(m_nb.searchFieldList)->currentText();
-    const QString text = find<DBEdit>(m_nb.searchLine)->text();
+    const QString field = m_views.searchFieldList->currentText();
+    const QString text = m_views.searchLine->text();
     if (text.isEmpty()) {
         applyGroupView();
         return;
@@ -185,7 +163,7 @@ void NotebookController::setMarks()
         const QScopedValueRollback remarking(m_remarking, true);
         v->checkBrowseMode();
     }
-    const QString text = find<DBEdit>(m_nb.searchLine)->text();
+    const QString text = m_views.searchLine->text();
     setFlagWhere(*m_db, m_nb.recordTable, QStringLiteral("筛选"),
                  search::markCondition(m_nb, groupNumber(), text));
 }

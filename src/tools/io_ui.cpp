@@ -257,8 +257,7 @@ void importBookmarks(TForm_qvr *w)
 
 void exportCsv(TForm_qvr *w)
 {
-    auto *pages = w->findChild<QTabWidget *>(QStringLiteral("Page"));
-    const int page = pages ? pages->currentIndex() : 0;
+    const int page = w->controls().Page->currentIndex();
     if (page < 0 || page >= notebooks().size())
         return;
     NotebookController *nb = w->notebook(NotebookId(page));
