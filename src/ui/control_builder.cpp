@@ -182,7 +182,7 @@ MainWindowControls typed(const QHash<QString, QWidget *> &built)
     c.byName = built;
     c.Page = take<QTabWidget>(built, "Page");
     for (const NotebookDescriptor &nb : notebooks()) {
-        NotebookPage &p = c.notebooks.at(size_t(nb.id));
+        NotebookPage &p = c.notebooks.emplace_back();
         p.page = take<QWidget>(built, nb.page);
         p.grid = take<DBGrid>(built, nb.grid);
         p.groupSelector = take<DBLookupComboBox>(built, nb.groupSelector);

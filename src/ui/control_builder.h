@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <array>
 #include <functional>
 
 class ClickLabel;
@@ -52,7 +51,7 @@ struct TopRow {
 // works on it, so no control is looked up by name after the window is built.
 struct MainWindowControls {
     QTabWidget *Page = nullptr; // the notebook pages, in the order of NotebookId
-    std::array<NotebookPage, 4> notebooks{};
+    QList<NotebookPage> notebooks; // in the order of NotebookId
     TopRow top;
 
     // The pages' own tools.
@@ -80,7 +79,7 @@ struct MainWindowControls {
     // the controls' names.
     QHash<QString, QWidget *> byName;
 
-    const NotebookPage &page(NotebookId id) const { return notebooks.at(size_t(id)); }
+    const NotebookPage &page(NotebookId id) const { return notebooks.at(qsizetype(id)); }
 };
 
 // Builds the main window's controls from their rows (controls.h): creates each widget

@@ -106,8 +106,8 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
     QList<TableView *> allViews;
     for (const ViewSpec &entry : views())
         allViews << view(entry.name);
-    m_undoAction = addUndoActions({this, m_db.get(), allViews, m_controls.Page, {m_notebooks.begin(), m_notebooks.end()}},
-                                  m_toolsMenu);
+    m_undoAction = addUndoActions(
+        {this, m_db.get(), allViews, m_controls.Page, {m_notebooks.begin(), m_notebooks.end()}}, m_toolsMenu);
     m_backupKeeper = addBackupActions(this, m_toolsMenu);
     addIoActions(this, m_toolsMenu);
     connectControls();
@@ -195,7 +195,8 @@ void TForm_qvr::createMenus()
     m_sitesMenu->setObjectName(QStringLiteral("PopupMenu_wzhshc"));
     m_sitesMenu->addAction(QStringLiteral("打开网站"), this, &TForm_qvr::wzhshc_dakaiClick)
         ->setObjectName(QStringLiteral("wzhshc_dakai"));
-    m_sitesFlag = m_sitesMenu->addAction(QStringLiteral("是否生成收藏夹"), this, &TForm_qvr::menuitem_shcjClick);
+    m_sitesFlag =
+        m_sitesMenu->addAction(QStringLiteral("是否生成收藏夹"), this, &TForm_qvr::menuitem_shcjClick);
     m_sitesFlag->setObjectName(QStringLiteral("menuitem_shcj"));
     m_sitesFlag->setCheckable(true);
     m_sitesMenu->addAction(QStringLiteral("添加到收藏夹"), this, &TForm_qvr::wzhshc_tjshcjClick)
@@ -204,7 +205,8 @@ void TForm_qvr::createMenus()
     applyFlatMenuStyle(m_sitesMenu);
 
     // Each pop-up menu belongs to its grid's only column.
-    for (auto [id, menuPtr] : {std::pair{NotebookId::Tips, m_tipsMenu}, std::pair{NotebookId::Sites, m_sitesMenu}}) {
+    for (auto [id, menuPtr] :
+         {std::pair{NotebookId::Tips, m_tipsMenu}, std::pair{NotebookId::Sites, m_sitesMenu}}) {
         DBGrid *grid = m_controls.page(id).grid;
         QMenu *popup = menuPtr;
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -239,7 +241,8 @@ void TForm_qvr::connectControls()
             return [this, nb, command] { runCommand([nb, command] { command(nb); }); };
         };
         connect(page.addButton, &QPushButton::clicked, this, run([](NotebookController *c) { c->add(); }));
-        connect(page.deleteButton, &QPushButton::clicked, this, run([](NotebookController *c) { c->remove(); }));
+        connect(page.deleteButton, &QPushButton::clicked, this,
+                run([](NotebookController *c) { c->remove(); }));
         connect(page.saveButton, &QPushButton::clicked, this, run([](NotebookController *c) { c->save(); }));
         DBGrid *grid = page.grid;
         connect(grid, &DBGrid::exited, this, run([](NotebookController *c) { c->gridExit(); }));

@@ -144,8 +144,7 @@ void TForm_qvr::shchtxtClick()
 {
     runCommand([this] {
         const TableView *v = notebook(NotebookId::Tips)->records();
-        writeTipsFile(QString(), columnText(v, QStringLiteral("标题")),
-                      areaText(m_controls.DBMemo_khbd_nr));
+        writeTipsFile(QString(), columnText(v, QStringLiteral("标题")), areaText(m_controls.DBMemo_khbd_nr));
     });
 }
 

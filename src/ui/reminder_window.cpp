@@ -8,7 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-ReminderWindow::ReminderWindow(QWidget *parent) : QDialog(parent), m_heading(new QLabel(this)), m_list(new QTreeWidget(this))
+ReminderWindow::ReminderWindow(QWidget *parent)
+    : QDialog(parent), m_heading(new QLabel(this)), m_list(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("Form_tx"));
     setWindowTitle(QStringLiteral("提醒"));
@@ -53,7 +54,7 @@ void ReminderWindow::setReminders(const QList<Reminder> &reminders, int days)
 {
     m_reminders = reminders;
     m_heading->setText(reminders.isEmpty() ? QStringLiteral("今后%1天内没有生日和备忘。").arg(days)
-                                      : QStringLiteral("今后%1天内的生日和备忘：").arg(days));
+                                           : QStringLiteral("今后%1天内的生日和备忘：").arg(days));
     m_list->clear();
     for (const Reminder &r : reminders) {
         auto *item = new QTreeWidgetItem(m_list, {r.date.toString(QStringLiteral("yyyy-MM-dd")), weekdayText(r.date),
