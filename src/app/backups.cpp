@@ -3,11 +3,11 @@
 #include "app/app_settings.h"
 #include "app/compaction.h"
 #include "app/paths.h"
+#include "base/notebook.h"
 #include "data/backup_file.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/file_access.h"
-#include "notebooks/notebook.h"
 
 #include <QDir>
 #include <QFile>

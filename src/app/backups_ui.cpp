@@ -22,6 +22,8 @@ namespace {
 // How often the window looks whether today's backup is still due.
 constexpr int kDailyCheckMs = 60 * 60 * 1000;
 
+} // namespace
+
 // The window's backups: when they are due, and whether a failure has been reported.
 class BackupKeeper : public QObject {
 public:
@@ -111,9 +113,7 @@ private:
     bool m_failureReported = false;
 };
 
-} // namespace
-
-void addBackupActions(TForm_qvr *window, QMenu *menu)
+BackupKeeper *addBackupActions(TForm_qvr *window, QMenu *menu)
 {
     auto *keeper = new BackupKeeper(window);
 
@@ -134,19 +134,18 @@ void addBackupActions(TForm_qvr *window, QMenu *menu)
     restore->setObjectName(QStringLiteral("action_restore_backup"));
     menu->addAction(restore);
     QObject::connect(restore, &QAction::triggered, window, [keeper] { keeper->restore(); });
+    return keeper;
 }
 
 void backUpOnClose(TForm_qvr *window)
 {
-    if (auto *keeper =
-            window->findChild<QObject *>(QStringLiteral("backupKeeper"), Qt::FindDirectChildrenOnly))
-        static_cast<BackupKeeper *>(keeper)->backUpQuietly();
+    if (BackupKeeper *keeper = window->backupKeeper())
+        keeper->backUpQuietly();
 }
 
 void offerToRemovePlainBackups(TForm_qvr *window)
 {
-    auto *keeper = static_cast<BackupKeeper *>(
-        window->findChild<QObject *>(QStringLiteral("backupKeeper"), Qt::FindDirectChildrenOnly));
+    BackupKeeper *keeper = window->backupKeeper();
     if (!keeper)
         return;
     const QString folder = keeper->folder();
@@ -185,11 +184,11 @@ void offerToRemovePlainBackups(TForm_qvr *window)
 
 void backUpOnEnd(TForm_qvr *window)
 {
-    auto *keeper = window->findChild<QObject *>(QStringLiteral("backupKeeper"), Qt::FindDirectChildrenOnly);
+    BackupKeeper *keeper = window->backupKeeper();
     if (!keeper)
         return;
     try {
-        static_cast<BackupKeeper *>(keeper)->backUp();
+        keeper->backUp();
     } catch (const DataError &e) {
         // No one may be there to read a message: the reason goes to the log.
         qWarning("%s", qPrintable(e.message()));

@@ -1,12 +1,14 @@
 #pragma once
 
+class BackupKeeper;
 class QMenu;
 class TForm_qvr;
 
 // Backups on the main window: a backup when the window closes (after its save) and once
 // a day while it runs, and the 工具 menu's commands "立即备份" and "恢复备份…". A failed
 // automatic backup is reported once and never keeps the window from closing.
-void addBackupActions(TForm_qvr *window, QMenu *menu);
+// Returns what keeps the window's backups; the window holds it for the functions below.
+BackupKeeper *addBackupActions(TForm_qvr *window, QMenu *menu);
 
 // The backup of a normal close; the window calls it after its save has run.
 void backUpOnClose(TForm_qvr *window);

@@ -6,6 +6,7 @@
 #include "app/instance_lock.h"
 #include "app/paths.h"
 #include "app/restore_dialog.h"
+#include "app/run_command_ui.h"
 #include "app/termination.h"
 #include "data/chinese_order.h"
 #include "data/data_error.h"
@@ -13,7 +14,6 @@
 #include "data/structure_check.h"
 #include "ui/main_window.h"
 #include "ui/program_icon.h"
-#include "ui/run_command.h"
 #include "users/file_key.h"
 #include "users/login_dialog.h"
 

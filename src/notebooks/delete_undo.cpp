@@ -1,10 +1,10 @@
 #include "notebooks/delete_undo.h"
 
+#include "base/notebook.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/filter.h"
 #include "data/table_view.h"
-#include "notebooks/notebook.h"
 
 DeleteUndo::DeleteUndo(Database *db, QObject *parent) : QObject(parent), m_db(db) {}
 

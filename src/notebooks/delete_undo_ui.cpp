@@ -1,20 +1,20 @@
 #include "notebooks/delete_undo_ui.h"
 
+#include "app/run_command_ui.h"
+#include "bound/db_grid.h"
 #include "data/table_view.h"
 #include "notebooks/delete_undo.h"
 #include "notebooks/notebook_ui.h"
-#include "ui/bound/db_grid.h"
-#include "ui/main_window.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QTabWidget>
 
-void addUndoActions(TForm_qvr *window, QMenu *menu)
+QAction *addUndoActions(const UndoScope &scope, QMenu *menu)
 {
-    auto *undo = new DeleteUndo(window->database(), window);
+    auto *undo = new DeleteUndo(scope.db, scope.window);
     undo->setObjectName(QStringLiteral("deleteUndo"));
-    for (TableView *view : window->findChildren<TableView *>(Qt::FindDirectChildrenOnly))
+    for (TableView *view : scope.views)
         undo->watch(view);
 
     auto *action = new QAction(QStringLiteral("撤销删除"), menu);
@@ -23,17 +23,18 @@ void addUndoActions(TForm_qvr *window, QMenu *menu)
     action->setEnabled(false);
     menu->addAction(action);
     QObject::connect(undo, &DeleteUndo::canUndoChanged, action, &QAction::setEnabled);
-    QObject::connect(action, &QAction::triggered, window, [window, undo] {
-        window->runCommand([window, undo] {
+    QObject::connect(action, &QAction::triggered, scope.window, [scope, undo] {
+        runCommand(scope.window, [&scope, undo] {
             TableView *view = undo->undo();
             // A notebook's record is shown on its page, in its grid.
-            for (const NotebookDescriptor &nb : notebooks()) {
-                NotebookController *controller = window->notebook(nb.id);
-                if (view && controller->records() == view && window->isVisible()) {
-                    window->findChild<QTabWidget *>(QStringLiteral("Page"))->setCurrentIndex(int(nb.id));
+            for (qsizetype i = 0; i < scope.notebooks.size(); ++i) {
+                NotebookController *controller = scope.notebooks.at(i);
+                if (view && controller->records() == view && scope.window->isVisible()) {
+                    scope.pages->setCurrentIndex(int(i));
                     controller->grid()->setFocus();
                 }
             }
         });
     });
+    return action;
 }

@@ -1,15 +1,13 @@
 #include "notebooks/group_dialog.h"
 
+#include "app/run_command_ui.h"
 #include "base/notebook.h"
+#include "bound/db_grid.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
-#include "ui/bound/db_grid.h"
-#include "ui/main_window.h"
-#include "ui/run_command.h"
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTabWidget>
 #include <bitset>
 
 namespace {
@@ -20,16 +18,16 @@ const QString kName = QStringLiteral("分组");
 
 } // namespace
 
-TForm_fz::TForm_fz(TForm_qvr *mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_main(mainWindow), m_groups(mainWindow->view(QStringLiteral("ADOTable_fz")))
+TForm_fz::TForm_fz(TableView *groups, std::function<QList<TableView *>()> shownLists, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_groups(groups), m_shownLists(std::move(shownLists))
 {
     setObjectName(QStringLiteral("Form_fz"));
     setWindowTitle(QStringLiteral("分组"));
     setModal(true);
     setSizeGripEnabled(false);
-    setFont(mainWindow->font());
+    setFont(parent->font());
     setFixedSize(212, 216);
 
     DBGrid_fz = new DBGrid(m_groups, {GridColumn{kName, kName, 78}}, this);
@@ -61,7 +59,7 @@ TForm_fz::TForm_fz(TForm_qvr *mainWindow)
     updateSaveButton();
 
     // Centred on the main window, whose place is known even while it is hidden.
-    move(mainWindow->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    move(parent->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TForm_fz::run(const std::function<void()> &command)
@@ -197,12 +195,7 @@ void TForm_fz::FormClose()
     run([this] {
         // Closing writes nothing: a rename still being typed is dropped.
         m_groups->cancel();
-        const int page = m_main->findChild<QTabWidget *>(QStringLiteral("Page"))->currentIndex();
-        if (page < 0 || page >= notebooks().size())
-            return;
-        const NotebookDescriptor &nb = notebooks().at(page);
-        for (const QString &list : {nb.selectorList, nb.pickerList}) {
-            TableView *v = m_main->view(list);
+        for (TableView *v : m_shownLists()) {
             v->close();
             v->open();
         }

@@ -1,21 +1,22 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <functional>
 
 class DBGrid;
 class QPushButton;
-class TForm_qvr;
 class TableView;
 
 // The group dialog: adds, deletes, renames and reorders the groups of the notebook whose
-// page the main window shows. It edits the main window's view ADOTable_fz, which the
-// caller has pointed at that notebook's group table. Made fresh for each opening and
-// shown modally; closing it, however it is closed, reloads the page's group lists.
+// page the main window shows. It edits `groups`, the main window's view ADOTable_fz,
+// which the caller has pointed at that notebook's group table. Made fresh for each
+// opening and shown modally over `parent`; closing it, however it is closed, reloads the
+// group lists that `shownLists` gives then (those of the page shown).
 class TForm_fz : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm_fz(TForm_qvr *mainWindow);
+    TForm_fz(TableView *groups, std::function<QList<TableView *>()> shownLists, QWidget *parent);
 
     // The number the next group gets: the lowest of 0 to 255 that no row of the group
     // table holds. Returns false and keeps the previous number when all 256 are taken.
@@ -44,8 +45,8 @@ private:
     void updateSaveButton();
     void run(const std::function<void()> &command);
 
-    TForm_qvr *m_main;
     TableView *m_groups;
+    std::function<QList<TableView *>()> m_shownLists;
     int m_freeNumber = 0;
     bool m_closed = false;
     DBGrid *DBGrid_fz;

@@ -1,45 +1,23 @@
 #include "notebooks/notebook_ui.h"
 
 #include "app/clock.h"
+#include "bound/db_combo_box.h"
+#include "bound/db_edit.h"
+#include "bound/db_grid.h"
+#include "bound/db_lookup_combo_box.h"
 #include "data/database.h"
 #include "data/marking.h"
 #include "data/table_view.h"
 #include "notebooks/search.h"
 #include "notebooks/title_sort.h"
-#include "ui/bound/db_combo_box.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_grid.h"
-#include "ui/bound/db_lookup_combo_box.h"
 
 #include <QScopedValueRollback>
-#include <QWidget>
 
-NotebookController::NotebookController(const NotebookDescriptor &descriptor, QWidget *window, Database *db)
-    : QObject(window), m_nb(descriptor), m_window(window), m_db(db)
+NotebookController::NotebookController(const NotebookDescriptor &descriptor, const NotebookViews &views,
+                                       Database *db, QObject *parent)
+    : QObject(parent), m_nb(descriptor), m_views(views), m_db(db)
 {
     setObjectName(QStringLiteral("notebook_") + m_nb.abbr);
-}
-
-template <class T> T *NotebookController::find(const QString &name) const
-{
-    T *w = m_window->findChild<T *>(name);
-    Q_ASSERT_X(w, "NotebookController", qPrintable(name));
-    return w;
-}
-
-TableView *NotebookController::records() const
-{
-    return find<TableView>(m_nb.recordView);
-}
-
-DBGrid *NotebookController::grid() const
-{
-    return find<DBGrid>(m_nb.grid);
-}
-
-DBLookupComboBox *NotebookController::groupSelector() const
-{
-    return find<DBLookupComboBox>(m_nb.groupSelector);
 }
 
 QString NotebookController::groupName() const
@@ -159,8 +137,8 @@ void NotebookController::prepareSearch()
 void NotebookController::search()
 {
     prepareSearch();
-    const QString field = find<DBComboBox>(m_nb.searchFieldList)->currentText();
-    const QString text = find<DBEdit>(m_nb.searchLine)->text();
+    const QString field = m_views.searchFieldList->currentText();
+    const QString text = m_views.searchLine->text();
     if (text.isEmpty()) {
         applyGroupView();
         return;
@@ -191,7 +169,7 @@ void NotebookController::setMarks()
         const QScopedValueRollback remarking(m_remarking, true);
         v->checkBrowseMode();
     }
-    const QString text = find<DBEdit>(m_nb.searchLine)->text();
+    const QString text = m_views.searchLine->text();
     setFlagWhere(*m_db, m_nb.recordTable, QStringLiteral("筛选"),
                  search::markCondition(m_nb, groupNumber(), text));
 }

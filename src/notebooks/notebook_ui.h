@@ -11,8 +11,17 @@ class DBEdit;
 class DBGrid;
 class DBLookupComboBox;
 class Database;
-class QWidget;
+class QObject;
 class TableView;
+
+// What a notebook page's commands work on: the record view and the page's controls.
+struct NotebookViews {
+    TableView *records = nullptr;
+    DBGrid *grid = nullptr;
+    DBLookupComboBox *groupSelector = nullptr;
+    DBComboBox *searchFieldList = nullptr;
+    DBEdit *searchLine = nullptr;
+};
 
 // One notebook page's commands: add, delete, save, leaving the grid, sorting by a title
 // click and its marks, the group view, the record group picker, search, marking and the
@@ -21,12 +30,13 @@ class TableView;
 class NotebookController : public QObject {
     Q_OBJECT
 public:
-    NotebookController(const NotebookDescriptor &descriptor, QWidget *window, Database *db);
+    NotebookController(const NotebookDescriptor &descriptor, const NotebookViews &views, Database *db,
+                       QObject *parent);
 
     const NotebookDescriptor &descriptor() const { return m_nb; }
-    TableView *records() const;
-    DBGrid *grid() const;
-    DBLookupComboBox *groupSelector() const;
+    TableView *records() const { return m_views.records; }
+    DBGrid *grid() const { return m_views.grid; }
+    DBLookupComboBox *groupSelector() const { return m_views.groupSelector; }
 
     // The group-view flag: set when a named group's view is applied, cleared by a search
     // with text.
@@ -70,13 +80,12 @@ public:
     void focusForTyping(const QString &column);
 
 private:
-    template <class T> T *find(const QString &name) const;
     // Saves a pending edit and sets the filter mark on exactly the records of the chosen
     // group that match the search line; the view is not read again.
     void setMarks();
 
     NotebookDescriptor m_nb;
-    QWidget *m_window;
+    NotebookViews m_views;
     Database *m_db;
     bool m_groupViewFlag = false;
     bool m_remarking = false;

@@ -1,6 +1,6 @@
 #include "tools/bookmarks_html.h"
 
-#include "tools/tool_error.h"
+#include "data/data_error.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -159,16 +159,16 @@ QString decoded(const QByteArray &bytes)
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decoder(bytes.mid(start));
         if (decoder.hasError())
-            throw ToolError(QStringLiteral("书签文件的文字不是 UTF-8 编码"));
+            throw DataError(QStringLiteral("书签文件的文字不是 UTF-8 编码"));
         return text;
     }
     QTextCodec *codec = QTextCodec::codecForName(charset.toLatin1());
     if (!codec)
-        throw ToolError(QStringLiteral("书签文件声明了不认识的字符集“%1”").arg(charset));
+        throw DataError(QStringLiteral("书签文件声明了不认识的字符集“%1”").arg(charset));
     QTextCodec::ConverterState state;
     QString text = codec->toUnicode(bytes.constData() + start, int(bytes.size() - start), &state);
     if (state.invalidChars > 0)
-        throw ToolError(QStringLiteral("书签文件的文字不是 %1 编码").arg(charset));
+        throw DataError(QStringLiteral("书签文件的文字不是 %1 编码").arg(charset));
     return text;
 }
 
@@ -225,7 +225,7 @@ BookmarkFile readBookmarksHtml(const QByteArray &bytes)
     const bool declared = bytes.left(1024).toUpper().contains("NETSCAPE-BOOKMARK-FILE-1");
     const QString text = decoded(bytes);
     if (!declared && !text.contains(QLatin1String("<DL"), Qt::CaseInsensitive))
-        throw ToolError(QStringLiteral("不是浏览器的书签文件（缺少 NETSCAPE-Bookmark-file-1 的书签列表）"));
+        throw DataError(QStringLiteral("不是浏览器的书签文件（缺少 NETSCAPE-Bookmark-file-1 的书签列表）"));
 
     BookmarkFile result;
     QStringList path;

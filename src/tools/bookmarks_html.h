@@ -29,5 +29,5 @@ struct BookmarkFile {
 // Reads a browser's bookmark file. The reader is tolerant: browsers do not close <DT> and
 // <p>, attributes may be quoted or not, tags in any case. A nested folder becomes one
 // path "A/B/C". The text is UTF-8 unless the file declares another charset. Throws a
-// ToolError when the file has no bookmark list at all or its text is not in its charset.
+// DataError when the file has no bookmark list at all or its text is not in its charset.
 BookmarkFile readBookmarksHtml(const QByteArray &bytes);

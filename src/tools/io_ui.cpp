@@ -1,5 +1,6 @@
 #include "tools/io_ui.h"
 
+#include "data/data_error.h"
 #include "data/database.h"
 #include "data/record_import.h"
 #include "data/schema.h"
@@ -8,7 +9,6 @@
 #include "tools/csv_export.h"
 #include "tools/records_io.h"
 #include "tools/text_files.h"
-#include "tools/tool_error.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -117,7 +117,7 @@ void reloadNotebook(TForm_qvr *w, NotebookId id)
         nb->moveToPosition(position);
 }
 
-QString readError(const QString &path, const ToolError &e)
+QString readError(const QString &path, const DataError &e)
 {
     return QStringLiteral("读取“%1”出错，%2。什么也没有导入。").arg(QFileInfo(path).fileName(), e.message());
 }
@@ -185,8 +185,8 @@ void importContacts(TForm_qvr *w)
     ContactImport plan;
     try {
         plan = contactImport(readVCards(bytes), group);
-    } catch (const ToolError &e) {
-        throw ToolError(readError(path, e));
+    } catch (const DataError &e) {
+        throw DataError(readError(path, e));
     }
     nb->records()->checkBrowseMode();
     const ImportCounts counts = importRecords(db, plan.batch);
@@ -241,8 +241,8 @@ void importBookmarks(TForm_qvr *w)
     BookmarkFile file;
     try {
         file = readBookmarksHtml(bytes);
-    } catch (const ToolError &e) {
-        throw ToolError(readError(path, e));
+    } catch (const DataError &e) {
+        throw DataError(readError(path, e));
     }
     nb->records()->checkBrowseMode();
     // Bookmarks outside any folder go to the group on show, or to 默认分组 under 全部.
@@ -257,8 +257,7 @@ void importBookmarks(TForm_qvr *w)
 
 void exportCsv(TForm_qvr *w)
 {
-    auto *pages = w->findChild<QTabWidget *>(QStringLiteral("Page"));
-    const int page = pages ? pages->currentIndex() : 0;
+    const int page = w->controls().Page->currentIndex();
     if (page < 0 || page >= notebooks().size())
         return;
     NotebookController *nb = w->notebook(NotebookId(page));

@@ -1,6 +1,6 @@
 #include "tools/records_io.h"
 
-#include "tools/tool_error.h"
+#include "data/data_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,15 +14,15 @@ QByteArray readImportFile(const QString &path)
     QFile file(path);
     const QString name = QFileInfo(path).fileName();
     if (!file.open(QIODevice::ReadOnly))
-        throw ToolError(QStringLiteral("无法读取文件“%1”：%2").arg(name, file.errorString()));
+        throw DataError(QStringLiteral("无法读取文件“%1”：%2").arg(name, file.errorString()));
     if (file.size() > kMaxImportBytes)
-        throw ToolError(
+        throw DataError(
             QStringLiteral("文件“%1”太大（%2），导入的文件最多 %3。什么也没有导入。")
                 .arg(name, QLocale::c().formattedDataSize(file.size(), 1, QLocale::DataSizeTraditionalFormat),
                      QLocale::c().formattedDataSize(kMaxImportBytes, 0, QLocale::DataSizeTraditionalFormat)));
     QByteArray bytes = file.readAll();
     if (file.error() != QFile::NoError)
-        throw ToolError(QStringLiteral("无法读取文件“%1”：%2").arg(name, file.errorString()));
+        throw DataError(QStringLiteral("无法读取文件“%1”：%2").arg(name, file.errorString()));
     return bytes;
 }
 
@@ -44,7 +44,7 @@ public:
     explicit PieceFile(const QString &path) : m_file(path), m_path(path)
     {
         if (!m_file.open(QIODevice::WriteOnly))
-            throw ToolError(cannotCreateFileMessage(path, m_file.errorString()));
+            throw DataError(cannotCreateFileMessage(path, m_file.errorString()));
     }
     // Writes the buffer out once it holds a few megabytes, and empties it.
     void put(QByteArray &buffer, bool force = false)
@@ -60,7 +60,7 @@ public:
         if (!m_file.flush())
             fail();
         if (!m_file.commit())
-            throw ToolError(cannotCreateFileMessage(m_path, m_file.errorString()));
+            throw DataError(cannotCreateFileMessage(m_path, m_file.errorString()));
     }
 
 private:
@@ -68,7 +68,7 @@ private:
     {
         const QString reason = m_file.errorString();
         m_file.cancelWriting();
-        throw ToolError(cannotCreateFileMessage(m_path, reason));
+        throw DataError(cannotCreateFileMessage(m_path, reason));
     }
     QSaveFile m_file;
     QString m_path;

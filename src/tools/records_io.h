@@ -16,7 +16,7 @@
 // export of about 100,000 contacts; a larger file is most likely not contacts at all.
 constexpr qint64 kMaxImportBytes = 32 * 1024 * 1024;
 
-// The file's bytes. Throws a ToolError naming the file when it cannot be read or is
+// The file's bytes. Throws a DataError naming the file when it cannot be read or is
 // larger than kMaxImportBytes.
 QByteArray readImportFile(const QString &path);
 
@@ -25,7 +25,7 @@ QByteArray contactsToVCardFile(const QList<ContactValues> &contacts);
 
 // Writes the contacts of one group, or all, in stored order to a .vcf file, reading and
 // writing a record at a time, through a temporary file and one rename. Returns how many.
-// Throws a ToolError naming the file when it cannot be written.
+// Throws a DataError naming the file when it cannot be written.
 int writeContactsVCardFile(Database &db, std::optional<int> group, const QString &path);
 // The same for rows of `contactExportColumns()` values already read (a view's records).
 void writeContactRowsVCardFile(const QList<QVariantList> &rows, const QHash<int, QString> &groupNames,

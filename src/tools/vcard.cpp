@@ -1,6 +1,6 @@
 #include "tools/vcard.h"
 
-#include "tools/tool_error.h"
+#include "data/data_error.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -11,7 +11,7 @@ namespace {
 
 [[noreturn]] void fail(int line, const QString &what)
 {
-    throw ToolError(QStringLiteral("第 %1 行：%2").arg(line).arg(what));
+    throw DataError(QStringLiteral("第 %1 行：%2").arg(line).arg(what));
 }
 
 // A piece of the file for an error text: printable, and short.
@@ -257,7 +257,7 @@ QList<VCard> readVCards(const QByteArray &bytes)
     if (reader.inCard)
         fail(lineNo, QStringLiteral("文件在 END:VCARD 之前结束（名片从第 %1 行起）").arg(reader.card.line));
     if (reader.cards.isEmpty())
-        throw ToolError(QStringLiteral("文件中没有名片（BEGIN:VCARD）"));
+        throw DataError(QStringLiteral("文件中没有名片（BEGIN:VCARD）"));
     return reader.cards;
 }
 

@@ -33,7 +33,7 @@ struct VCard {
 // Reads every card of the file. The bytes may begin with a UTF-8 byte-order mark. Lines
 // folded with a leading blank are unfolded, quoted-printable values joined across soft
 // line breaks and decoded, and values converted from their CHARSET (UTF-8 when none is
-// given; GBK, GB18030 and the other charsets Qt knows). Throws a ToolError whose text
+// given; GBK, GB18030 and the other charsets Qt knows). Throws a DataError whose text
 // gives the line number and what is wrong at the first line that is not a vCard: no
 // BEGIN:VCARD, a missing colon, an unsupported VERSION or ENCODING, an unknown charset,
 // text that is not in its charset, a card without END:VCARD.

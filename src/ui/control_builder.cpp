@@ -1,11 +1,11 @@
 #include "ui/control_builder.h"
 
-#include "ui/bound/db_combo_box.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_grid.h"
-#include "ui/bound/db_lookup_combo_box.h"
-#include "ui/bound/db_memo.h"
-#include "ui/bound/table_view_model.h"
+#include "bound/db_combo_box.h"
+#include "bound/db_edit.h"
+#include "bound/db_grid.h"
+#include "bound/db_lookup_combo_box.h"
+#include "bound/db_memo.h"
+#include "bound/table_view_model.h"
 #include "ui/click_label.h"
 #include "ui/controls.h"
 #include "ui/resize_layout.h"
@@ -162,14 +162,83 @@ QWidget *create(const ControlSpec &s, QWidget *parent,
     return nullptr;
 }
 
+// The built control of a row the window works with, of the kind it expects.
+template <class T> T *take(const QHash<QString, QWidget *> &built, const QString &name)
+{
+    auto *w = qobject_cast<T *>(built.value(name));
+    if (!w)
+        qFatal("The main window's control %s is missing from its rows or of another kind", qPrintable(name));
+    return w;
+}
+
+template <class T> T *take(const QHash<QString, QWidget *> &built, const char *name)
+{
+    return take<T>(built, QString::fromUtf8(name));
+}
+
+MainWindowControls typed(const QHash<QString, QWidget *> &built)
+{
+    MainWindowControls c;
+    c.byName = built;
+    c.Page = take<QTabWidget>(built, "Page");
+    for (const NotebookDescriptor &nb : notebooks()) {
+        NotebookPage &p = c.notebooks.emplace_back();
+        p.page = take<QWidget>(built, nb.page);
+        p.grid = take<DBGrid>(built, nb.grid);
+        p.groupSelector = take<DBLookupComboBox>(built, nb.groupSelector);
+        p.groupPicker = take<DBLookupComboBox>(built, nb.groupPicker);
+        p.searchFieldList = take<DBComboBox>(built, nb.searchFieldList);
+        p.searchLine = take<DBEdit>(built, nb.searchLine);
+        p.addButton = take<QPushButton>(built, nb.addButton);
+        p.deleteButton = take<QPushButton>(built, nb.deleteButton);
+        p.saveButton = take<QPushButton>(built, nb.saveButton);
+    }
+    TopRow &t = c.top;
+    t.CheckBox_zdhh = take<QCheckBox>(built, "CheckBox_zdhh");
+    t.CheckBox_qm = take<QCheckBox>(built, "CheckBox_qm");
+    t.Button_fz = take<QPushButton>(built, "Button_fz");
+    t.Button_zt = take<QPushButton>(built, "Button_zt");
+    t.Button_ys = take<QPushButton>(built, "Button_ys");
+    t.Button_yh = take<QPushButton>(built, "Button_yh");
+    t.Button_mm = take<QPushButton>(built, "Button_mm");
+    t.Button_lk = take<QPushButton>(built, "Button_lk");
+    t.Button_gy = take<QPushButton>(built, "Button_gy");
+    t.Button_tch = take<QPushButton>(built, "Button_tch");
+
+    c.SpinEdit_bwltsh = take<QSpinBox>(built, "SpinEdit_bwltsh");
+    c.Label_bwl_tsh = take<ClickLabel>(built, "Label_bwl_tsh");
+    c.DBMemo_khbd_nr = take<DBMemo>(built, "DBMemo_khbd_nr");
+    c.Label_sites_wzh = take<ClickLabel>(built, "Label_sites_wzh");
+    c.PageControl_txl = take<QTabWidget>(built, "PageControl_txl");
+    c.Label_gr_xm = take<ClickLabel>(built, "Label_gr_xm");
+    c.Label_gr_shr = take<ClickLabel>(built, "Label_gr_shr");
+    c.Label_jt_dh = take<ClickLabel>(built, "Label_jt_dh");
+    c.Label_gs_mch = take<ClickLabel>(built, "Label_gs_mch");
+    c.Label_gr_dy = take<ClickLabel>(built, "Label_gr_dy");
+    c.Label_gs_dy = take<ClickLabel>(built, "Label_gs_dy");
+    c.Label_gr_site = take<ClickLabel>(built, "Label_gr_site");
+    c.Label_gs_zhy = take<ClickLabel>(built, "Label_gs_zhy");
+    c.DBMemo_gr_shr = take<DBMemo>(built, "DBMemo_gr_shr");
+    c.DBMemo_gr_kj = take<DBMemo>(built, "DBMemo_gr_kj");
+    c.DBMemo_gr_qt = take<DBMemo>(built, "DBMemo_gr_qt");
+    c.Memo_gr_shr = take<DBMemo>(built, "Memo_gr_shr");
+    for (const ControlSpec &s : mainWindowControls()) {
+        if (s.font == FontRole::LargeArea)
+            c.largeAreas << take<DBMemo>(built, s.name);
+    }
+    return c;
+}
+
 } // namespace
 
-void buildControls(QWidget *window, const std::function<TableView *(const QString &)> &view)
+MainWindowControls buildControls(QWidget *window, const std::function<TableView *(const QString &)> &view)
 {
     QHash<QString, QWidget *> built;
     for (const ControlSpec &s : mainWindowControls()) {
         QWidget *parent = s.parent.isEmpty() ? window : built.value(s.parent);
-        Q_ASSERT(parent);
+        if (!parent)
+            qFatal("The parent %s of the control %s comes after it in the rows", qPrintable(s.parent),
+                   qPrintable(s.name));
         QWidget *w = create(s, parent, view);
         w->setObjectName(s.name);
         built.insert(s.name, w);
@@ -224,4 +293,5 @@ void buildControls(QWidget *window, const std::function<TableView *(const QStrin
         else if (auto *memo = qobject_cast<DBMemo *>(w))
             memo->setSelectAllOnDoubleClick(true);
     }
+    return typed(built);
 }

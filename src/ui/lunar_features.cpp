@@ -2,12 +2,12 @@
 
 #include "app/app_settings.h"
 #include "app/clock.h"
+#include "bound/db_check_box.h"
+#include "bound/db_lookup_combo_box.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/lunar_calendar.h"
-#include "ui/bound/db_check_box.h"
-#include "ui/bound/db_lookup_combo_box.h"
 #include "ui/main_window.h"
 #include "ui/reminder_window.h"
 
@@ -29,7 +29,7 @@ constexpr int kDefaultDays = 7;
 
 QTabWidget *contactPages(const TForm_qvr *window)
 {
-    return window->findChild<QTabWidget *>(QStringLiteral("PageControl_txl"));
+    return window->controls().PageControl_txl;
 }
 
 } // namespace
@@ -171,12 +171,12 @@ void LunarFeatures::showRecord(const Reminder &reminder)
     m_main->runCommand([&] {
         NotebookController *nb = m_main->notebook(id);
         TableView *records = nb->records();
-        m_main->findChild<QTabWidget *>(QStringLiteral("Page"))->setCurrentIndex(int(id));
+        m_main->controls().Page->setCurrentIndex(int(id));
         int row = records->rowOfId(reminder.rowid);
         if (row < 0) {
             // Not in the group or search shown: the group selector goes to "全部", as if
             // the user chose it.
-            auto *selector = m_main->findChild<DBLookupComboBox *>(nb->descriptor().groupSelector);
+            DBLookupComboBox *selector = nb->groupSelector();
             const int all = selector ? selector->findData(0) : -1;
             if (all >= 0)
                 emit selector->activated(all);
@@ -212,17 +212,14 @@ void LunarFeatures::warnAboutLunarBirthday()
 
 void installLunarFeatures(TForm_qvr *window)
 {
-    new LunarFeatures(window);
+    auto *features = new LunarFeatures(window);
     if (QMenu *tools = window->toolsMenu())
-        addReminderActions(window, tools);
+        addReminderActions(features, tools);
 }
 
-void addReminderActions(TForm_qvr *window, QMenu *menu)
+void addReminderActions(LunarFeatures *features, QMenu *menu)
 {
     auto *action = menu->addAction(QStringLiteral("提醒"));
     action->setObjectName(QStringLiteral("action_reminders"));
-    QObject::connect(action, &QAction::triggered, window, [window] {
-        if (auto *features = window->findChild<LunarFeatures *>(QStringLiteral("lunarFeatures")))
-            features->checkReminders(true);
-    });
+    QObject::connect(action, &QAction::triggered, features, [features] { features->checkReminders(true); });
 }

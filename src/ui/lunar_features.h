@@ -50,4 +50,4 @@ private:
 // menu; called once from its creation.
 void installLunarFeatures(TForm_qvr *window);
 // The action "提醒" (objectName action_reminders) of the 工具 menu.
-void addReminderActions(TForm_qvr *window, QMenu *menu);
+void addReminderActions(LunarFeatures *features, QMenu *menu);

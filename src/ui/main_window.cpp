@@ -3,6 +3,11 @@
 #include "app/app_settings.h"
 #include "app/backups_ui.h"
 #include "app/clock.h"
+#include "app/run_command_ui.h"
+#include "bound/db_edit.h"
+#include "bound/db_grid.h"
+#include "bound/db_lookup_combo_box.h"
+#include "bound/db_memo.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/schema.h"
@@ -10,10 +15,6 @@
 #include "notebooks/delete_undo_ui.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/io_ui.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_grid.h"
-#include "ui/bound/db_lookup_combo_box.h"
-#include "ui/bound/db_memo.h"
 #include "ui/click_label.h"
 #include "ui/combo_text_tips.h"
 #include "ui/control_builder.h"
@@ -22,7 +23,6 @@
 #include "ui/menu_style.h"
 #include "ui/program_icon.h"
 #include "ui/resize_layout.h"
-#include "ui/run_command.h"
 #include "ui/tools_button.h"
 #include "ui/window_placement.h"
 #include "users/file_key.h"
@@ -69,13 +69,6 @@ const QList<ViewSpec> &views()
     return all;
 }
 
-template <class T> T *child(const QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromUtf8(name));
-    Q_ASSERT_X(c, "TForm_qvr", name);
-    return c;
-}
-
 } // namespace
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
@@ -99,24 +92,34 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
     m_storedFont.font.setPixelSize(16);
 
     createViews();
-    buildControls(this, [this](const QString &name) { return view(name); });
-    for (const NotebookDescriptor &nb : notebooks())
-        m_notebooks[int(nb.id)] = new NotebookController(nb, this, m_db.get());
+    m_controls = buildControls(this, [this](const QString &name) { return view(name); });
+    for (const NotebookDescriptor &nb : notebooks()) {
+        const NotebookPage &page = m_controls.page(nb.id);
+        m_notebooks[int(nb.id)] = new NotebookController(
+            nb, {view(nb.recordView), page.grid, page.groupSelector, page.searchFieldList, page.searchLine},
+            m_db.get(), this);
+    }
     createMenus();
-    m_toolsMenu = createToolsButton(this)->menu();
-    addUndoActions(this, m_toolsMenu);
-    addBackupActions(this, m_toolsMenu);
+    m_toolsButton = createToolsButton(this);
+    m_controls.byName.insert(m_toolsButton->objectName(), m_toolsButton);
+    m_toolsMenu = m_toolsButton->menu();
+    QList<TableView *> allViews;
+    for (const ViewSpec &entry : views())
+        allViews << view(entry.name);
+    m_undoAction = addUndoActions(
+        {this, m_db.get(), allViews, m_controls.Page, {m_notebooks.begin(), m_notebooks.end()}}, m_toolsMenu);
+    m_backupKeeper = addBackupActions(this, m_toolsMenu);
     addIoActions(this, m_toolsMenu);
     connectControls();
     showCutComboTexts(this);
     installLunarFeatures(this);
-    for (auto *tabs : {child<QTabWidget>(this, "Page"), child<QTabWidget>(this, "PageControl_txl")}) {
+    for (auto *tabs : {m_controls.Page, m_controls.PageControl_txl}) {
         for (int i = 0; i < tabs->count(); ++i) {
             m_pages << tabs->widget(i);
             tabs->widget(i)->installEventFilter(this);
         }
     }
-    child<QTabWidget>(this, "Page")->setCurrentIndex(1);
+    m_controls.Page->setCurrentIndex(1);
     FormCreate();
     // Only a window that opened takes the keys; a failed opening leaves no filter behind.
     qApp->installEventFilter(this);
@@ -131,7 +134,7 @@ TForm_qvr::~TForm_qvr()
 
 TableView *TForm_qvr::view(const QString &objectName) const
 {
-    return findChild<TableView *>(objectName, Qt::FindDirectChildrenOnly);
+    return m_views.value(objectName);
 }
 
 QString TForm_qvr::captionFor(const QDate &date)
@@ -150,6 +153,7 @@ void TForm_qvr::createViews()
 {
     for (const ViewSpec &entry : views()) {
         auto *v = new TableView(m_db.get(), entry.name, entry.table, this);
+        m_views.insert(entry.name, v);
         if (entry.namedGroupsOnly)
             v->setFilter(QStringLiteral("分组<>'全部'"));
     }
@@ -191,19 +195,19 @@ void TForm_qvr::createMenus()
     m_sitesMenu->setObjectName(QStringLiteral("PopupMenu_wzhshc"));
     m_sitesMenu->addAction(QStringLiteral("打开网站"), this, &TForm_qvr::wzhshc_dakaiClick)
         ->setObjectName(QStringLiteral("wzhshc_dakai"));
-    QAction *flag =
+    m_sitesFlag =
         m_sitesMenu->addAction(QStringLiteral("是否生成收藏夹"), this, &TForm_qvr::menuitem_shcjClick);
-    flag->setObjectName(QStringLiteral("menuitem_shcj"));
-    flag->setCheckable(true);
+    m_sitesFlag->setObjectName(QStringLiteral("menuitem_shcj"));
+    m_sitesFlag->setCheckable(true);
     m_sitesMenu->addAction(QStringLiteral("添加到收藏夹"), this, &TForm_qvr::wzhshc_tjshcjClick)
         ->setObjectName(QStringLiteral("wzhshc_tjshcj"));
     connect(m_sitesMenu, &QMenu::aboutToShow, this, &TForm_qvr::PopupMenu_wzhshcPopup);
     applyFlatMenuStyle(m_sitesMenu);
 
     // Each pop-up menu belongs to its grid's only column.
-    for (auto [gridName, menuPtr] :
-         {std::pair{"DBGrid_khbd_bg", m_tipsMenu}, std::pair{"DBGrid_sites_bg", m_sitesMenu}}) {
-        auto *grid = findChild<DBGrid *>(QString::fromUtf8(gridName));
+    for (auto [id, menuPtr] :
+         {std::pair{NotebookId::Tips, m_tipsMenu}, std::pair{NotebookId::Sites, m_sitesMenu}}) {
+        DBGrid *grid = m_controls.page(id).grid;
         QMenu *popup = menuPtr;
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this, [grid, popup](const QPoint &pos) {
@@ -217,40 +221,38 @@ void TForm_qvr::createMenus()
 
 void TForm_qvr::connectControls()
 {
-    connect(child<QCheckBox>(this, "CheckBox_zdhh"), &QCheckBox::toggled, this,
-            &TForm_qvr::CheckBox_zdhhClick);
-    connect(child<QCheckBox>(this, "CheckBox_qm"), &QCheckBox::toggled, this, &TForm_qvr::CheckBox_qmClick);
-    const std::pair<const char *, void (TForm_qvr::*)()> buttons[] = {
-        {"Button_fz", &TForm_qvr::Button_fzClick}, {"Button_zt", &TForm_qvr::Button_ztClick},
-        {"Button_ys", &TForm_qvr::Button_ysClick}, {"Button_yh", &TForm_qvr::Button_yhClick},
-        {"Button_mm", &TForm_qvr::Button_mmClick}, {"Button_lk", &TForm_qvr::Button_lkClick},
-        {"Button_gy", &TForm_qvr::Button_gyClick}, {"Button_tch", &TForm_qvr::Button_tchClick},
+    const TopRow &top = m_controls.top;
+    connect(top.CheckBox_zdhh, &QCheckBox::toggled, this, &TForm_qvr::CheckBox_zdhhClick);
+    connect(top.CheckBox_qm, &QCheckBox::toggled, this, &TForm_qvr::CheckBox_qmClick);
+    const std::pair<QPushButton *, void (TForm_qvr::*)()> buttons[] = {
+        {top.Button_fz, &TForm_qvr::Button_fzClick}, {top.Button_zt, &TForm_qvr::Button_ztClick},
+        {top.Button_ys, &TForm_qvr::Button_ysClick}, {top.Button_yh, &TForm_qvr::Button_yhClick},
+        {top.Button_mm, &TForm_qvr::Button_mmClick}, {top.Button_lk, &TForm_qvr::Button_lkClick},
+        {top.Button_gy, &TForm_qvr::Button_gyClick}, {top.Button_tch, &TForm_qvr::Button_tchClick},
     };
-    for (const auto &[name, slot] : buttons)
-        connect(child<QPushButton>(this, name), &QPushButton::clicked, this, slot);
+    for (const auto &[button, slot] : buttons)
+        connect(button, &QPushButton::clicked, this, slot);
 
     // Every notebook page's controls run its controller's commands, the same way the
     // named handlers (Button_bwlzjClick, ...) do.
     for (NotebookController *nb : m_notebooks) {
-        const NotebookDescriptor &d = nb->descriptor();
+        const NotebookPage &page = m_controls.page(nb->descriptor().id);
         const auto run = [this, nb](void (*command)(NotebookController *)) {
             return [this, nb, command] { runCommand([nb, command] { command(nb); }); };
         };
-        connect(findChild<QPushButton *>(d.addButton), &QPushButton::clicked, this,
-                run([](NotebookController *c) { c->add(); }));
-        connect(findChild<QPushButton *>(d.deleteButton), &QPushButton::clicked, this,
+        connect(page.addButton, &QPushButton::clicked, this, run([](NotebookController *c) { c->add(); }));
+        connect(page.deleteButton, &QPushButton::clicked, this,
                 run([](NotebookController *c) { c->remove(); }));
-        connect(findChild<QPushButton *>(d.saveButton), &QPushButton::clicked, this,
-                run([](NotebookController *c) { c->save(); }));
-        auto *grid = findChild<DBGrid *>(d.grid);
+        connect(page.saveButton, &QPushButton::clicked, this, run([](NotebookController *c) { c->save(); }));
+        DBGrid *grid = page.grid;
         connect(grid, &DBGrid::exited, this, run([](NotebookController *c) { c->gridExit(); }));
         connect(grid, &DBGrid::titleClicked, this,
                 [this, nb](int column) { runCommand([nb, column] { nb->titleClick(column); }); });
-        connect(findChild<DBLookupComboBox *>(d.groupSelector), &DBLookupComboBox::clicked, this,
+        connect(page.groupSelector, &DBLookupComboBox::clicked, this,
                 run([](NotebookController *c) { c->applyGroupView(); }));
-        connect(findChild<DBLookupComboBox *>(d.groupPicker), &DBLookupComboBox::clicked, this,
+        connect(page.groupPicker, &DBLookupComboBox::clicked, this,
                 run([](NotebookController *c) { c->pickGroup(); }));
-        auto *line = findChild<DBEdit *>(d.searchLine);
+        DBEdit *line = page.searchLine;
         connect(line, &DBEdit::clicked, this, run([](NotebookController *c) { c->search(); }));
         connect(line, &QLineEdit::returnPressed, this, run([](NotebookController *c) { c->search(); }));
         // The search index is read while the user types: the search itself finds it ready.
@@ -260,25 +262,24 @@ void TForm_qvr::connectControls()
     }
 
     using Slot = void (TForm_qvr::*)();
-    const std::pair<const char *, Slot> labels[] = {
-        {"Label_bwl_tsh", &TForm_qvr::Label_bwl_tshClick},
-        {"Label_sites_wzh", &TForm_qvr::Label_sites_wzhClick},
-        {"Label_gr_xm", &TForm_qvr::Label_gr_xmClick},
-        {"Label_gr_shr", &TForm_qvr::Label_gr_shrClick},
-        {"Label_jt_dh", &TForm_qvr::Label_jt_dhClick},
-        {"Label_gs_mch", &TForm_qvr::Label_gs_mchClick},
-        {"Label_gr_dy", &TForm_qvr::Label_gr_dyClick},
-        {"Label_gs_dy", &TForm_qvr::Label_gs_dyClick},
-        {"Label_gr_site", &TForm_qvr::Label_gr_siteClick},
-        {"Label_gs_zhy", &TForm_qvr::Label_gs_zhyClick},
+    const MainWindowControls &c = m_controls;
+    const std::pair<ClickLabel *, Slot> labels[] = {
+        {c.Label_bwl_tsh, &TForm_qvr::Label_bwl_tshClick},
+        {c.Label_sites_wzh, &TForm_qvr::Label_sites_wzhClick},
+        {c.Label_gr_xm, &TForm_qvr::Label_gr_xmClick},
+        {c.Label_gr_shr, &TForm_qvr::Label_gr_shrClick},
+        {c.Label_jt_dh, &TForm_qvr::Label_jt_dhClick},
+        {c.Label_gs_mch, &TForm_qvr::Label_gs_mchClick},
+        {c.Label_gr_dy, &TForm_qvr::Label_gr_dyClick},
+        {c.Label_gs_dy, &TForm_qvr::Label_gs_dyClick},
+        {c.Label_gr_site, &TForm_qvr::Label_gr_siteClick},
+        {c.Label_gs_zhy, &TForm_qvr::Label_gs_zhyClick},
     };
-    for (const auto &[name, slot] : labels)
-        connect(child<ClickLabel>(this, name), &ClickLabel::clicked, this, slot);
-    connect(child<DBMemo>(this, "DBMemo_gr_kj"), &DBMemo::clicked, this, &TForm_qvr::DBMemo_gr_kjClick);
-    connect(child<DBMemo>(this, "Memo_gr_shr"), &DBMemo::doubleClicked, this,
-            &TForm_qvr::Memo_gr_shrDblClick);
-    connect(child<QTabWidget>(this, "PageControl_txl"), &QTabWidget::currentChanged, this,
-            &TForm_qvr::PageControl_txlChange);
+    for (const auto &[label, slot] : labels)
+        connect(label, &ClickLabel::clicked, this, slot);
+    connect(c.DBMemo_gr_kj, &DBMemo::clicked, this, &TForm_qvr::DBMemo_gr_kjClick);
+    connect(c.Memo_gr_shr, &DBMemo::doubleClicked, this, &TForm_qvr::Memo_gr_shrDblClick);
+    connect(c.PageControl_txl, &QTabWidget::currentChanged, this, &TForm_qvr::PageControl_txlChange);
 }
 
 void TForm_qvr::closeViews()
@@ -342,17 +343,17 @@ void TForm_qvr::restoreWindow()
     }
 
     const QVariant page = stored("活动窗口");
-    auto *pages = child<QTabWidget>(this, "Page");
+    QTabWidget *pages = m_controls.Page;
     if (!page.isNull() && page.toInt() >= 0 && page.toInt() < pages->count())
         pages->setCurrentIndex(page.toInt());
     const QVariant subPage = stored("通讯录活动窗口");
-    auto *subPages = child<QTabWidget>(this, "PageControl_txl");
+    QTabWidget *subPages = m_controls.PageControl_txl;
     if (!subPage.isNull() && subPage.toInt() >= 0 && subPage.toInt() < subPages->count())
         subPages->setCurrentIndex(subPage.toInt());
 
     // A box stored on runs its own action (look, effect, and the value written back); a
     // box stored off takes the look that goes with it.
-    auto *wrap = child<QCheckBox>(this, "CheckBox_zdhh");
+    QCheckBox *wrap = m_controls.top.CheckBox_zdhh;
     const QVariant wrapValue = stored("自动换行");
     if (!wrapValue.isNull()) {
         const QSignalBlocker quiet(wrap);
@@ -362,7 +363,7 @@ void TForm_qvr::restoreWindow()
         CheckBox_zdhhClick();
     else
         applyWordWrap(wrap->isChecked());
-    auto *onTop = child<QCheckBox>(this, "CheckBox_qm");
+    QCheckBox *onTop = m_controls.top.CheckBox_qm;
     const QVariant onTopValue = stored("最前面");
     if (!onTopValue.isNull()) {
         const QSignalBlocker quiet(onTop);
@@ -426,9 +427,8 @@ void TForm_qvr::baocun()
         row->setField(QStringLiteral("top"), frame.top());
         row->setField(QStringLiteral("width"), frame.width());
         row->setField(QStringLiteral("height"), frame.height());
-        row->setField(QStringLiteral("活动窗口"), child<QTabWidget>(this, "Page")->currentIndex());
-        row->setField(QStringLiteral("通讯录活动窗口"),
-                      child<QTabWidget>(this, "PageControl_txl")->currentIndex());
+        row->setField(QStringLiteral("活动窗口"), m_controls.Page->currentIndex());
+        row->setField(QStringLiteral("通讯录活动窗口"), m_controls.PageControl_txl->currentIndex());
         for (NotebookController *nb : m_notebooks)
             row->setField(nb->descriptor().settingsPosition(), nb->records()->recNo() - 1);
         for (NotebookController *nb : m_notebooks)
@@ -438,8 +438,7 @@ void TForm_qvr::baocun()
 
 void TForm_qvr::applyWordWrap(bool on)
 {
-    for (const QString &name : largeTextAreas()) {
-        auto *area = findChild<DBMemo *>(name);
+    for (DBMemo *area : std::as_const(m_controls.largeAreas)) {
         area->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         area->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
@@ -466,8 +465,7 @@ void TForm_qvr::applyStayOnTop(bool on)
 void TForm_qvr::applyAreaFont()
 {
     QFont font = m_storedFont.font;
-    for (const QString &name : largeTextAreas()) {
-        auto *area = findChild<DBMemo *>(name);
+    for (DBMemo *area : std::as_const(m_controls.largeAreas)) {
         area->setFont(font);
         QPalette p = area->palette();
         p.setColor(QPalette::Text, colorFromWindows(m_storedFont.color));
@@ -478,7 +476,7 @@ void TForm_qvr::applyAreaFont()
 void TForm_qvr::CheckBox_zdhhClick()
 {
     runCommand([this] {
-        const bool on = child<QCheckBox>(this, "CheckBox_zdhh")->isChecked();
+        const bool on = m_controls.top.CheckBox_zdhh->isChecked();
         applyWordWrap(on);
         writeSettings([on](TableView *row) { row->setField(QStringLiteral("自动换行"), on); });
     });
@@ -487,7 +485,7 @@ void TForm_qvr::CheckBox_zdhhClick()
 void TForm_qvr::CheckBox_qmClick()
 {
     runCommand([this] {
-        const bool on = child<QCheckBox>(this, "CheckBox_qm")->isChecked();
+        const bool on = m_controls.top.CheckBox_qm->isChecked();
         applyStayOnTop(on);
         writeSettings([on](TableView *row) { row->setField(QStringLiteral("最前面"), on); });
     });
@@ -496,7 +494,7 @@ void TForm_qvr::CheckBox_qmClick()
 void TForm_qvr::menu_bcClick()
 {
     // The pages stand in the order of the notebooks.
-    const int page = child<QTabWidget>(this, "Page")->currentIndex();
+    const int page = m_controls.Page->currentIndex();
     if (page >= 0 && page < int(m_notebooks.size()))
         runCommand([this, page] { m_notebooks.at(page)->save(); });
 }
@@ -520,8 +518,8 @@ void TForm_qvr::paintEvent(QPaintEvent *event)
 void TForm_qvr::FormResize()
 {
     m_layout = computeLayout(width(), height());
-    applyLayout(this, m_layout);
-    fitToolsButton(this);
+    applyLayout(m_controls.byName, m_layout);
+    fitToolsButton(m_toolsButton, m_controls.Page);
     for (QWidget *page : std::as_const(m_pages))
         fitToPage(page);
 }

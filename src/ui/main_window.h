@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/notebook.h"
+#include "ui/control_builder.h"
 #include "ui/font_settings.h"
 #include "ui/resize_layout.h"
 
@@ -13,9 +14,12 @@
 #include <optional>
 
 class AppSettings;
+class BackupKeeper;
 class Database;
 class NotebookController;
+class QAction;
 class QMenu;
+class QPushButton;
 class TableView;
 
 // The main window: the top row of commands, the four notebook pages, the hidden menu
@@ -62,6 +66,10 @@ public:
     // The menu of the 工具 button; features add their commands to it.
     QMenu *toolsMenu() const { return m_toolsMenu; }
     NotebookController *notebook(NotebookId id) const { return m_notebooks.at(int(id)); }
+    // The window's controls as the builder made them.
+    const MainWindowControls &controls() const { return m_controls; }
+    // The window's backups (app/backups_ui.h).
+    BackupKeeper *backupKeeper() const { return m_backupKeeper; }
 
     // The caption for a date: "DunmoQelvar 2.0 2024-05-06 星期一".
     static QString captionFor(const QDate &date);
@@ -211,6 +219,8 @@ private:
     QString m_fileKey;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<Database> m_db;
+    QHash<QString, TableView *> m_views;
+    MainWindowControls m_controls;
     std::array<NotebookController *, 4> m_notebooks{};
     StoredFont m_storedFont;
     QSize m_restoredOuterSize;
@@ -220,6 +230,10 @@ private:
     QMenu *m_tipsMenu = nullptr;
     QMenu *m_sitesMenu = nullptr;
     QMenu *m_toolsMenu = nullptr;
+    QPushButton *m_toolsButton = nullptr;
+    QAction *m_sitesFlag = nullptr; // 是否生成收藏夹 of the Sites pop-up menu
+    QAction *m_undoAction = nullptr;
+    BackupKeeper *m_backupKeeper = nullptr;
 
     // Window layout: the values of the last resize, and the notebook pages whose
     // stretched controls are kept inside them.

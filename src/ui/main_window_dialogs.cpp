@@ -18,7 +18,7 @@ void TForm_qvr::Button_fzClick()
 {
     // The dialog edits the group table of the page shown.
     const bool ready = runCommand([this] {
-        const int page = findChild<QTabWidget *>(QStringLiteral("Page"))->currentIndex();
+        const int page = m_controls.Page->currentIndex();
         TableView *groups = view(QStringLiteral("ADOTable_fz"));
         groups->close();
         groups->setTableName(notebooks().at(qBound(0, page, int(notebooks().size()) - 1)).groupTable);
@@ -26,10 +26,20 @@ void TForm_qvr::Button_fzClick()
     });
     if (!ready)
         return;
-    TForm_fz dialog(this);
+    // Closing the dialog reloads the group lists of the page shown then.
+    TForm_fz dialog(
+        view(QStringLiteral("ADOTable_fz")),
+        [this]() -> QList<TableView *> {
+            const int shown = m_controls.Page->currentIndex();
+            if (shown < 0 || shown >= notebooks().size())
+                return {};
+            const NotebookDescriptor &nb = notebooks().at(shown);
+            return {view(nb.selectorList), view(nb.pickerList)};
+        },
+        this);
     // Ctrl+Z brings a deleted group back in the dialog too.
-    if (auto *undo = findChild<QAction *>(QStringLiteral("action_undo_delete")))
-        dialog.addAction(undo);
+    if (m_undoAction)
+        dialog.addAction(m_undoAction);
     dialog.exec();
 }
 

@@ -1,18 +1,18 @@
 #include "ui/main_window.h"
 
 #include "app/clock.h"
+#include "bound/db_memo.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/birthday_report.h"
-#include "tools/lunar_birthday_report.h"
 #include "tools/contact_texts.h"
 #include "tools/favorites.h"
+#include "tools/lunar_birthday_report.h"
 #include "tools/memo_ahead.h"
 #include "tools/open_url_ui.h"
 #include "tools/tips_tools.h"
-#include "ui/bound/db_memo.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -30,13 +30,6 @@
 namespace {
 
 const QString kFlagColumn = QStringLiteral("是否生成收藏夹");
-
-template <class T> T *control(const QWidget *window, const char *name)
-{
-    T *c = window->findChild<T *>(QString::fromUtf8(name));
-    Q_ASSERT_X(c, "TForm_qvr tools", name);
-    return c;
-}
 
 QString columnText(const TableView *v, const QString &column)
 {
@@ -85,7 +78,7 @@ ContactColumnReader contactReader(const TForm_qvr *w)
 // The report area of the contacts page takes the text, shows and gets the focus.
 void showReport(const TForm_qvr *w, const QString &text)
 {
-    auto *area = control<DBMemo>(w, "Memo_gr_shr");
+    DBMemo *area = w->controls().Memo_gr_shr;
     area->setPlainText(text);
     area->show();
     area->setFocus();
@@ -113,7 +106,7 @@ void TForm_qvr::Label_bwl_tshClick()
         NotebookController *nb = notebook(NotebookId::Memos);
         if (!nb->canAdd())
             return;
-        const QString count = control<QSpinBox>(this, "SpinEdit_bwltsh")->text();
+        const QString count = m_controls.SpinEdit_bwltsh->text();
         const std::optional<QDate> date = memoAheadDate(appclock::today(), memoDayCount(count));
         if (!date)
             throw DataError(
@@ -129,7 +122,7 @@ void TForm_qvr::khbdshchbtClick()
 {
     runCommand([this] {
         NotebookController *nb = notebook(NotebookId::Tips);
-        const auto *area = control<DBMemo>(this, "DBMemo_khbd_nr");
+        const auto *area = m_controls.DBMemo_khbd_nr;
         const QString title = QStringLiteral("标题");
         TableView *v = nb->records();
         // A pending edit goes in first, so that P is the position of a stored record.
@@ -151,14 +144,13 @@ void TForm_qvr::shchtxtClick()
 {
     runCommand([this] {
         const TableView *v = notebook(NotebookId::Tips)->records();
-        writeTipsFile(QString(), columnText(v, QStringLiteral("标题")),
-                      areaText(control<DBMemo>(this, "DBMemo_khbd_nr")));
+        writeTipsFile(QString(), columnText(v, QStringLiteral("标题")), areaText(m_controls.DBMemo_khbd_nr));
     });
 }
 
 void TForm_qvr::khbd_fzhdjqbClick()
 {
-    auto *area = control<DBMemo>(this, "DBMemo_khbd_nr");
+    auto *area = m_controls.DBMemo_khbd_nr;
     QGuiApplication::clipboard()->setText(areaText(area));
     area->moveCursor(QTextCursor::Start);
     area->setFocus();
@@ -180,7 +172,7 @@ void TForm_qvr::PopupMenu_wzhshcPopup()
 {
     runCommand([this] {
         const bool on = flagSet(notebook(NotebookId::Sites)->records()->field(kFlagColumn));
-        control<QAction>(m_sitesMenu, "menuitem_shcj")->setChecked(on);
+        m_sitesFlag->setChecked(on);
     });
 }
 
@@ -192,7 +184,7 @@ void TForm_qvr::menuitem_shcjClick()
             return; // no site to flip
         // The item is checkable, so Qt has flipped its mark already: the record decides.
         const bool on = !flagSet(v->field(kFlagColumn));
-        control<QAction>(m_sitesMenu, "menuitem_shcj")->setChecked(on);
+        m_sitesFlag->setChecked(on);
         v->edit();
         v->setField(kFlagColumn, on);
         v->post();
@@ -243,7 +235,7 @@ void TForm_qvr::Label_gr_xmClick()
 void TForm_qvr::Label_gr_shrClick()
 {
     runCommand([this] {
-        const QString birthday = control<DBMemo>(this, "DBMemo_gr_shr")->toPlainText();
+        const QString birthday = m_controls.DBMemo_gr_shr->toPlainText();
         const QString name = currentText(this, NotebookId::Contacts, QStringLiteral("姓名"));
         // A birthday marked 农历 is a lunar date; the report then has one more line.
         const bool lunar = notebook(NotebookId::Contacts)->records()->field(QStringLiteral("农历")).toBool();
@@ -298,11 +290,11 @@ void TForm_qvr::DBMemo_gr_kjClick()
 
 void TForm_qvr::Memo_gr_shrDblClick()
 {
-    control<DBMemo>(this, "Memo_gr_shr")->hide();
-    control<DBMemo>(this, "DBMemo_gr_qt")->setFocus();
+    m_controls.Memo_gr_shr->hide();
+    m_controls.DBMemo_gr_qt->setFocus();
 }
 
 void TForm_qvr::PageControl_txlChange()
 {
-    control<DBMemo>(this, "Memo_gr_shr")->hide();
+    m_controls.Memo_gr_shr->hide();
 }

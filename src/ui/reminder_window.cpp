@@ -8,7 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-ReminderWindow::ReminderWindow(QWidget *parent) : QDialog(parent), m_list(new QTreeWidget(this))
+ReminderWindow::ReminderWindow(QWidget *parent)
+    : QDialog(parent), m_heading(new QLabel(this)), m_list(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("Form_tx"));
     setWindowTitle(QStringLiteral("提醒"));
@@ -16,8 +17,7 @@ ReminderWindow::ReminderWindow(QWidget *parent) : QDialog(parent), m_list(new QT
     // It comes up by itself after the login: the user's typing stays where it was.
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    auto *heading = new QLabel(this);
-    heading->setObjectName(QStringLiteral("Label_tx"));
+    m_heading->setObjectName(QStringLiteral("Label_tx"));
     m_list->setObjectName(QStringLiteral("TreeWidget_tx"));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
@@ -44,7 +44,7 @@ ReminderWindow::ReminderWindow(QWidget *parent) : QDialog(parent), m_list(new QT
     buttons->addWidget(dismiss);
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
+    layout->addWidget(m_heading);
     layout->addWidget(m_list);
     layout->addLayout(buttons);
     resize(520, 300);
@@ -53,9 +53,8 @@ ReminderWindow::ReminderWindow(QWidget *parent) : QDialog(parent), m_list(new QT
 void ReminderWindow::setReminders(const QList<Reminder> &reminders, int days)
 {
     m_reminders = reminders;
-    findChild<QLabel *>(QStringLiteral("Label_tx"))
-        ->setText(reminders.isEmpty() ? QStringLiteral("今后%1天内没有生日和备忘。").arg(days)
-                                      : QStringLiteral("今后%1天内的生日和备忘：").arg(days));
+    m_heading->setText(reminders.isEmpty() ? QStringLiteral("今后%1天内没有生日和备忘。").arg(days)
+                                           : QStringLiteral("今后%1天内的生日和备忘：").arg(days));
     m_list->clear();
     for (const Reminder &r : reminders) {
         auto *item = new QTreeWidgetItem(m_list, {r.date.toString(QStringLiteral("yyyy-MM-dd")), weekdayText(r.date),

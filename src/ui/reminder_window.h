@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -27,6 +28,7 @@ protected:
 private:
     void activate(QTreeWidgetItem *item);
 
+    QLabel *m_heading;
     QTreeWidget *m_list;
     QList<Reminder> m_reminders;
 };

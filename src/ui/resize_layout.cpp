@@ -272,7 +272,7 @@ QHash<QString, Box> computeLayout(int W, int H)
     return b.boxes;
 }
 
-void applyLayout(QWidget *window, const QHash<QString, Box> &layout)
+void applyLayout(const QHash<QString, QWidget *> &controls, const QHash<QString, Box> &layout)
 {
     for (auto it = layout.cbegin(); it != layout.cend(); ++it) {
         const QString &key = it.key();
@@ -280,7 +280,7 @@ void applyLayout(QWidget *window, const QHash<QString, Box> &layout)
 
         const qsizetype slash = key.indexOf(QLatin1Char('/'));
         if (slash >= 0) {
-            auto *named = window->findChild<QWidget *>(key.left(slash));
+            QWidget *named = controls.value(key.left(slash));
             auto *grid = qobject_cast<QTableView *>(named);
             if (!grid && named)
                 grid = named->findChild<QTableView *>();
@@ -291,7 +291,7 @@ void applyLayout(QWidget *window, const QHash<QString, Box> &layout)
             continue;
         }
 
-        auto *widget = window->findChild<QWidget *>(key);
+        QWidget *widget = controls.value(key);
         if (!widget)
             continue;
         QRect geometry = widget->geometry();

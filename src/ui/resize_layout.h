@@ -40,8 +40,8 @@ std::optional<int> designedLeft(const QString &objectName);
 // A grid's column widths are keyed "<grid name>/<column index>" with only the width set.
 QHash<QString, Box> computeLayout(int W, int H);
 
-// Puts computed values on the window's children, found by objectName at any depth: left,
-// width and height (a child's top stays), visibility, and the column widths of a grid (a
-// QTableView, or the QTableView inside the named widget). Names without a child are
-// skipped, and a negative size is applied as zero.
-void applyLayout(QWidget *window, const QHash<QString, Box> &layout);
+// Puts computed values on the controls, given by objectName: left, width and height (a
+// control's top stays), visibility, and the column widths of a grid (a QTableView, or the
+// QTableView inside the named widget). Names without a control are skipped, and a
+// negative size is applied as zero.
+void applyLayout(const QHash<QString, QWidget *> &controls, const QHash<QString, Box> &layout);

@@ -56,10 +56,8 @@ QPushButton *createToolsButton(QWidget *window)
     return button;
 }
 
-void fitToolsButton(QWidget *window)
+void fitToolsButton(QPushButton *button, const QTabWidget *pages)
 {
-    auto *button = window->findChild<QPushButton *>(QStringLiteral("Button_gj"), Qt::FindDirectChildrenOnly);
-    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("Page"), Qt::FindDirectChildrenOnly);
     if (!button || !pages)
         return;
     const QTabBar *tabs = pages->tabBar();

@@ -2,6 +2,7 @@
 
 class QMenu;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 // The 工具 drop-down button of the top row: commands beyond the window's own buttons
@@ -15,4 +16,4 @@ QPushButton *createToolsButton(QWidget *window);
 // Shows the laid-out button only where it covers none of the page tabs: in a narrow
 // window the free space left of the check boxes is taken by the tabs, and a tab must stay
 // clickable. The menu's shortcuts work either way.
-void fitToolsButton(QWidget *window);
+void fitToolsButton(QPushButton *button, const QTabWidget *pages);

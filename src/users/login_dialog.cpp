@@ -1,11 +1,11 @@
 #include "users/login_dialog.h"
 
 #include "app/app_settings.h"
+#include "app/run_command_ui.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "ui/main_window.h"
-#include "ui/run_command.h"
 #include "users/credential.h"
 #include "users/file_key.h"
 #include "users/user_dialog_ui.h"

@@ -1,8 +1,8 @@
 #include "users/user_dialog_ui.h"
 
+#include "app/run_command_ui.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
-#include "ui/run_command.h"
 
 #include <QDialog>
 #include <QGridLayout>

@@ -1,12 +1,12 @@
 #include "app/compaction.h"
 #include "app/paths.h"
-#include "support/window_fixture.h"
+#include "bound/db_edit.h"
+#include "bound/db_grid.h"
+#include "bound/db_memo.h"
 #include "data/data_error.h"
 #include "notebooks/notebook_ui.h"
 #include "support/test_support.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_grid.h"
-#include "ui/bound/db_memo.h"
+#include "support/window_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

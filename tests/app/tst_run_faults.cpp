@@ -3,13 +3,13 @@
 #include "app/instance_lock.h"
 #include "app/paths.h"
 #include "app/startup_ui.h"
+#include "bound/db_edit.h"
+#include "bound/db_memo.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_memo.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

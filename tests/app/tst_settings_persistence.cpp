@@ -1,9 +1,9 @@
-#include "support/window_fixture.h"
+#include "bound/db_edit.h"
+#include "bound/db_grid.h"
+#include "bound/db_memo.h"
 #include "notebooks/notebook_ui.h"
 #include "support/test_support.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_grid.h"
-#include "ui/bound/db_memo.h"
+#include "support/window_fixture.h"
 #include "ui/controls.h"
 #include "ui/font_settings.h"
 

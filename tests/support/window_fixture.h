@@ -6,15 +6,15 @@
 // window_test_support.h.
 
 #include "app/app_settings.h"
+#include "bound/db_combo_box.h"
+#include "bound/db_edit.h"
+#include "bound/db_grid.h"
+#include "bound/db_lookup_combo_box.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
-#include "ui/bound/db_combo_box.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_grid.h"
-#include "ui/bound/db_lookup_combo_box.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "app/app_settings.h"
 #include "app/paths.h"
+#include "bound/db_edit.h"
+#include "bound/db_lookup_combo_box.h"
 #include "data/database.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_lookup_combo_box.h"
 #include "notebooks/group_dialog.h"
 #include "ui/main_window.h"
 #include "users/login_dialog.h"

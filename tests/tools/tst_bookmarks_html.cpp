@@ -1,5 +1,5 @@
+#include "data/data_error.h"
 #include "tools/bookmarks_html.h"
-#include "tools/tool_error.h"
 
 #include <QFile>
 #include <QTest>
@@ -106,7 +106,7 @@ void TestBookmarksHtml::charsets()
         const BookmarkFile file = readBookmarksHtml(bytes);
         QVERIFY2(error.isEmpty(), "no error");
         QCOMPARE(file.bookmarks.value(0).title, QStringLiteral("中文"));
-    } catch (const ToolError &e) {
+    } catch (const DataError &e) {
         QCOMPARE(e.message(), error);
     }
 }
@@ -115,7 +115,7 @@ void TestBookmarksHtml::rejectsOtherFiles()
 {
     for (const QByteArray &bytes : {fixture(QStringLiteral("broken_not_bookmarks.html")),
                                     fixture(QStringLiteral("rfc2426_example.vcf")), QByteArray()}) {
-        QVERIFY_THROWS_EXCEPTION(ToolError, readBookmarksHtml(bytes));
+        QVERIFY_THROWS_EXCEPTION(DataError, readBookmarksHtml(bytes));
     }
 }
 

@@ -1,9 +1,9 @@
 #include "app/clock.h"
+#include "bound/db_memo.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
-#include "ui/bound/db_memo.h"
 #include "ui/click_label.h"
 #include "ui/main_window.h"
 

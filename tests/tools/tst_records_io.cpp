@@ -1,8 +1,8 @@
+#include "data/data_error.h"
 #include "data/database.h"
 #include "data/record_import.h"
 #include "support/test_support.h"
 #include "tools/records_io.h"
-#include "tools/tool_error.h"
 
 #include <QFile>
 #include <QTest>
@@ -128,12 +128,12 @@ void TestRecordsIo::refusesLargeFiles()
     try {
         QCOMPARE(readImportFile(path).size(), size);
         QVERIFY(!refused);
-    } catch (const ToolError &e) {
+    } catch (const DataError &e) {
         QVERIFY(refused);
         QVERIFY2(e.message().startsWith(QStringLiteral("文件“big.vcf”太大")), qPrintable(e.message()));
         QVERIFY2(e.message().contains(QStringLiteral("什么也没有导入")), qPrintable(e.message()));
     }
-    QVERIFY_THROWS_EXCEPTION(ToolError, readImportFile(dir.path(QStringLiteral("missing.vcf"))));
+    QVERIFY_THROWS_EXCEPTION(DataError, readImportFile(dir.path(QStringLiteral("missing.vcf"))));
 }
 
 void TestRecordsIo::bookmarksGoToTheirFolders()

@@ -1,5 +1,5 @@
 #include "base/notebook.h"
-#include "tools/tool_error.h"
+#include "data/data_error.h"
 #include "tools/vcard.h"
 
 #include <QFile>
@@ -180,7 +180,7 @@ void TestVCard::rejectsBrokenFiles()
     try {
         readVCards(bytes);
         QFAIL("no error");
-    } catch (const ToolError &e) {
+    } catch (const DataError &e) {
         QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
     }
 }

@@ -1,11 +1,11 @@
+#include "bound/db_combo_box.h"
+#include "bound/db_edit.h"
+#include "bound/db_lookup_combo_box.h"
+#include "bound/db_memo.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
-#include "ui/bound/db_combo_box.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_lookup_combo_box.h"
-#include "ui/bound/db_memo.h"
 
 #include <QAbstractItemView>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "app/window_fixture.h"
+#include "bound/db_grid.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
-#include "ui/bound/db_grid.h"
 #include "ui/combo_text_tips.h"
 
 #include <QComboBox>

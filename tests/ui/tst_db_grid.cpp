@@ -1,9 +1,9 @@
+#include "bound/db_grid.h"
+#include "bound/table_view_model.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
-#include "ui/bound/db_grid.h"
-#include "ui/bound/table_view_model.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
-#include "support/window_fixture.h"
+#include "bound/db_memo.h"
 #include "support/test_support.h"
-#include "ui/bound/db_memo.h"
+#include "support/window_fixture.h"
 #include "ui/controls.h"
 #include "ui/font_settings.h"
 

@@ -1,11 +1,13 @@
+#include "bound/db_combo_box.h"
+#include "bound/db_edit.h"
+#include "bound/db_grid.h"
+#include "bound/db_lookup_combo_box.h"
+#include "bound/db_memo.h"
 #include "data/table_view.h"
+#include "notebooks/notebook_ui.h"
 #include "support/test_support.h"
-#include "ui/bound/db_combo_box.h"
-#include "ui/bound/db_edit.h"
-#include "ui/bound/db_grid.h"
-#include "ui/bound/db_lookup_combo_box.h"
-#include "ui/bound/db_memo.h"
 #include "ui/click_label.h"
+#include "ui/control_builder.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/resize_layout.h"
@@ -346,6 +348,9 @@ private slots:
     void controls_data();
     void controls();
     void tableHoldsNoOtherControls();
+    void notebookPages_data();
+    void notebookPages();
+    void layoutNamesAreBuiltControls();
     void gridColumns();
     void window();
     void tabOrder();
@@ -512,6 +517,60 @@ void TestMainWindowControls::tableHoldsNoOtherControls()
     for (const ControlSpec &s : mainWindowControls())
         table << s.name;
     QCOMPARE(table, designed);
+}
+
+void TestMainWindowControls::notebookPages_data()
+{
+    QTest::addColumn<int>("id");
+    for (const NotebookDescriptor &nb : notebooks())
+        QTest::newRow(qPrintable(nb.abbr)) << int(nb.id);
+}
+
+// Each page's typed controls are the ones its rows name, on its own tab, and its
+// controller works on them.
+void TestMainWindowControls::notebookPages()
+{
+    QFETCH(int, id);
+    const NotebookDescriptor &nb = notebook(NotebookId(id));
+    const MainWindowControls &c = m_window->controls();
+    const NotebookPage &page = c.page(nb.id);
+    QCOMPARE(c.Page->widget(id), page.page);
+    const std::pair<QWidget *, QString> named[] = {
+        {page.page, nb.page},
+        {page.grid, nb.grid},
+        {page.groupSelector, nb.groupSelector},
+        {page.groupPicker, nb.groupPicker},
+        {page.searchFieldList, nb.searchFieldList},
+        {page.searchLine, nb.searchLine},
+        {page.addButton, nb.addButton},
+        {page.deleteButton, nb.deleteButton},
+        {page.saveButton, nb.saveButton},
+    };
+    for (const auto &[widget, name] : named) {
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(widget->objectName(), name);
+        if (widget != page.page)
+            QVERIFY2(page.page->isAncestorOf(widget), qPrintable(name));
+    }
+    NotebookController *controller = m_window->notebook(nb.id);
+    QCOMPARE(controller->records(), m_window->view(nb.recordView));
+    QCOMPARE(controller->grid(), page.grid);
+    QCOMPARE(controller->groupSelector(), page.groupSelector);
+}
+
+// The resize layout reaches its controls through the builder's names: every name it
+// sets must be a control the window has, or that control would silently stay put.
+void TestMainWindowControls::layoutNamesAreBuiltControls()
+{
+    const QHash<QString, QWidget *> &built = m_window->controls().byName;
+    for (const QSize size : {QSize(498, 309), QSize(739, 500), QSize(965, 736), QSize(1600, 1000)}) {
+        const QHash<QString, Box> layout = computeLayout(size.width(), size.height());
+        for (auto it = layout.cbegin(); it != layout.cend(); ++it) {
+            const QString name = it.key().section(QLatin1Char('/'), 0, 0);
+            QVERIFY2(built.value(name), qPrintable(name));
+            QCOMPARE(built.value(name)->objectName(), name);
+        }
+    }
 }
 
 void TestMainWindowControls::gridColumns()

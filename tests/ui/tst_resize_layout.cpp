@@ -476,6 +476,15 @@ void TestResizeLayout::unmovedControlsAreLeftOut()
     QVERIFY(!layout.contains("DBMemo_gr_xm"));
 }
 
+// The window's controls by objectName, at any depth, as the builder hands them over.
+static QHash<QString, QWidget *> byName(const QWidget *window)
+{
+    QHash<QString, QWidget *> out;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        out.insert(w->objectName(), w);
+    return out;
+}
+
 void TestResizeLayout::applyLayoutSetsGeometryAndKeepsTop()
 {
     QWidget window;
@@ -496,7 +505,7 @@ void TestResizeLayout::applyLayoutSetsGeometryAndKeepsTop()
     // Everything else the layout names is missing here.
 
     const auto layout = computeLayout(800, 600);
-    applyLayout(&window, layout);
+    applyLayout(byName(&window), layout);
 
     // 退出: 46 wide, ending 3 before 800; top stays 1, height 21.
     QCOMPARE(quit->geometry(), QRect(800 - 3 - 46, 1, 46, 21));
@@ -515,18 +524,18 @@ void TestResizeLayout::applyLayoutHidesAndShowsCheckBoxes()
     wrap->setObjectName("CheckBox_zdhh");
     wrap->setGeometry(444, 6, 69, 13);
 
-    applyLayout(&window, computeLayout(602, 400));
+    applyLayout(byName(&window), computeLayout(602, 400));
     QVERIFY(wrap->isHidden());
     QCOMPARE(wrap->geometry(), QRect(231 - 60 - 72, 6, 69, 13)); // placed while hidden
 
-    applyLayout(&window, computeLayout(603, 400));
+    applyLayout(byName(&window), computeLayout(603, 400));
     QVERIFY(!wrap->isHidden());
     QCOMPARE(wrap->geometry(), QRect(360 - 60 - 72, 6, 69, 13));
 
     // A negative size (a window below its minimum) is applied as zero.
     QHash<QString, Box> odd;
     odd.insert("CheckBox_zdhh", Box{std::nullopt, -5, std::nullopt, std::nullopt});
-    applyLayout(&window, odd);
+    applyLayout(byName(&window), odd);
     QCOMPARE(wrap->width(), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/run_command.h"
+#include "app/run_command_ui.h"
 
 #include "data/data_error.h"
 

@@ -1,6 +1,6 @@
-#include "ui/bound/db_combo_box.h"
+#include "bound/db_combo_box.h"
 
-#include "ui/bound/field_link.h"
+#include "bound/field_link.h"
 
 DBComboBox::DBComboBox(QWidget *parent) : DBComboBox(nullptr, QString(), {}, parent) {}
 

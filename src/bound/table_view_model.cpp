@@ -1,8 +1,8 @@
-#include "ui/bound/table_view_model.h"
+#include "bound/table_view_model.h"
 
+#include "bound/field_link.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
-#include "ui/bound/field_link.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "ui/bound/field_link.h"
+#include "bound/field_link.h"
 
 #include "data/data_error.h"
 #include "data/table_view.h"

@@ -1,6 +1,6 @@
-#include "ui/bound/db_check_box.h"
+#include "bound/db_check_box.h"
 
-#include "ui/bound/field_link.h"
+#include "bound/field_link.h"
 
 DBCheckBox::DBCheckBox(TableView *view, const QString &column, QWidget *parent)
     : QCheckBox(parent), m_link(new FieldLink(this))

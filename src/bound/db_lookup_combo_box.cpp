@@ -1,8 +1,8 @@
-#include "ui/bound/db_lookup_combo_box.h"
+#include "bound/db_lookup_combo_box.h"
 
+#include "bound/field_link.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
-#include "ui/bound/field_link.h"
 
 #include <QScopedValueRollback>
 

@@ -1,6 +1,6 @@
-#include "ui/bound/db_edit.h"
+#include "bound/db_edit.h"
 
-#include "ui/bound/field_link.h"
+#include "bound/field_link.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/bound/table_view_model.h"
+#include "bound/table_view_model.h"
 
 #include <QTableView>
 #include <functional>
