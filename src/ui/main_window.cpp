@@ -41,6 +41,8 @@
 #include <QTabWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -68,6 +70,19 @@ const QList<ViewSpec> &views()
     }();
     return all;
 }
+
+class FirstPaintExit : public QObject {
+public:
+    using QObject::QObject;
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        std::fputs("first-paint\n", stdout);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+};
 
 template <class T> T *child(const QWidget *w, const char *name)
 {
@@ -513,6 +528,15 @@ void TForm_qvr::paintEvent(QPaintEvent *event)
 {
     FormPaint();
     QWidget::paintEvent(event);
+    // The benchmark of the start-up times a process until the window's first paint: with
+    // QELVAR_EXIT_AFTER_FIRST_PAINT set, the process says so once the paint of the whole
+    // window (children too) is done, and ends at once, without the closing steps (no
+    // backup, no settings written).
+    static const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("QELVAR_EXIT_AFTER_FIRST_PAINT");
+    if (exitAfterFirstPaint) {
+        // Ahead of the work the paint posts (the reminders come after the first paint).
+        QCoreApplication::postEvent(new FirstPaintExit(this), new QEvent(QEvent::User), Qt::HighEventPriority);
+    }
 }
 
 void TForm_qvr::FormResize()
