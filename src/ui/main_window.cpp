@@ -71,18 +71,8 @@ const QList<ViewSpec> &views()
     return all;
 }
 
-class FirstPaintExit : public QObject {
-public:
-    using QObject::QObject;
-    bool event(QEvent *event) override
-    {
-        if (event->type() != QEvent::User)
-            return QObject::event(event);
-        std::fputs("first-paint\n", stdout);
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
-};
+// Posted at the window's first paint; it arrives when the paint of every control is done.
+const QEvent::Type kFirstPaintDone = QEvent::Type(QEvent::registerEventType());
 
 template <class T> T *child(const QWidget *w, const char *name)
 {
@@ -528,15 +518,27 @@ void TForm_qvr::paintEvent(QPaintEvent *event)
 {
     FormPaint();
     QWidget::paintEvent(event);
-    // The benchmark of the start-up times a process until the window's first paint: with
-    // QELVAR_EXIT_AFTER_FIRST_PAINT set, the process says so once the paint of the whole
-    // window (children too) is done, and ends at once, without the closing steps (no
-    // backup, no settings written).
-    static const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("QELVAR_EXIT_AFTER_FIRST_PAINT");
-    if (exitAfterFirstPaint) {
+    if (!m_painted) {
+        m_painted = true;
         // Ahead of the work the paint posts (the reminders come after the first paint).
-        QCoreApplication::postEvent(new FirstPaintExit(this), new QEvent(QEvent::User), Qt::HighEventPriority);
+        QCoreApplication::postEvent(this, new QEvent(kFirstPaintDone), Qt::HighEventPriority);
     }
+}
+
+bool TForm_qvr::event(QEvent *event)
+{
+    if (event->type() != kFirstPaintDone)
+        return QWidget::event(event);
+    // The benchmark of the start-up times a process until the window's first paint: with
+    // QELVAR_EXIT_AFTER_FIRST_PAINT set, the process says so and ends at once, without the
+    // closing steps (no backup, no settings written).
+    if (qEnvironmentVariableIsSet("QELVAR_EXIT_AFTER_FIRST_PAINT")) {
+        std::fputs("first-paint\n", stdout);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    emit firstPainted();
+    return true;
 }
 
 void TForm_qvr::FormResize()
