@@ -27,6 +27,11 @@ public:
     // one that cannot be written opens for reading (isReadOnly), through a private copy
     // brought up to date when it is an older one.
     void open(const QString &path, const QString &passphrase);
+    // Begins the slow first step of open() on another thread: the connection, the key's
+    // derivation and the trial read. The next open() of the same file with the same key
+    // takes that connection and goes on from there; any other open(), or a failed step,
+    // opens as usual. For a caller with other work to do meanwhile (the window's controls).
+    void openAhead(const QString &path, const QString &passphrase);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -81,6 +86,9 @@ private:
     void openUpgradedCopy(const QString &passphrase);
     void finalizeAll();
     void forgetKey();
+    struct Ahead;
+    sqlite3 *takeAhead(const QString &path, const QString &passphrase, int flags);
+    void dropAhead();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -92,6 +100,7 @@ private:
     // A read-only file from an older version is shown from a private copy brought up to
     // date (the file itself is never written); the copy lives while the file is open.
     std::unique_ptr<QTemporaryDir> m_upgradedCopy;
+    std::unique_ptr<Ahead> m_ahead;
 };
 
 // One statement of the connection's cache with its parameters bound, read row by row.

@@ -92,6 +92,8 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
     : QWidget(parent), m_dataFilePath(dataFilePath), m_fileKey(std::move(key.text)),
       m_settings(std::make_unique<AppSettings>(dataFilePath)), m_db(std::make_unique<Database>())
 {
+    // The key's derivation on opening takes as long as building the controls: both at once.
+    m_db->openAhead(m_dataFilePath, dataFileKey());
     setObjectName(QStringLiteral("Form_qvr"));
     setWindowTitle(QStringLiteral("DunmoQelvar 2.0"));
     setWindowIcon(programIcon());
