@@ -192,7 +192,8 @@ private slots:
         db.exec("INSERT INTO 通讯录 (姓名) VALUES (?)", {"张三"});
         db.close();
         db.open(file, kKey);
-        QCOMPARE(db.scalar("SELECT group_concat(姓名) FROM 通讯录").toString(), QStringLiteral("李四,张三"));
+        QCOMPARE(db.scalar("SELECT group_concat(姓名) FROM (SELECT 姓名 FROM 通讯录 ORDER BY rowid)").toString(),
+                 QStringLiteral("李四,张三"));
     }
 
     // Begun ahead on a path where no file is yet: the opening makes the fresh file itself.
