@@ -1353,7 +1353,8 @@ QString startFolder(Dataset &ds)
 // dropped (the offscreen platform's notices).
 class StartedProcess {
 public:
-    StartedProcess(const QByteArray &program, const QList<QByteArray> &args, const QList<QByteArray> &extraEnv)
+    StartedProcess(const QByteArray &program, const QList<QByteArray> &args,
+                   const QList<QByteArray> &extraEnv)
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -1457,7 +1458,8 @@ void processStartOurs(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         activate(ds);
-        const QByteArray program = QFile::encodeName(QDir(startFolder(*ds)).filePath(QStringLiteral("qelvar")));
+        const QByteArray program =
+            QFile::encodeName(QDir(startFolder(*ds)).filePath(QStringLiteral("qelvar")));
         timeProcessStart(
             state,
             [&] {
@@ -1479,7 +1481,10 @@ void processStartRaw(benchmark::State &state, Dataset *ds)
         // The key goes through the environment, which only this user can read.
         const QByteArray key = "QELVAR_BENCH_KEY=" + ds->passphrase.toUtf8();
         timeProcessStart(
-            state, [&] { return std::make_unique<StartedProcess>(self, QList<QByteArray>{arg}, QList<QByteArray>{key}); },
+            state,
+            [&] {
+                return std::make_unique<StartedProcess>(self, QList<QByteArray>{arg}, QList<QByteArray>{key});
+            },
             "ready");
     });
 }
@@ -1531,8 +1536,8 @@ QList<Scenario> scenarios()
          compactRaw, nullptr},
         {info("check", "9 structure check at opening (raw: opening only)", false, 0), checkOurs, checkRaw,
          nullptr},
-        {info("backup", "10 backup (consistent copy of the data file, synced, rotated)", false, 0), backupOurs,
-         backupRaw, nullptr},
+        {info("backup", "10 backup (consistent copy of the data file, synced, rotated)", false, 0),
+         backupOurs, backupRaw, nullptr},
         {info("vcard-export", "11 vCard export of all contacts", false, 5000), vcardExportOurs, nullptr,
          nullptr},
         {info("vcard-import", "12 vCard import of new contacts", false, 3000, "(N/10 cards)"),

@@ -129,7 +129,8 @@ int openFlags(bool readOnly)
 {
     // Attached files take the main file's flags: without CREATE the compacted copy of an
     // existing file could not be written. Whether the main file is new is decided before.
-    return (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_FULLMUTEX;
+    return (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+           SQLITE_OPEN_FULLMUTEX;
 }
 
 void wipe(QString &secret)
@@ -154,8 +155,9 @@ sqlite3 *openKeyed(const QByteArray &nativePath, QByteArray key, int flags)
     if (readable) {
         sqlite3_busy_timeout(db, 5000);
         const QByteArray pageSize = "PRAGMA cipher_page_size = " + QByteArray::number(kCipherPageSize);
-        readable = sqlite3_exec(db, pageSize.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-                   sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+        readable =
+            sqlite3_exec(db, pageSize.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     if (!readable) {
         sqlite3_close(db);

@@ -258,8 +258,10 @@ void TestStartup::damageFoundAfterTheStartIsReported()
         db.open(file, AppSettings(file).dataFilePassword());
         db.beginTransaction();
         for (int i = 0; i < 400; ++i)
-            db.exec(QStringLiteral("INSERT INTO \"备忘录\" (\"标题\", \"内容\", \"分组\", \"筛选\") VALUES (?, ?, 1, 0)"),
-                    {QStringLiteral("标题%1").arg(i), QString(300, QChar(u'文'))});
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO \"备忘录\" (\"标题\", \"内容\", \"分组\", \"筛选\") VALUES (?, ?, 1, 0)"),
+                {QStringLiteral("标题%1").arg(i), QString(300, QChar(u'文'))});
         db.commit();
     }
     // A page in the middle that neither the opening nor the window's first reads touch: only

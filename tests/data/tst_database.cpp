@@ -146,11 +146,13 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::newRow("the same file and key") << "file" << kKey << kKey << 4096 << true;
         QTest::newRow("a file with the engine's default pages") << "file" << kKey << kKey << 1024 << true;
-        QTest::newRow("begun with another key") << "file" << QStringLiteral("another") << kKey << 4096 << true;
+        QTest::newRow("begun with another key")
+            << "file" << QStringLiteral("another") << kKey << 4096 << true;
         QTest::newRow("begun on another file") << "other" << kKey << kKey << 4096 << true;
-        QTest::newRow("a wrong key both times") << "file" << QStringLiteral("another") << QStringLiteral("another")
-                                                << 4096 << false;
-        QTest::newRow("a wrong key when opening") << "file" << kKey << QStringLiteral("another") << 4096 << false;
+        QTest::newRow("a wrong key both times")
+            << "file" << QStringLiteral("another") << QStringLiteral("another") << 4096 << false;
+        QTest::newRow("a wrong key when opening")
+            << "file" << kKey << QStringLiteral("another") << 4096 << false;
     }
     void openAheadGivesTheSameOpening()
     {
@@ -192,8 +194,9 @@ private slots:
         db.exec("INSERT INTO 通讯录 (姓名) VALUES (?)", {"张三"});
         db.close();
         db.open(file, kKey);
-        QCOMPARE(db.scalar("SELECT group_concat(姓名) FROM (SELECT 姓名 FROM 通讯录 ORDER BY rowid)").toString(),
-                 QStringLiteral("李四,张三"));
+        QCOMPARE(
+            db.scalar("SELECT group_concat(姓名) FROM (SELECT 姓名 FROM 通讯录 ORDER BY rowid)").toString(),
+            QStringLiteral("李四,张三"));
     }
 
     // Begun ahead on a path where no file is yet: the opening makes the fresh file itself.
