@@ -22,6 +22,10 @@ void CollectingReporter::ReportRuns(const std::vector<Run> &reports)
             // Every benchmark reports in milliseconds of wall-clock time.
             m.ms = run.GetAdjustedRealTime();
             m.cpuMs = run.GetAdjustedCPUTime();
+            // A scenario timed in a child process reports the child's processor time.
+            const auto child = run.counters.find("child_cpu_ms");
+            if (child != run.counters.end())
+                m.cpuMs = child->second.value;
         }
         m_results.insert(QString::fromStdString(run.run_name.function_name), m);
     }

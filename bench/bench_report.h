@@ -9,7 +9,7 @@
 // The benchmark names are "<scenario>/<side>/<N>", side one of ours, raw, peer.
 struct Measurement {
     double ms = 0;    // wall-clock time per iteration
-    double cpuMs = 0; // processor time of this process per iteration
+    double cpuMs = 0; // processor time per iteration: of this process, or of the child it times
     long long iterations = 0;
     QString error;
 };

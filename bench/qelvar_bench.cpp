@@ -51,12 +51,20 @@
 #include <QSqlTableModel>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
+#include <poll.h>
 #include <sodium.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -1399,6 +1407,188 @@ void vcardImportOurs(benchmark::State &state, Dataset *ds)
 }
 
 // ---------------------------------------------------------------------------------------
+// Start-up as the user sees it: a process of its own from its start until the first paint.
+
+// The folder a started program finds its data file in: a link to (or a copy of) the
+// program with the data file beside it, where the program looks for it.
+QString startFolder(Dataset &ds)
+{
+    const QString folder =
+        QDir(QFileInfo(ds.workFile).absolutePath()).filePath(QStringLiteral("start-%1").arg(ds.n));
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        throw RawError("cannot make the start-up folder");
+    const QByteArray program = QFile::encodeName(QDir(folder).filePath(QStringLiteral("qelvar")));
+    // A hard link, not a symbolic one: the program's own path, which places its data file,
+    // is the resolved one of a symbolic link.
+    if (::link(QELVAR_PROGRAM, program.constData()) != 0 &&
+        !QFile::copy(QStringLiteral(QELVAR_PROGRAM), QFile::decodeName(program)))
+        throw RawError("cannot place the program in the start-up folder");
+    const QString dataFile = QDir(folder).filePath(QStringLiteral("qelvar.dat"));
+    if (!QFile::copy(ds.cacheFile, dataFile))
+        throw RawError("cannot copy the data file into the start-up folder");
+    QFile::setPermissions(dataFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return folder;
+}
+
+// Starts a process with `extraEnv` added to this one's environment and waits for the first
+// line it writes; the process is expected to end right after it. Its standard error is
+// dropped (the offscreen platform's notices).
+class StartedProcess {
+public:
+    StartedProcess(const QByteArray &program, const QList<QByteArray> &args,
+                   const QList<QByteArray> &extraEnv)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw RawError("pipe failed");
+        std::vector<QByteArray> argStore{program};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (QByteArray &a : argStore)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<QByteArray> envStore(extraEnv.begin(), extraEnv.end());
+        std::vector<char *> envp;
+        for (QByteArray &e : envStore)
+            envp.push_back(e.data());
+        for (char **e = environ; *e; ++e)
+            envp.push_back(*e);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_out = fds[0];
+        if (rc != 0) {
+            ::close(m_out);
+            throw RawError(std::string("cannot start ") + program.constData() + ": " + std::strerror(rc));
+        }
+    }
+    ~StartedProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_out);
+    }
+    StartedProcess(const StartedProcess &) = delete;
+    StartedProcess &operator=(const StartedProcess &) = delete;
+
+    // The first line of its standard output; empty when it ended without one or stayed
+    // silent for a minute (a message box waiting for an answer).
+    QByteArray firstLine()
+    {
+        QByteArray line;
+        char c;
+        for (;;) {
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, 60000) <= 0)
+                return {};
+            const ssize_t got = ::read(m_out, &c, 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return {};
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+    }
+
+    // Waits for the end; returns the processor time (user and system) it used, in ms.
+    double finish()
+    {
+        int status = 0;
+        rusage usage{};
+        const pid_t pid = m_pid;
+        m_pid = 0;
+        if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw RawError("the started process failed");
+        auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_out = -1;
+};
+
+// Times `start` from just before the spawn until the child's line; the child's processor
+// time is the counter child_cpu_ms, which the table shows as the processor time.
+void timeProcessStart(benchmark::State &state, const std::function<std::unique_ptr<StartedProcess>()> &start,
+                      const QByteArray &expected)
+{
+    double cpuMs = 0;
+    measure(state, [&](int, bool timed) {
+        std::unique_ptr<StartedProcess> child = start();
+        const QByteArray line = child->firstLine();
+        Untimed untimed(state, timed);
+        if (line != expected)
+            throw RawError("the started process ended without its line " + expected.toStdString());
+        const double used = child->finish();
+        if (timed)
+            cpuMs += used;
+    });
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+}
+
+void processStartOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        const QByteArray program =
+            QFile::encodeName(QDir(startFolder(*ds)).filePath(QStringLiteral("qelvar")));
+        timeProcessStart(
+            state,
+            [&] {
+                return std::make_unique<StartedProcess>(
+                    program, QList<QByteArray>{},
+                    QList<QByteArray>{"QT_QPA_PLATFORM=offscreen", "QELVAR_EXIT_AFTER_FIRST_PAINT=1"});
+            },
+            "first-paint");
+    });
+}
+
+void processStartRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        const QString file = QDir(startFolder(*ds)).filePath(QStringLiteral("qelvar.dat"));
+        const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+        const QByteArray arg = "--start-child=" + QFile::encodeName(file);
+        // The key goes through the environment, which only this user can read.
+        const QByteArray key = "QELVAR_BENCH_KEY=" + ds->passphrase.toUtf8();
+        timeProcessStart(
+            state,
+            [&] {
+                return std::make_unique<StartedProcess>(self, QList<QByteArray>{arg}, QList<QByteArray>{key});
+            },
+            "ready");
+    });
+}
+
+// The engine's side of a process start: a keyed connection and the start-up queries, in a
+// process that has made no QApplication.
+int startChild(const QString &file)
+{
+    try {
+        sqlite3 *db = rawOpen(file, QString::fromUtf8(qgetenv("QELVAR_BENCH_KEY")));
+        rawStartupQueries(db);
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        std::_Exit(0);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 
 using Body = void (*)(benchmark::State &, Dataset *);
 
@@ -1429,8 +1619,8 @@ QList<Scenario> scenarios()
          compactRaw, nullptr},
         {info("check", "9 structure check at opening (raw: opening only)", false, 0), checkOurs, checkRaw,
          nullptr},
-        {info("backup", "10 backup (consistent copy of the data file, synced, rotated)", false, 0), backupOurs,
-         backupRaw, nullptr},
+        {info("backup", "10 backup (consistent copy of the data file, synced, rotated)", false, 0),
+         backupOurs, backupRaw, nullptr},
         {info("vcard-export", "11 vCard export of all contacts", false, 5000), vcardExportOurs, nullptr,
          nullptr},
         {info("vcard-import", "12 vCard import of new contacts", false, 3000, "(N/10 cards)"),
@@ -1444,6 +1634,8 @@ QList<Scenario> scenarios()
         {info("pinyin", "16 pinyin search by 姓名 under 全部", false, 150), pinyinOurs, pinyinRaw, nullptr},
         {info("migration", "17 opening a file made before the sort keys (one-time)", false, 0), migrationOurs,
          nullptr, nullptr},
+        {info("process-start", "18 process start until the first paint", false, 300), processStartOurs,
+         processStartRaw, nullptr},
         {info("first-search", "19 first 综合 search after start-up, Enter at once", false, 150), firstSearchOurs,
          firstSearchRaw, nullptr},
         {info("first-search-paused", "20 first 综合 search after start-up, Enter 1 s after the first key", false,
@@ -1560,6 +1752,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString memoryFile = option(argc, argv, "memory-child", QString());
+    const QString startFile = option(argc, argv, "start-child", QString());
+    if (!startFile.isEmpty())
+        return startChild(startFile);
     const QString sizesText = option(argc, argv, "sizes", QStringLiteral("1000,10000,100000"));
     const QString cacheDir =
         option(argc, argv, "cache", QDir::current().filePath(QStringLiteral("bench-cache")));

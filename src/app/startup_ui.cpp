@@ -100,12 +100,14 @@ void watchWindow(QApplication &app, TForm_qvr *w)
     if (w->database()->isReadOnly())
         QMessageBox::information(nullptr, QStringLiteral("信息"), readOnlyStartMessage(*w->database()));
     // The opening read only a few pages; the rest of the file is checked while the user
-    // works, and damage is reported as soon as it is found.
+    // works, and damage is reported as soon as it is found. The check begins once the
+    // window is on screen: its key derivation and reading would slow the start.
     auto *check = new BackgroundStructureCheck(w->dataFilePath(), w->dataFileKey(), w);
     QObject::connect(check, &BackgroundStructureCheck::damaged, w, [](const QString &message) {
         QMessageBox::information(nullptr, QStringLiteral("信息"), message);
     });
-    check->start();
+    QObject::connect(w, &TForm_qvr::firstPainted, check, &BackgroundStructureCheck::start,
+                     Qt::SingleShotConnection);
     // An end asked from outside, or the session ending, runs the closing steps of 退出.
     termination::install(w, [w] { w->endFromOutside(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, w,

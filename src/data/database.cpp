@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
+#include <future>
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -122,11 +123,100 @@ struct Database::StatementCache {
     QHash<QString, sqlite3_stmt *> statements;
 };
 
+namespace {
+
+int openFlags(bool readOnly)
+{
+    // Attached files take the main file's flags: without CREATE the compacted copy of an
+    // existing file could not be written. Whether the main file is new is decided before.
+    return (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+           SQLITE_OPEN_FULLMUTEX;
+}
+
+void wipe(QString &secret)
+{
+    if (secret.isDetached())
+        sodium_memzero(secret.data(), size_t(secret.size()) * sizeof(QChar));
+    secret.clear();
+}
+
+// The first step of an opening on its own: a connection with the key whose trial read at
+// the present page size passed, or none. No error text: a failure is met again, and
+// reported, by the usual opening.
+sqlite3 *openKeyed(const QByteArray &nativePath, QByteArray key, int flags)
+{
+    sqlite3 *db = nullptr;
+    bool readable = sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr) == SQLITE_OK;
+    if (readable) {
+        sqlite3_extended_result_codes(db, 1);
+        readable = sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
+    }
+    sodium_memzero(key.data(), size_t(key.size()));
+    if (readable) {
+        sqlite3_busy_timeout(db, 5000);
+        const QByteArray pageSize = "PRAGMA cipher_page_size = " + QByteArray::number(kCipherPageSize);
+        readable =
+            sqlite3_exec(db, pageSize.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (!readable) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+} // namespace
+
+struct Database::Ahead {
+    QString path;
+    QString passphrase;
+    int flags = 0;
+    std::future<sqlite3 *> connection;
+};
+
 Database::Database() : m_cache(std::make_unique<StatementCache>()) {}
 
 Database::~Database()
 {
     close();
+    dropAhead();
+}
+
+void Database::openAhead(const QString &path, const QString &passphrase)
+{
+    dropAhead();
+    // A new file is made by the opening itself.
+    if (!QFileInfo::exists(path))
+        return;
+    auto ahead = std::make_unique<Ahead>();
+    ahead->path = path;
+    ahead->passphrase = passphrase;
+    ahead->flags = openFlags(!file_access::unwritableReason(path).isEmpty());
+    ahead->connection =
+        std::async(std::launch::async, openKeyed, QFile::encodeName(path), passphrase.toUtf8(), ahead->flags);
+    m_ahead = std::move(ahead);
+}
+
+sqlite3 *Database::takeAhead(const QString &path, const QString &passphrase, int flags)
+{
+    if (!m_ahead)
+        return nullptr;
+    const bool fits = m_ahead->path == path && m_ahead->passphrase == passphrase && m_ahead->flags == flags;
+    sqlite3 *db = m_ahead->connection.get();
+    wipe(m_ahead->passphrase);
+    m_ahead.reset();
+    if (db && !fits) {
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    return db;
+}
+
+void Database::dropAhead()
+{
+    if (m_ahead)
+        sqlite3_close(takeAhead(QString(), QString(), -1));
 }
 
 QString Database::lastError() const
@@ -165,13 +255,13 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
     const bool readOnly = !readOnlyReason.isEmpty();
     if (fresh)
         file_access::createPrivateFile(path, QStringLiteral("数据文件"));
-    // Attached files take the main file's flags: without CREATE the compacted copy of an
-    // existing file could not be written. Whether the main file is new is decided above.
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_FULLMUTEX;
-    sqlite3 *db = nullptr;
+    const int flags = openFlags(readOnly);
+    // A connection begun ahead has passed the key and the trial read already.
+    sqlite3 *db = fresh ? nullptr : takeAhead(path, passphrase, flags);
+    const bool keyedAhead = db != nullptr;
+    dropAhead();
     const QByteArray nativePath = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr);
+    int rc = keyedAhead ? SQLITE_OK : sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
         sqlite3_close(db);
@@ -187,19 +277,25 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
     sqlite3_extended_result_codes(m_db, 1);
 
     try {
-        QByteArray key = passphrase.toUtf8();
-        const int keyed = sqlite3_key(m_db, key.constData(), int(key.size()));
-        sodium_memzero(key.data(), size_t(key.size()));
-        check(keyed, label);
+        bool readable = keyedAhead;
+        // The opening begun ahead read the file at our page size.
+        m_pageSize = kCipherPageSize;
+        int failure = SQLITE_OK;
+        if (!keyedAhead) {
+            QByteArray key = passphrase.toUtf8();
+            const int keyed = sqlite3_key(m_db, key.constData(), int(key.size()));
+            sodium_memzero(key.data(), size_t(key.size()));
+            check(keyed, label);
+            // A copy of the program that is writing the file holds it for a moment: the
+            // trial read waits for it like every later statement.
+            sqlite3_busy_timeout(m_db, 5000);
+        }
         // The page size is not readable from an encrypted file: a file is tried with ours
         // first, then with the engine's default of older files. A wrong key or a file that
         // is not a database fails both at the first read; the key is derived only once.
-        // A copy of the program that is writing the file holds it for a moment: the trial
-        // read waits for it like every later statement.
-        sqlite3_busy_timeout(m_db, 5000);
-        bool readable = false;
-        int failure = SQLITE_OK;
         for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
+            if (readable)
+                break;
             exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize));
             readable = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
                        SQLITE_OK;

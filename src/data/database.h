@@ -33,6 +33,11 @@ public:
     // one that cannot be written opens for reading (isReadOnly), through a private copy
     // brought up to date when it is an older one.
     void open(const QString &path, const QString &passphrase);
+    // Begins the slow first step of open() on another thread: the connection, the key's
+    // derivation and the trial read. The next open() of the same file with the same key
+    // takes that connection and goes on from there; any other open(), or a failed step,
+    // opens as usual. For a caller with other work to do meanwhile (the window's controls).
+    void openAhead(const QString &path, const QString &passphrase);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -124,6 +129,9 @@ private:
     void readChangedRows(search_index::TableIndex &index, const QString &table);
     search_index::TableIndex *startIndex(const QString &table, const QList<int> &columns, bool display);
     static void noteChange(void *self, int op, const char *database, const char *table, long long rowid);
+    struct Ahead;
+    sqlite3 *takeAhead(const QString &path, const QString &passphrase, int flags);
+    void dropAhead();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -139,6 +147,7 @@ private:
     int m_onlyColumn = -1;
     struct SearchIndexes;
     std::shared_ptr<SearchIndexes> m_indexes; // made and deleted where the type is known
+    std::unique_ptr<Ahead> m_ahead;
 };
 
 // One statement of the connection's cache with its parameters bound, read row by row.

@@ -41,6 +41,8 @@
 #include <QTabWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -69,6 +71,9 @@ const QList<ViewSpec> &views()
     return all;
 }
 
+// Posted at the window's first paint; it arrives when the paint of every control is done.
+const QEvent::Type kFirstPaintDone = QEvent::Type(QEvent::registerEventType());
+
 } // namespace
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
@@ -80,6 +85,8 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
     : QWidget(parent), m_dataFilePath(dataFilePath), m_fileKey(std::move(key.text)),
       m_settings(std::make_unique<AppSettings>(dataFilePath)), m_db(std::make_unique<Database>())
 {
+    // The key's derivation on opening takes as long as building the controls: both at once.
+    m_db->openAhead(m_dataFilePath, dataFileKey());
     setObjectName(QStringLiteral("Form_qvr"));
     setWindowTitle(QStringLiteral("DunmoQelvar 2.0"));
     setWindowIcon(programIcon());
@@ -513,6 +520,27 @@ void TForm_qvr::paintEvent(QPaintEvent *event)
 {
     FormPaint();
     QWidget::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        // Ahead of the work the paint posts (the reminders come after the first paint).
+        QCoreApplication::postEvent(this, new QEvent(kFirstPaintDone), Qt::HighEventPriority);
+    }
+}
+
+bool TForm_qvr::event(QEvent *event)
+{
+    if (event->type() != kFirstPaintDone)
+        return QWidget::event(event);
+    // The benchmark of the start-up times a process until the window's first paint: with
+    // QELVAR_EXIT_AFTER_FIRST_PAINT set, the process says so and ends at once, without the
+    // closing steps (no backup, no settings written).
+    if (qEnvironmentVariableIsSet("QELVAR_EXIT_AFTER_FIRST_PAINT")) {
+        std::fputs("first-paint\n", stdout);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    emit firstPainted();
+    return true;
 }
 
 void TForm_qvr::FormResize()

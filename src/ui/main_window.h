@@ -188,7 +188,13 @@ public slots:
     void Memo_gr_shrDblClick();
     void PageControl_txlChange();
 
+signals:
+    // Once, when the first paint of the whole window (its controls too) is done: work that
+    // can wait, waits for it.
+    void firstPainted();
+
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -225,6 +231,7 @@ private:
     StoredFont m_storedFont;
     QSize m_restoredOuterSize;
     bool m_frameAdjusted = false;
+    bool m_painted = false;
     // A compaction is writing its copy on another thread: the window must not close.
     bool m_compacting = false;
     QMenu *m_tipsMenu = nullptr;

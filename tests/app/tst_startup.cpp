@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -81,6 +82,7 @@ private slots:
     void earlyMessageBoxShowsTheProgramIcon();
     void fileThatDoesNotOpenIsRestoredFromABackup();
     void startShowsWindowAndClosingSaves();
+    void damageFoundAfterTheStartIsReported();
     void restoresNotebook_data();
     void restoresNotebook();
     void restoresWindow();
@@ -244,6 +246,62 @@ void TestStartup::startShowsWindowAndClosingSaves()
     Database db;
     db.open(dir.dataFile(), AppSettings(dir.dataFile()).dataFilePassword());
     QCOMPARE(db.scalar("SELECT 活动窗口 FROM 初始化").toInt(), 2);
+}
+
+void TestStartup::damageFoundAfterTheStartIsReported()
+{
+    TestDir dir;
+    const QString file = dir.dataFile();
+    writeSampleDataFile(file);
+    {
+        Database db;
+        db.open(file, AppSettings(file).dataFilePassword());
+        db.beginTransaction();
+        for (int i = 0; i < 400; ++i)
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO \"备忘录\" (\"标题\", \"内容\", \"分组\", \"筛选\") VALUES (?, ?, 1, 0)"),
+                {QStringLiteral("标题%1").arg(i), QString(300, QChar(u'文'))});
+        db.commit();
+    }
+    // A page in the middle that neither the opening nor the window's first reads touch: only
+    // the check of the whole file, which waits for the window to be on screen, finds it.
+    const qint64 size = QFileInfo(file).size();
+    QVERIFY(size > 40 * 4096);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((size / 4096 / 2) * 4096 + 100));
+        f.write(QByteArray(16, '\x5a'));
+    }
+
+    QStringList texts;
+    bool shown = false;
+    QTimer timer;
+    QElapsedTimer waited;
+    waited.start();
+    connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<TForm_qvr *>(w);
+            if (window && window->isVisible())
+                shown = true;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            texts << box->text();
+            box->accept();
+        }
+        if (!texts.isEmpty() || waited.elapsed() > 20000) {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<TForm_qvr *>(w) && w->isVisible())
+                    w->close();
+            }
+        }
+    });
+    timer.start(10);
+    QCOMPARE(runProgram(*qApp, file), 0);
+    QVERIFY(shown);
+    QVERIFY(!texts.isEmpty());
+    QVERIFY2(texts.first().contains(file) && texts.first().contains("损坏"), qPrintable(texts.first()));
 }
 
 void TestStartup::restoresNotebook_data()

@@ -135,6 +135,83 @@ private slots:
         QCOMPARE(db.scalar("SELECT group_concat(姓名) FROM 通讯录").toString(), QStringLiteral("张三,李四"));
     }
 
+    // An opening begun ahead is taken by the open() it fits and gives the same result as
+    // an opening without it; one that does not fit is dropped.
+    void openAheadGivesTheSameOpening_data()
+    {
+        QTest::addColumn<QString>("aheadOn");
+        QTest::addColumn<QString>("aheadKey");
+        QTest::addColumn<QString>("openKey");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the same file and key") << "file" << kKey << kKey << 4096 << true;
+        QTest::newRow("a file with the engine's default pages") << "file" << kKey << kKey << 1024 << true;
+        QTest::newRow("begun with another key")
+            << "file" << QStringLiteral("another") << kKey << 4096 << true;
+        QTest::newRow("begun on another file") << "other" << kKey << kKey << 4096 << true;
+        QTest::newRow("a wrong key both times")
+            << "file" << QStringLiteral("another") << QStringLiteral("another") << 4096 << false;
+        QTest::newRow("a wrong key when opening")
+            << "file" << kKey << QStringLiteral("another") << 4096 << false;
+    }
+    void openAheadGivesTheSameOpening()
+    {
+        QFETCH(QString, aheadOn);
+        QFETCH(QString, aheadKey);
+        QFETCH(QString, openKey);
+        QFETCH(int, pageSize);
+        QFETCH(bool, opens);
+        TestDir dir;
+        const QString file = dir.dataFile();
+        const QString other = dir.path("other.dat");
+        {
+            Database db;
+            db.open(other, kKey);
+            db.exec("INSERT INTO 通讯录 (姓名) VALUES (?)", {"李四"});
+            db.exec("ATTACH DATABASE ? AS copy KEY ?", {file, kKey});
+            db.exec(QStringLiteral("PRAGMA copy.cipher_page_size = %1").arg(pageSize));
+            db.query("SELECT sqlcipher_export('copy')");
+            db.exec("DETACH DATABASE copy");
+            db.exec("UPDATE 通讯录 SET 姓名 = ?", {"王五"});
+        }
+        QVERIFY(readsWithPageSize(file, pageSize));
+        const QByteArray before = fileHash(file);
+
+        Database db;
+        db.openAhead(aheadOn == "file" ? file : other, aheadKey);
+        try {
+            db.open(file, openKey);
+            QVERIFY(opens);
+        } catch (const DataError &e) {
+            QVERIFY2(!opens, qPrintable(e.message()));
+            QVERIFY2(e.message().contains(file) && e.message().contains("密码"), qPrintable(e.message()));
+            QVERIFY(!db.isOpen());
+            QCOMPARE(fileHash(file), before);
+            return;
+        }
+        QVERIFY(!db.isReadOnly());
+        QCOMPARE(db.scalar("SELECT 姓名 FROM 通讯录").toString(), QStringLiteral("李四"));
+        db.exec("INSERT INTO 通讯录 (姓名) VALUES (?)", {"张三"});
+        db.close();
+        db.open(file, kKey);
+        QCOMPARE(
+            db.scalar("SELECT group_concat(姓名) FROM (SELECT 姓名 FROM 通讯录 ORDER BY rowid)").toString(),
+            QStringLiteral("李四,张三"));
+    }
+
+    // Begun ahead on a path where no file is yet: the opening makes the fresh file itself.
+    void openAheadOfAFreshFile()
+    {
+        TestDir dir;
+        Database db;
+        db.openAhead(dir.dataFile(), kKey);
+        db.open(dir.dataFile(), kKey);
+        QCOMPARE(db.scalar("SELECT count(*) FROM 初始化").toInt(), 1);
+        // Begun and never taken: dropped with the connection.
+        Database unused;
+        unused.openAhead(dir.dataFile(), kKey);
+    }
+
     void fileIsEncrypted()
     {
         TestDir dir;

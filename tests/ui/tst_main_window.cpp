@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -71,6 +72,7 @@ private slots:
 
     void typingEditsTheRecordAndAMovePostsIt();
     void gridFollowsTheViewAndTheViewFollowsAClick();
+    void firstPaintedOnceWhenTheControlsArePainted();
     void caption_data();
     void caption();
     void wordWrapTwiceLeavesEverythingAsItWas();
@@ -196,6 +198,29 @@ void TestMainWindow::caption_data()
     QTest::newRow("Saturday") << QDate(2024, 5, 11) << "DunmoQelvar 2.0 2024-05-11 星期六";
     QTest::newRow("Sunday") << QDate(2024, 5, 12) << "DunmoQelvar 2.0 2024-05-12 星期日";
     QTest::newRow("new year, Wednesday") << QDate(2025, 1, 1) << "DunmoQelvar 2.0 2025-01-01 星期三";
+}
+
+void TestMainWindow::firstPaintedOnceWhenTheControlsArePainted()
+{
+    m_window->hide();
+    m_window = std::make_unique<TForm_qvr>(m_dir->dataFile());
+    QSignalSpy painted(m_window.get(), &TForm_qvr::firstPainted);
+    int buttonPaints = 0;
+    EventCounter counter(QEvent::Paint, &buttonPaints);
+    find<QPushButton>("Button_tch")->installEventFilter(&counter);
+    int buttonPaintsAtSignal = -1;
+    connect(m_window.get(), &TForm_qvr::firstPainted, [&] { buttonPaintsAtSignal = buttonPaints; });
+    QCoreApplication::processEvents();
+    QCOMPARE(painted.size(), 0); // a window never shown is never painted
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_COMPARE(painted.size(), 1);
+    // The controls of the window were painted before it.
+    QVERIFY(buttonPaintsAtSignal > 0);
+    m_window->repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(painted.size(), 1);
 }
 
 void TestMainWindow::caption()
