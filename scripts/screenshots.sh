@@ -18,7 +18,8 @@ trap 'rm -rf "$work"' EXIT
 # build folder's own data file alone.
 cp "$BUILD_DIR/qelvar" "$work/qelvar"
 DATA="$work/qelvar.dat"
-KEY="PRAGMA key='qplxtvoekranbucy';"
+# The program writes 4 KiB pages; the shell's default is 1 KiB.
+KEY="PRAGMA key='qplxtvoekranbucy'; PRAGMA cipher_page_size=4096;"
 
 sql() {
   printf '%s\n%s\n' "$KEY" "$1" | sqlcipher "$DATA" >/dev/null
