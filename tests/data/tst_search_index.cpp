@@ -111,8 +111,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TestDir>();
-        m_db = std::make_unique<Database>();
-        m_db->open(m_dir->dataFile(), QStringLiteral("qplxtvoekranbucy"));
+        m_db = openDataFile(*m_dir);
     }
     void cleanup()
     {
@@ -257,7 +256,7 @@ private slots:
         };
         // Another connection has no copy: what the engine gives.
         Database other;
-        other.open(m_dir->dataFile(), QStringLiteral("qplxtvoekranbucy"));
+        other.open(m_dir->dataFile(), kSettingsKey);
         auto byEngine = [&] {
             TableView v(&other, "v", "通讯录");
             v.setSort("姓名 ASC");
@@ -287,7 +286,7 @@ private slots:
         indexReady();
         compare(search::combinedCondition(contacts, "王"));
         m_db->close();
-        m_db->open(m_dir->dataFile(), QStringLiteral("qplxtvoekranbucy"));
+        m_db->open(m_dir->dataFile(), kSettingsKey);
         const CompiledFilter f = compileFilter(search::combinedCondition(contacts, "王"), *schema::table("通讯录"));
         QVERIFY(!m_db->indexedMatches("通讯录", *f.expr).has_value());
         indexReady();

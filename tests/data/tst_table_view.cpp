@@ -30,8 +30,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TestDir>();
-        m_db = std::make_unique<Database>();
-        m_db->open(m_dir->dataFile(), QStringLiteral("qplxtvoekranbucy"));
+        m_db = openDataFile(*m_dir);
     }
     void cleanup()
     {

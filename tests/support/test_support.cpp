@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "data/database.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,4 +76,11 @@ TestDir::TestDir() {}
 QString TestDir::path(const QString &name) const
 {
     return m_dir.filePath(name);
+}
+
+std::unique_ptr<Database> openDataFile(const TestDir &dir)
+{
+    auto db = std::make_unique<Database>();
+    db->open(dir.dataFile(), kSettingsKey);
+    return db;
 }

@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
+class Database;
+
 // A temporary folder per test with a data file path inside it; nothing of the user's
 // own files is touched.
 // Whether the engine itself, with none of the program's code, reads the data file at path
@@ -51,3 +55,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The key of a data file without a password (the settings' default).
+inline const QString kSettingsKey = QStringLiteral("qplxtvoekranbucy");
+
+// The data file of the folder, opened (made fresh when it is not there) with that key.
+std::unique_ptr<Database> openDataFile(const TestDir &dir);

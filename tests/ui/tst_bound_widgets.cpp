@@ -75,8 +75,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TestDir>();
-        m_db = std::make_unique<Database>();
-        m_db->open(m_dir->dataFile(), QStringLiteral("qplxtvoekranbucy"));
+        m_db = openDataFile(*m_dir);
         m_db->exec("INSERT INTO 通讯录分组 (fz, 分组) VALUES (5, '同事'), (2, '家人')");
         m_groups = std::make_unique<TableView>(m_db.get(), "ADOTable_txlzhdfz", "通讯录分组");
         m_groups->open();

@@ -65,8 +65,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TestDir>();
-        m_db = std::make_unique<Database>();
-        m_db->open(m_dir->dataFile(), QStringLiteral("qplxtvoekranbucy"));
+        m_db = openDataFile(*m_dir);
         m_memos = std::make_unique<TableView>(m_db.get(), "ADOTable_bwl", "备忘录");
         m_memos->open();
         addMemo("甲", QDate(2024, 1, 3));
