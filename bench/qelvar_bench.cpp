@@ -1814,9 +1814,13 @@ int main(int argc, char *argv[])
                     continue;
                 const std::string name =
                     QStringLiteral("%1/%2/%3").arg(s.info.key, QLatin1String(side)).arg(n).toStdString();
-                benchmark::RegisterBenchmark(name.c_str(), body, ds)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+                auto *b = benchmark::RegisterBenchmark(name.c_str(), body, ds)
+                              ->Unit(benchmark::kMillisecond)
+                              ->UseRealTime();
+                // Each of its runs waits a second untimed: a few runs, not as many as the
+                // short timed part would call for.
+                if (s.info.key == QLatin1String("first-search-paused"))
+                    b->Iterations(6);
             }
         }
     }

@@ -106,6 +106,10 @@ public:
     private:
         Database &m_db;
     };
+    // Drops the in-memory indexes when another connection has changed the file since they
+    // were read (their change reports come from this connection only); the next use reads
+    // them again. Views call it whenever they read their rows.
+    void dropIndexesChangedElsewhere();
     // Waits until every index being read is in (for tests and benchmarks).
     void waitForIndexes();
     // The memory the search indexes hold, for the benchmarks.
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_upgradedCopy;
     int m_pageSize = 0;
     int m_onlyColumn = -1;
+    qint64 m_dataVersion = -1; // the engine's data_version when the indexes were begun
     struct SearchIndexes;
     std::shared_ptr<SearchIndexes> m_indexes; // made and deleted where the type is known
     std::unique_ptr<Ahead> m_ahead;

@@ -40,6 +40,8 @@ namespace {
 // Rows read in one go by the worker: each slice is its own read, so a save of the window
 // waits for one slice at the most, never for the whole table.
 constexpr int kSlice = 2048;
+// Tables with fewer row ids than this are read on the window's own connection.
+constexpr qint64 kReadHere = 20000;
 
 // The statement's current row into the snapshot: row id first, then the columns.
 void appendRow(sqlite3_stmt *stmt, Snapshot &snapshot, std::vector<Snapshot::Value> &values)
@@ -170,7 +172,26 @@ TableIndex *Database::startIndex(const QString &table, const QList<int> &columns
         throw DataError(QStringLiteral("没有数据表“%1”").arg(table));
     if (!m_indexes)
         m_indexes = std::make_shared<SearchIndexes>();
+    if (m_indexes->tables.empty())
+        m_dataVersion = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
     SearchIndexes::Entry entry{def->name, def->name.toUtf8(), display, std::make_unique<TableIndex>(*def, columns)};
+    // A small table is read here at once: a connection of the worker's own would cost the
+    // key's derivation (some 45 ms), more than reading the table.
+    if (scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(sqlIdentifier(def->name))).toLongLong() <
+        kReadHere) {
+        auto snapshot = std::make_shared<Snapshot>(*def, columns);
+        sqlite3_stmt *stmt = prepare(selectColumns(*def, columns) + QStringLiteral(" ORDER BY rowid"));
+        std::vector<Snapshot::Value> values(size_t(columns.size()));
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            appendRow(stmt, *snapshot, values);
+        sqlite3_reset(stmt);
+        check(rc == SQLITE_DONE ? SQLITE_OK : rc, QStringLiteral("读取数据表“%1”失败").arg(def->name));
+        snapshot->finish();
+        entry.index->adopt(std::move(snapshot));
+        m_indexes->tables.push_back(std::move(entry));
+        return m_indexes->tables.back().index.get();
+    }
     // The file the engine reads (a private copy for an older read-only file).
     const QByteArray path = QByteArray(sqlite3_db_filename(m_db, "main"));
     const int pageSize = m_pageSize;
@@ -218,6 +239,7 @@ void Database::readChangedRows(TableIndex &index, const QString &table)
 
 std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table, const FilterExpr &expr)
 {
+    dropIndexesChangedElsewhere();
     SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table, false) : nullptr;
     if (!entry || !m_db)
         return std::nullopt;
@@ -306,6 +328,14 @@ size_t Database::searchIndexBytes() const
             total += e.index->bytes();
     }
     return total;
+}
+
+void Database::dropIndexesChangedElsewhere()
+{
+    if (!m_db || !m_indexes || m_indexes->tables.empty())
+        return;
+    if (scalar(QStringLiteral("PRAGMA data_version")).toLongLong() != m_dataVersion)
+        dropSearchIndexes();
 }
 
 void Database::waitForIndexes()

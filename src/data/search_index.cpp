@@ -563,9 +563,13 @@ void TableIndex::adoptIfDone()
     } catch (...) {
         // A failed build leaves the searches to the engine.
     }
-    if (!built)
-        return;
-    m_base = std::move(built);
+    if (built)
+        adopt(std::move(built));
+}
+
+void TableIndex::adopt(std::shared_ptr<Snapshot> snapshot)
+{
+    m_base = std::move(snapshot);
     m_replaced.assign(words(m_base->rowCount()), 0);
     m_rows.clear();
     m_rowsSnapshot.reset();

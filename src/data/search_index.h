@@ -102,6 +102,8 @@ public:
     void waitUntilBuilt();
     // Takes the snapshot of a finished build without waiting.
     void adoptIfDone();
+    // Takes a snapshot read on the caller's thread (a small table: no worker needed).
+    void adopt(std::shared_ptr<Snapshot> snapshot);
 
     // A row of the table was inserted, updated or deleted.
     void noteChange(qint64 rowid) { m_changed.insert(rowid); }

@@ -169,6 +169,7 @@ void TableView::loadIds()
     QString order = m_orderSql;
     QString where = m_filter.where;
     QVariantList params = m_filter.params;
+    m_db->dropIndexesChangedElsewhere();
     // A search the table's in-memory index answers: the engine only puts the rows found in
     // the view's order.
     if (m_filter.hasPattern && m_filter.expr) {

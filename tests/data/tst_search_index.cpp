@@ -102,6 +102,9 @@ private:
         QCOMPARE(*indexed, engine(f));
     }
 
+    // A row id far up: the table counts as large and its index is read in a worker.
+    void farRow() { m_db->exec("INSERT INTO 通讯录 (rowid, 姓名, 分组) VALUES (900000, '远处的王', 1)"); }
+
     void indexReady()
     {
         m_db->prepareSearchIndex("通讯录", search::indexedColumns(contacts));
@@ -122,14 +125,20 @@ private slots:
     void answersAsTheEngine_data()
     {
         QTest::addColumn<quint32>("seed");
-        for (const quint32 seed : {1u, 2u, 3u, 20261217u})
-            QTest::newRow(qPrintable(QString::number(seed))) << seed;
+        QTest::addColumn<bool>("worker");
+        for (const quint32 seed : {1u, 2u, 3u, 20261217u}) {
+            QTest::newRow(qPrintable(QString::number(seed))) << seed << false;
+            QTest::newRow(qPrintable(QString::number(seed) + " worker")) << seed << true;
+        }
     }
     void answersAsTheEngine()
     {
         QFETCH(quint32, seed);
+        QFETCH(bool, worker);
         QRandomGenerator rng(seed);
         fill(rng, 300);
+        if (worker)
+            farRow();
         indexReady();
         const QStringList fields = contacts.searchItems;
         for (int i = 0; i < 60; ++i) {
@@ -156,6 +165,7 @@ private slots:
     {
         QRandomGenerator rng(7);
         fill(rng, 200);
+        farRow();
         indexReady();
         // Changes while the index is being read, and after.
         m_db->exec("UPDATE 通讯录 SET 姓名='王小明' WHERE rowid % 7 = 0");
@@ -254,7 +264,8 @@ private slots:
             }
             return out;
         };
-        // Another connection has no copy: what the engine gives.
+        // Another connection: its copies (it gets them too) follow changes made here when
+        // its views read again.
         Database other;
         other.open(m_dir->dataFile(), kSettingsKey);
         auto byEngine = [&] {
@@ -270,6 +281,7 @@ private slots:
         QCOMPARE(cells(grid), byEngine());
         m_db->exec("UPDATE 通讯录 SET 手机='13900000000', 生日='2001-02-03' WHERE rowid % 4 = 0");
         m_db->exec("DELETE FROM 通讯录 WHERE rowid % 9 = 0");
+
         grid.moveTo(100);
         grid.edit();
         grid.setField("姓名", "改过的名字");
