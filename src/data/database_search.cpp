@@ -41,7 +41,7 @@ namespace {
 // waits for one slice at the most, never for the whole table.
 constexpr int kSlice = 2048;
 // Tables with fewer row ids than this are read on the window's own connection.
-constexpr qint64 kReadHere = 20000;
+constexpr qint64 kReadHere = 4000;
 
 // The statement's current row into the snapshot: row id first, then the columns.
 void appendRow(sqlite3_stmt *stmt, Snapshot &snapshot, std::vector<Snapshot::Value> &values)
