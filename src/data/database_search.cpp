@@ -3,6 +3,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/filter.h"
+#include "data/indexed_filter.h"
 #include "data/schema.h"
 #include "data/search_index.h"
 
@@ -295,6 +296,19 @@ bool Database::displayValue(const QString &table, qint64 rowid, int column, int 
     } else {
         value = s;
     }
+    return true;
+}
+
+bool answerFromSearchIndex(Database &db, const QString &table, CompiledFilter &filter)
+{
+    if (!filter.hasPattern || !filter.expr)
+        return false;
+    const auto found = db.indexedMatches(table, *filter.expr);
+    if (!found)
+        return false;
+    db.setMatchedIds(*found);
+    filter.where = QStringLiteral("rowid IN (SELECT id FROM temp.qelvar_matched)");
+    filter.params.clear();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/filter.h"
+#include "data/indexed_filter.h"
 #include "data/schema.h"
 
 int setFlagWhere(Database &db, const QString &table, const QString &flagColumn, const QString &filterText)
@@ -11,15 +12,7 @@ int setFlagWhere(Database &db, const QString &table, const QString &flagColumn, 
     if (!def)
         throw DataError(QStringLiteral("没有数据表“%1”").arg(table));
     CompiledFilter match = compileFilter(filterText, *def);
-    // Rows the table's in-memory index finds go in as a set: the engine then touches only
-    // the rows whose flag changes.
-    if (match.hasPattern && match.expr) {
-        if (const auto found = db.indexedMatches(def->name, *match.expr)) {
-            db.setMatchedIds(*found);
-            match.where = QStringLiteral("rowid IN (SELECT id FROM temp.qelvar_matched)");
-            match.params.clear();
-        }
-    }
+    answerFromSearchIndex(db, def->name, match);
     const QString where = match.where.isEmpty() ? QStringLiteral("1") : match.where;
     const QString t = sqlIdentifier(def->name);
     const QString flagName = sqlIdentifier(flagColumn);

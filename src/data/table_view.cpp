@@ -3,6 +3,7 @@
 #include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/indexed_filter.h"
 
 #include <QDate>
 
@@ -17,6 +18,12 @@ constexpr int kRecordChunk = 8;
 constexpr int kCacheLimit = 2048;
 // A grid asked for rows this far down has been scrolled: its columns are worth a copy.
 constexpr int kDisplayIndexFrom = 4 * kChunk;
+
+// A column read as its text: what the grids' copies of their columns hold.
+bool isTextual(ColumnType type)
+{
+    return type == ColumnType::Text || type == ColumnType::LongText || type == ColumnType::Date;
+}
 
 QVariant normalized(const QVariant &value, ColumnType type, const QString &column)
 {
@@ -167,35 +174,23 @@ void TableView::loadIds()
 {
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(sqlIdentifier(m_table));
     QString order = m_orderSql;
-    QString where = m_filter.where;
-    QVariantList params = m_filter.params;
     m_db->dropIndexesChangedElsewhere();
     // A search the table's in-memory index answers: the engine only puts the rows found in
     // the view's order.
-    if (m_filter.hasPattern && m_filter.expr) {
-        if (const auto found = m_db->indexedMatches(m_table, *m_filter.expr)) {
-            if (found->empty()) {
-                m_ids.clear();
-                m_cache.clear();
-                return;
-            }
-            m_db->setMatchedIds(*found);
-            where = QStringLiteral("rowid IN (SELECT id FROM temp.qelvar_matched)");
-            params.clear();
-        }
-    }
-    if (!where.isEmpty()) {
-        sql += QStringLiteral(" WHERE ") + where;
+    CompiledFilter filter = m_filter;
+    answerFromSearchIndex(*m_db, m_table, filter);
+    if (!filter.where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + filter.where;
         // A pattern is tested on every row: filter first, then sort the few that are left.
         // Walking the sort column's index instead would read the whole table in index
         // order, one seek per row. The unary plus keeps the engine from taking that index
         // for the order. An equality (group, mark) goes through its own index.
-        if (m_filter.hasPattern && !order.isEmpty())
+        if (filter.hasPattern && !order.isEmpty())
             order.prepend(QLatin1Char('+'));
     }
     sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QString() : order + QStringLiteral(", ")) +
            QStringLiteral("rowid");
-    Statement stmt(*m_db, sql, params, readFailure());
+    Statement stmt(*m_db, sql, filter.params, readFailure());
     QVector<qint64> ids;
     while (stmt.next())
         ids.append(stmt.int64(0));
@@ -403,8 +398,7 @@ QVariant TableView::displayValue(int row, int column) const
     const quint64 bit = quint64(1) << column;
     m_shownColumns |= bit;
     const ColumnType type = m_def->columns.at(column).type;
-    const bool textual = type == ColumnType::Text || type == ColumnType::LongText || type == ColumnType::Date;
-    if (textual) {
+    if (isTextual(type)) {
         QVariant value;
         if (m_db->displayValue(m_table, m_ids.at(row), column, int(type), value))
             return value;
@@ -420,9 +414,7 @@ QList<int> TableView::textualColumns(quint64 columns) const
 {
     QList<int> out;
     for (int c = 0; c < m_def->columns.size(); ++c) {
-        const ColumnType type = m_def->columns.at(c).type;
-        if ((columns & (quint64(1) << c)) &&
-            (type == ColumnType::Text || type == ColumnType::LongText || type == ColumnType::Date))
+        if ((columns & (quint64(1) << c)) && isTextual(m_def->columns.at(c).type))
             out << c;
     }
     return out;
