@@ -12,7 +12,12 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <future>
+#include <optional>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using search_index::Snapshot;
 using search_index::TableIndex;
@@ -43,6 +48,10 @@ namespace {
 constexpr int kSlice = 2048;
 // Tables with fewer row ids than this are read on the window's own connection.
 constexpr qint64 kReadHere = 4000;
+// Rows made room for at once in a snapshot's per-row lists.
+constexpr qint64 kMostRowsReserved = 1 << 21;
+// Tables with more row ids than this are read in two halves at once.
+constexpr qint64 kReadInHalves = 20000;
 
 // The statement's current row into the snapshot: row id first, then the columns.
 void appendRow(sqlite3_stmt *stmt, Snapshot &snapshot, std::vector<Snapshot::Value> &values)
@@ -85,11 +94,12 @@ QString selectColumns(const TableDef &def, const QList<int> &columns)
     return QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(QStringLiteral(", ")), sqlIdentifier(def.name));
 }
 
-// Runs in the worker: a read-only connection of its own with a small page cache (the
-// snapshot is the copy the searches read; the table's pages need not stay), the table read
-// in slices of row ids.
-std::shared_ptr<Snapshot> readTable(const QByteArray &path, QByteArray key, int pageSize, const TableDef &def,
-                                    const QList<int> &columns, const std::atomic<bool> &cancelled)
+// Runs in a worker: a read-only connection of its own with a small page cache (the
+// snapshot is the copy the searches read; the table's pages need not stay), the rows with
+// ids after `after` (up to `upTo`, when given) read in slices.
+std::shared_ptr<Snapshot> readRows(const QByteArray &path, QByteArray key, int pageSize, const TableDef &def,
+                                   const QList<int> &columns, qint64 after, std::optional<qint64> upTo,
+                                   qint64 expectedRows, const std::atomic<bool> &cancelled)
 {
     sqlite3 *db = nullptr;
     auto done = [&](std::shared_ptr<Snapshot> result) {
@@ -102,18 +112,21 @@ std::shared_ptr<Snapshot> readTable(const QByteArray &path, QByteArray key, int 
     if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
         return done(nullptr);
     sqlite3_busy_timeout(db, 5000);
-    const QByteArray pragmas = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) + "; PRAGMA cache_size = -4096;";
+    const QByteArray pragmas = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) + "; PRAGMA cache_size = -1024;";
     if (sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return done(nullptr);
+    const QString bound = upTo ? QStringLiteral(" AND rowid <= %1").arg(*upTo) : QString();
     const QByteArray sql =
-        (selectColumns(def, columns) + QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT %1").arg(kSlice))
+        (selectColumns(def, columns) + QStringLiteral(" WHERE rowid > ?%1 ORDER BY rowid LIMIT %2").arg(bound).arg(kSlice))
             .toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
         return done(nullptr);
     auto snapshot = std::make_shared<Snapshot>(def, columns);
+    // Row ids may have gaps: the estimate only spares the lists' growth, and is bounded.
+    snapshot->reserve(size_t(std::clamp<qint64>(expectedRows, 0, kMostRowsReserved)));
     std::vector<Snapshot::Value> values(size_t(columns.size()));
-    sqlite3_int64 last = std::numeric_limits<sqlite3_int64>::min();
+    sqlite3_int64 last = after;
     for (;;) {
         if (cancelled) {
             sqlite3_finalize(stmt);
@@ -136,8 +149,39 @@ std::shared_ptr<Snapshot> readTable(const QByteArray &path, QByteArray key, int 
             break;
     }
     sqlite3_finalize(stmt);
-    snapshot->finish();
     return done(snapshot);
+}
+
+// Runs in the worker: a large table is read in two halves by row id, the upper one on a
+// thread of its own, and put together; most of the time goes to decrypting and decoding
+// pages, which the two halves do on both cores.
+std::shared_ptr<Snapshot> readTable(const QByteArray &path, const QByteArray &key, int pageSize, const TableDef &def,
+                                    const QList<int> &columns, qint64 lastRowid, const std::atomic<bool> &cancelled)
+{
+    constexpr qint64 first = std::numeric_limits<qint64>::min();
+    std::shared_ptr<Snapshot> snapshot;
+    if (lastRowid < kReadInHalves) {
+        snapshot = readRows(path, key, pageSize, def, columns, first, std::nullopt, lastRowid, cancelled);
+    } else {
+        const qint64 middle = lastRowid / 2;
+        auto upper = std::async(std::launch::async, [&] {
+            return readRows(path, key, pageSize, def, columns, middle, std::nullopt, lastRowid - middle, cancelled);
+        });
+        snapshot = readRows(path, key, pageSize, def, columns, first, middle, middle, cancelled);
+        std::shared_ptr<Snapshot> rest = upper.get();
+        if (!snapshot || !rest)
+            return nullptr;
+        snapshot->appendRows(std::move(*rest));
+    }
+    if (!snapshot)
+        return nullptr;
+    snapshot->finish();
+#ifdef __GLIBC__
+    // The readers' connections, page caches and grown buffers were freed in the allocator's
+    // arenas, where they would stay resident; give them back.
+    malloc_trim(0);
+#endif
+    return snapshot;
 }
 
 } // namespace
@@ -178,8 +222,9 @@ TableIndex *Database::startIndex(const QString &table, const QList<int> &columns
     SearchIndexes::Entry entry{def->name, def->name.toUtf8(), display, std::make_unique<TableIndex>(*def, columns)};
     // A small table is read here at once: a connection of the worker's own would cost the
     // key's derivation (some 45 ms), more than reading the table.
-    if (scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(sqlIdentifier(def->name))).toLongLong() <
-        kReadHere) {
+    const qint64 lastRowid =
+        scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(sqlIdentifier(def->name))).toLongLong();
+    if (lastRowid < kReadHere) {
         auto snapshot = std::make_shared<Snapshot>(*def, columns);
         sqlite3_stmt *stmt = prepare(selectColumns(*def, columns) + QStringLiteral(" ORDER BY rowid"));
         std::vector<Snapshot::Value> values(size_t(columns.size()));
@@ -197,8 +242,8 @@ TableIndex *Database::startIndex(const QString &table, const QList<int> &columns
     const QByteArray path = QByteArray(sqlite3_db_filename(m_db, "main"));
     const int pageSize = m_pageSize;
     QByteArray key = m_passphrase.toUtf8();
-    entry.index->build([path, key, pageSize, def, columns](const std::atomic<bool> &cancelled) {
-        return readTable(path, key, pageSize, *def, columns, cancelled);
+    entry.index->build([path, key, pageSize, def, columns, lastRowid](const std::atomic<bool> &cancelled) {
+        return readTable(path, key, pageSize, *def, columns, lastRowid, cancelled);
     });
     sodium_memzero(key.data(), size_t(key.size()));
     m_indexes->tables.push_back(std::move(entry));

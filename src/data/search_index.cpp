@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace search_index {
@@ -403,14 +405,29 @@ private:
 
 } // namespace
 
+namespace {
+
+// Blocks from this size on are pages mapped for the block alone.
+constexpr size_t kMapFrom = size_t(64) << 10;
+// Pages given back at a time while a block is copied out of.
+constexpr size_t kReleaseStep = size_t(4) << 20;
+
+size_t pageRounded(size_t n)
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (n + page - 1) / page * page;
+}
+
+} // namespace
+
 Bytes::~Bytes()
 {
-    std::free(m_data);
+    release();
 }
 
 Bytes::Bytes(Bytes &&other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_capacity(std::exchange(other.m_capacity, 0))
+      m_capacity(std::exchange(other.m_capacity, 0)), m_mapped(std::exchange(other.m_mapped, false))
 {
 }
 
@@ -419,28 +436,83 @@ Bytes &Bytes::operator=(Bytes &&other) noexcept
     std::swap(m_data, other.m_data);
     std::swap(m_size, other.m_size);
     std::swap(m_capacity, other.m_capacity);
+    std::swap(m_mapped, other.m_mapped);
     return *this;
 }
 
-void Bytes::append(const char *bytes, size_t n)
+void Bytes::release()
 {
-    if (m_size + n > m_capacity) {
-        const size_t capacity = std::max({m_size + n, m_capacity * 2, size_t(4096)});
+    if (m_mapped)
+        munmap(m_data, m_capacity);
+    else
+        std::free(m_data);
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+    m_mapped = false;
+}
+
+void Bytes::growTo(size_t capacity)
+{
+    if (capacity >= kMapFrom) {
+        capacity = pageRounded(capacity);
+        void *grown = MAP_FAILED;
+        if (m_mapped) {
+            grown = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
+        } else {
+            grown = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (grown != MAP_FAILED) {
+                if (m_size)
+                    std::memcpy(grown, m_data, m_size);
+                std::free(m_data);
+            }
+        }
+        if (grown == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = static_cast<char *>(grown);
+        m_mapped = true;
+    } else {
         char *grown = static_cast<char *>(std::realloc(m_data, capacity));
         if (!grown)
             throw std::bad_alloc();
         m_data = grown;
-        m_capacity = capacity;
     }
+    m_capacity = capacity;
+}
+
+void Bytes::append(const char *bytes, size_t n)
+{
+    if (m_size + n > m_capacity)
+        growTo(std::max({m_size + n, m_capacity * 2, size_t(4096)}));
     if (n)
         std::memcpy(m_data + m_size, bytes, n);
     m_size += n;
+}
+
+void Bytes::appendReleasing(Bytes &&other)
+{
+    if (m_size + other.m_size > m_capacity)
+        growTo(m_size + other.m_size);
+    for (size_t done = 0; done < other.m_size; done += kReleaseStep) {
+        const size_t n = std::min(kReleaseStep, other.m_size - done);
+        std::memcpy(m_data + m_size, other.m_data + done, n);
+        m_size += n;
+        // Whole pages from the block's (page-aligned) start: the copied ones are not needed.
+        if (other.m_mapped && n == kReleaseStep)
+            madvise(other.m_data + done, n, MADV_DONTNEED);
+    }
+    other.release();
 }
 
 void Bytes::shrink()
 {
     if (m_size == m_capacity || m_size == 0)
         return;
+    if (m_mapped) {
+        const size_t fitted = pageRounded(m_size);
+        if (fitted < m_capacity && mremap(m_data, m_capacity, fitted, 0) != MAP_FAILED)
+            m_capacity = fitted;
+        return;
+    }
     if (char *fitted = static_cast<char *>(std::realloc(m_data, m_size))) {
         m_data = fitted;
         m_capacity = m_size;
@@ -490,6 +562,47 @@ void Snapshot::append(qint64 rowid, const Value *values)
             c.ints.push_back(v.storage == Value::Integer ? v.integer : 0);
         else
             c.onlyIntegers = false;
+    }
+}
+
+void Snapshot::reserve(size_t rows)
+{
+    m_rowids.reserve(rows);
+    for (Column &c : m_columns) {
+        c.start.reserve(rows + 1);
+        c.nulls.reserve((rows + 63) / 64);
+        if (c.integerColumn)
+            c.ints.reserve(rows);
+    }
+}
+
+void Snapshot::appendRows(Snapshot &&later)
+{
+    const int first = rowCount();
+    m_rowids.insert(m_rowids.end(), later.m_rowids.begin(), later.m_rowids.end());
+    std::vector<qint64>().swap(later.m_rowids);
+    const int rows = rowCount();
+    // Column by column, each freed as soon as it is copied: the two never stand in memory
+    // whole side by side.
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column &c = m_columns[i];
+        Column &o = later.m_columns[i];
+        const uint32_t base = uint32_t(c.bytes.size());
+        c.bytes.appendReleasing(std::move(o.bytes));
+        c.start.reserve(size_t(rows) + 1);
+        for (size_t r = 1; r < o.start.size(); ++r)
+            c.start.push_back(base + o.start[r]);
+        std::vector<uint32_t>().swap(o.start);
+        c.nulls.resize(words(rows), 0);
+        for (size_t w = 0; w < o.nulls.size(); ++w) {
+            for (uint64_t bits = o.nulls[w]; bits; bits &= bits - 1)
+                setBit(c.nulls, first + int(w * 64) + __builtin_ctzll(bits));
+        }
+        std::vector<uint64_t>().swap(o.nulls);
+        c.ints.insert(c.ints.end(), o.ints.begin(), o.ints.end());
+        std::vector<qint64>().swap(o.ints);
+        c.onlyText = c.onlyText && o.onlyText;
+        c.onlyIntegers = c.onlyIntegers && o.onlyIntegers;
     }
 }
 

@@ -22,8 +22,9 @@ struct TableDef;
 // matchers, SQL's NULLs), or says it cannot, and the engine answers.
 namespace search_index {
 
-// Bytes that grow by realloc: a large block grows by remapping its pages, not by copying
-// them, which made reading 100,000 contacts twice as slow.
+// Bytes that grow without copying: a large block is mapped pages of its own and grows by
+// remapping them (copying grown blocks made reading 100,000 contacts twice as slow, and
+// blocks the allocator kept after they were freed stayed resident).
 class Bytes {
 public:
     Bytes() = default;
@@ -36,12 +37,19 @@ public:
     size_t size() const { return m_size; }
     size_t capacity() const { return m_capacity; }
     void append(const char *bytes, size_t n);
+    // Appends other's bytes and empties it, giving back its pages as they are copied: the
+    // two are never in memory whole side by side.
+    void appendReleasing(Bytes &&other);
     void shrink();
 
 private:
+    void growTo(size_t capacity);
+    void release();
+
     char *m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    bool m_mapped = false;
 };
 
 // The chosen columns of a table's rows, column by column.
@@ -72,6 +80,10 @@ public:
         size_t length = 0;
     };
     void append(qint64 rowid, const Value *values);
+    // Room for this many rows in the per-row lists, so they do not grow as rows come in.
+    void reserve(size_t rows);
+    // Moves the rows of a snapshot of the same columns, read after this one's, to its end.
+    void appendRows(Snapshot &&later);
     void finish();
     size_t bytes() const;
 

@@ -3,12 +3,16 @@
 #include "data/filter.h"
 #include "data/marking.h"
 #include "data/schema.h"
+#include "data/search_index.h"
 #include "data/table_view.h"
 #include "notebooks/search.h"
 #include "support/test_support.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <cstring>
+#include <string>
 
 // The in-memory search index answers exactly what the engine answers for the same
 // condition: random records and random search texts through both.
@@ -125,20 +129,26 @@ private slots:
     void answersAsTheEngine_data()
     {
         QTest::addColumn<quint32>("seed");
-        QTest::addColumn<bool>("worker");
+        QTest::addColumn<QString>("read");
         for (const quint32 seed : {1u, 2u, 3u, 20261217u}) {
-            QTest::newRow(qPrintable(QString::number(seed))) << seed << false;
-            QTest::newRow(qPrintable(QString::number(seed) + " worker")) << seed << true;
+            for (const char *read : {"at once", "worker", "two halves"})
+                QTest::newRow(qPrintable(QString::number(seed) + " " + read)) << seed << QString::fromLatin1(read);
         }
     }
     void answersAsTheEngine()
     {
         QFETCH(quint32, seed);
-        QFETCH(bool, worker);
+        QFETCH(QString, read);
         QRandomGenerator rng(seed);
         fill(rng, 300);
-        if (worker)
-            farRow();
+        if (read == QLatin1String("worker")) {
+            // Large enough for the worker, too small to be read in halves.
+            m_db->exec("INSERT INTO 通讯录 (rowid, 姓名, 分组) VALUES (9000, '远处的王', 1)");
+        } else if (read == QLatin1String("two halves")) {
+            // Row ids up to 30,300: the halves meet at 15,150, with 137 rows below (not a
+            // whole number of 64-row words) and 163 above.
+            m_db->exec("UPDATE 通讯录 SET rowid = rowid + 30000 WHERE rowid > 137");
+        }
         indexReady();
         const QStringList fields = contacts.searchItems;
         for (int i = 0; i < 60; ++i) {
@@ -291,6 +301,47 @@ private slots:
     }
 
     // The index goes with the file: after the file is opened again it is read again.
+    // The index's text buffers: small ones in the heap, large ones in pages of their own
+    // that grow, join and shrink without losing a byte.
+    void bytesGrowJoinAndShrink_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("small into small") << 1000 << 3000;
+        QTest::newRow("large into small") << 5000 << (9 << 20);
+        QTest::newRow("small into large") << (3 << 20) << 100;
+        QTest::newRow("large into large, several steps") << (3 << 20) << (9 << 20) + 12345;
+        QTest::newRow("into empty") << 0 << (5 << 20);
+    }
+    void bytesGrowJoinAndShrink()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QRandomGenerator rng(7);
+        auto fillBoth = [&](search_index::Bytes &bytes, std::string &expected, int n) {
+            while (int(expected.size()) < n) {
+                std::string piece(std::min<size_t>(size_t(n) - expected.size(), rng.bounded(1, 3000)), '\0');
+                for (char &c : piece)
+                    c = char(rng.bounded(256));
+                bytes.append(piece.data(), piece.size());
+                expected += piece;
+            }
+        };
+        search_index::Bytes a, b;
+        std::string expectedA, expectedB;
+        fillBoth(a, expectedA, first);
+        fillBoth(b, expectedB, second);
+        a.appendReleasing(std::move(b));
+        QCOMPARE(b.size(), size_t(0));
+        QCOMPARE(a.size(), expectedA.size() + expectedB.size());
+        a.shrink();
+        QVERIFY(a.capacity() >= a.size());
+        QVERIFY(a.size() == 0 || std::memcmp(a.data(), (expectedA + expectedB).data(), a.size()) == 0);
+        // Still growing after the join.
+        a.append("xyz", 3);
+        QCOMPARE(std::string(a.data() + a.size() - 3, 3), std::string("xyz"));
+    }
+
     void goesWithTheConnection()
     {
         QRandomGenerator rng(5);
