@@ -403,10 +403,17 @@ template <class T> T *control(TForm_qvr &w, const char *name)
     return c;
 }
 
+// The Contacts page's controls, as the window holds them: looking them up by name searches
+// the window's whole tree (about a millisecond), which is the benchmark's cost, not the user's.
+const NotebookPage &contactsPage(TForm_qvr &w)
+{
+    return w.controls().page(NotebookId::Contacts);
+}
+
 // The user picks a group in the Contacts group selector.
 void chooseGroup(TForm_qvr &w, int fz)
 {
-    auto *box = control<DBLookupComboBox>(w, "DBLookupComboBox_txlfz");
+    DBLookupComboBox *box = contactsPage(w).groupSelector;
     for (int i = 0; i < box->count(); ++i) {
         if (box->itemData(i).toInt() == fz) {
             emit box->activated(i);
@@ -419,9 +426,9 @@ void chooseGroup(TForm_qvr &w, int fz)
 // The user types a text into the Contacts search line with a field chosen, and presses Enter.
 void typeSearch(TForm_qvr &w, const QString &field, const QString &text)
 {
-    auto *fields = control<DBComboBox>(w, "DBComboBox_txlsszd");
+    DBComboBox *fields = contactsPage(w).searchFieldList;
     fields->setCurrentIndex(fields->findText(field));
-    control<DBEdit>(w, "DBEdit_txl_ssnr")->setText(text);
+    contactsPage(w).searchLine->setText(text);
 }
 
 void pressEnter(TForm_qvr &w)

@@ -114,6 +114,15 @@ public:
     }
 };
 
+// The record indicator: a fixed width and fixed row heights, so its size needs no
+// measuring. (QHeaderView measures the titles of up to 200 rows for its size whenever the
+// rows change: a third of the time of choosing a group.)
+class IndicatorHeader : public QHeaderView {
+public:
+    explicit IndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+    QSize sizeHint() const override { return QSize(minimumWidth(), defaultSectionSize()); }
+};
+
 } // namespace
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
@@ -144,7 +153,9 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     connect(titles, &QHeaderView::sectionPressed, this, &DBGrid::onTitlePressed);
     connect(titles, &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
 
-    QHeaderView *indicator = verticalHeader();
+    QHeaderView *indicator = new IndicatorHeader(this);
+    indicator->setSectionsClickable(true);
+    setVerticalHeader(indicator);
     disconnect(indicator, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     // Fixed row heights: the grid never measures rows it does not show.
     indicator->setSectionResizeMode(QHeaderView::Fixed);
