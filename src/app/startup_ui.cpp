@@ -178,7 +178,7 @@ int runProgram(QApplication &app, const QString &dataFile)
         return runCommand(nullptr, [&] {
             // The progress goes before a message box can show.
             const auto done = qScopeGuard([&] { progress.close(); });
-            window = std::make_unique<TForm_qvr>(dataFile);
+            window = TForm_qvr::openForStart(dataFile);
         });
     };
     if (!makeWindow() && !(offerRestore(dataFile) && makeWindow()))

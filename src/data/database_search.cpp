@@ -25,7 +25,7 @@ using search_index::TableIndex;
 struct Database::SearchIndexes {
     struct Entry {
         QString table;
-        QByteArray name; // as the engine reports it
+        QByteArray name;      // as the engine reports it
         bool display = false; // the grids' copy, not a search index
         std::unique_ptr<TableIndex> index;
     };
@@ -91,7 +91,8 @@ QString selectColumns(const TableDef &def, const QList<int> &columns)
     QStringList names;
     for (const int c : columns)
         names << sqlIdentifier(def.columns.at(c).name);
-    return QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(QStringLiteral(", ")), sqlIdentifier(def.name));
+    return QStringLiteral("SELECT rowid, %1 FROM %2")
+        .arg(names.join(QStringLiteral(", ")), sqlIdentifier(def.name));
 }
 
 // Runs in a worker: a read-only connection of its own with a small page cache (the
@@ -107,17 +108,20 @@ std::shared_ptr<Snapshot> readRows(const QByteArray &path, QByteArray key, int p
         sqlite3_close(db);
         return result;
     };
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
         return done(nullptr);
     if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
         return done(nullptr);
     sqlite3_busy_timeout(db, 5000);
-    const QByteArray pragmas = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) + "; PRAGMA cache_size = -1024;";
+    const QByteArray pragmas =
+        "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) + "; PRAGMA cache_size = -1024;";
     if (sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return done(nullptr);
     const QString bound = upTo ? QStringLiteral(" AND rowid <= %1").arg(*upTo) : QString();
     const QByteArray sql =
-        (selectColumns(def, columns) + QStringLiteral(" WHERE rowid > ?%1 ORDER BY rowid LIMIT %2").arg(bound).arg(kSlice))
+        (selectColumns(def, columns) +
+         QStringLiteral(" WHERE rowid > ?%1 ORDER BY rowid LIMIT %2").arg(bound).arg(kSlice))
             .toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
@@ -155,8 +159,9 @@ std::shared_ptr<Snapshot> readRows(const QByteArray &path, QByteArray key, int p
 // Runs in the worker: a large table is read in two halves by row id, the upper one on a
 // thread of its own, and put together; most of the time goes to decrypting and decoding
 // pages, which the two halves do on both cores.
-std::shared_ptr<Snapshot> readTable(const QByteArray &path, const QByteArray &key, int pageSize, const TableDef &def,
-                                    const QList<int> &columns, qint64 lastRowid, const std::atomic<bool> &cancelled)
+std::shared_ptr<Snapshot> readTable(const QByteArray &path, const QByteArray &key, int pageSize,
+                                    const TableDef &def, const QList<int> &columns, qint64 lastRowid,
+                                    const std::atomic<bool> &cancelled)
 {
     constexpr qint64 first = std::numeric_limits<qint64>::min();
     std::shared_ptr<Snapshot> snapshot;
@@ -165,7 +170,8 @@ std::shared_ptr<Snapshot> readTable(const QByteArray &path, const QByteArray &ke
     } else {
         const qint64 middle = lastRowid / 2;
         auto upper = std::async(std::launch::async, [&] {
-            return readRows(path, key, pageSize, def, columns, middle, std::nullopt, lastRowid - middle, cancelled);
+            return readRows(path, key, pageSize, def, columns, middle, std::nullopt, lastRowid - middle,
+                            cancelled);
         });
         snapshot = readRows(path, key, pageSize, def, columns, first, middle, middle, cancelled);
         std::shared_ptr<Snapshot> rest = upper.get();
@@ -219,11 +225,13 @@ TableIndex *Database::startIndex(const QString &table, const QList<int> &columns
         m_indexes = std::make_shared<SearchIndexes>();
     if (m_indexes->tables.empty())
         m_dataVersion = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-    SearchIndexes::Entry entry{def->name, def->name.toUtf8(), display, std::make_unique<TableIndex>(*def, columns)};
+    SearchIndexes::Entry entry{def->name, def->name.toUtf8(), display,
+                               std::make_unique<TableIndex>(*def, columns)};
     // A small table is read here at once: a connection of the worker's own would cost the
     // key's derivation (some 45 ms), more than reading the table.
     const qint64 lastRowid =
-        scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(sqlIdentifier(def->name))).toLongLong();
+        scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(sqlIdentifier(def->name)))
+            .toLongLong();
     if (lastRowid < kReadHere) {
         auto snapshot = std::make_shared<Snapshot>(*def, columns);
         sqlite3_stmt *stmt = prepare(selectColumns(*def, columns) + QStringLiteral(" ORDER BY rowid"));
@@ -364,7 +372,8 @@ void Database::setMatchedIds(const std::vector<qint64> &ids)
     exec(QStringLiteral("SAVEPOINT qelvar_matched"));
     try {
         exec(QStringLiteral("DELETE FROM temp.qelvar_matched"));
-        sqlite3_stmt *insert = prepare(QStringLiteral("INSERT OR IGNORE INTO temp.qelvar_matched(id) VALUES (?)"));
+        sqlite3_stmt *insert =
+            prepare(QStringLiteral("INSERT OR IGNORE INTO temp.qelvar_matched(id) VALUES (?)"));
         for (const qint64 id : ids) {
             sqlite3_bind_int64(insert, 1, id);
             const int rc = sqlite3_step(insert);

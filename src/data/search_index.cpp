@@ -117,7 +117,8 @@ const char *findPair(const char *from, const char *end, unsigned char want0, uns
         p += 16;
     }
     for (; end - p >= 2; ++p) {
-        if ((static_cast<unsigned char>(p[0]) | fold0) == want0 && (static_cast<unsigned char>(p[1]) | fold1) == want1)
+        if ((static_cast<unsigned char>(p[0]) | fold0) == want0 &&
+            (static_cast<unsigned char>(p[1]) | fold1) == want1)
             return p;
     }
     return nullptr;
@@ -161,7 +162,10 @@ public:
     }
 
 private:
-    Answer empty() const { return {std::vector<uint64_t>(words(m_rows)), std::vector<uint64_t>(words(m_rows))}; }
+    Answer empty() const
+    {
+        return {std::vector<uint64_t>(words(m_rows)), std::vector<uint64_t>(words(m_rows))};
+    }
 
     // The bits past the last row stay clear.
     void trim(Answer &a) const
@@ -205,7 +209,8 @@ private:
                 // The rows the and may still hold for: not false so far.
                 narrowed.resize(acc->yes.size());
                 for (size_t w = 0; w < narrowed.size(); ++w)
-                    narrowed[w] = (acc->yes[w] | acc->unknown[w]) & (interest ? (*interest)[w] : ~uint64_t(0));
+                    narrowed[w] =
+                        (acc->yes[w] | acc->unknown[w]) & (interest ? (*interest)[w] : ~uint64_t(0));
                 within = &narrowed;
             }
             auto part = run(*child, within);
@@ -235,7 +240,10 @@ private:
 
     const Snapshot::Column *columnOf(const FilterExpr &e) const { return m_s.column(e.column); }
 
-    static const char *text(const Snapshot::Column &c, int row) { return c.bytes.data() + c.start[size_t(row)]; }
+    static const char *text(const Snapshot::Column &c, int row)
+    {
+        return c.bytes.data() + c.start[size_t(row)];
+    }
     static size_t length(const Snapshot::Column &c, int row)
     {
         return c.start[size_t(row) + 1] - c.start[size_t(row)] - 1;
@@ -312,8 +320,9 @@ private:
         // The place where the literal begins, at or after from and before end, or nullptr.
         auto find = [&](const char *from, const char *end) -> const char * {
             if (n == 1) {
-                const char *p = fold(0) ? findFolded(from, end, want(0))
-                                        : static_cast<const char *>(std::memchr(from, want(0), size_t(end - from)));
+                const char *p =
+                    fold(0) ? findFolded(from, end, want(0))
+                            : static_cast<const char *>(std::memchr(from, want(0), size_t(end - from)));
                 return p;
             }
             // The last two bytes first: in Chinese UTF-8 a pair of continuation bytes is
@@ -639,7 +648,9 @@ std::optional<std::vector<qint64>> Snapshot::match(const FilterExpr &expr) const
     return ids;
 }
 
-TableIndex::TableIndex(const TableDef &table, const QList<int> &columns) : m_table(&table), m_columns(columns) {}
+TableIndex::TableIndex(const TableDef &table, const QList<int> &columns) : m_table(&table), m_columns(columns)
+{
+}
 
 TableIndex::~TableIndex()
 {
@@ -715,7 +726,8 @@ void TableIndex::replaceRows(const QList<qint64> &ids, const Snapshot &fresh)
                 v.storage = Snapshot::Value::Null;
                 continue;
             }
-            v.text.assign(c.bytes.data() + c.start[size_t(r)], c.start[size_t(r) + 1] - c.start[size_t(r)] - 1);
+            v.text.assign(c.bytes.data() + c.start[size_t(r)],
+                          c.start[size_t(r) + 1] - c.start[size_t(r)] - 1);
             // The kinds of storage the answers depend on: integers compare as such, a text
             // with a zero byte or a value of another kind is left to the engine.
             if (c.onlyIntegers) {
@@ -753,7 +765,8 @@ bool TableIndex::lookup(qint64 rowid, int tableColumn, std::string_view &text, b
         return false; // gone since the index was read
     const Snapshot::Column &c = *m_base->column(tableColumn);
     null = bit(c.nulls, row);
-    text = std::string_view(c.bytes.data() + c.start[size_t(row)], c.start[size_t(row) + 1] - c.start[size_t(row)] - 1);
+    text = std::string_view(c.bytes.data() + c.start[size_t(row)],
+                            c.start[size_t(row) + 1] - c.start[size_t(row)] - 1);
     return true;
 }
 

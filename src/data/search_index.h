@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <future>
-#include <string>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct FilterExpr;
@@ -56,14 +56,14 @@ private:
 class Snapshot {
 public:
     struct Column {
-        int index = -1;            // in the table's definition
-        Bytes bytes;               // every value's text (as the engine gives it) and a zero byte
+        int index = -1;              // in the table's definition
+        Bytes bytes;                 // every value's text (as the engine gives it) and a zero byte
         std::vector<uint32_t> start; // per row, where its text begins; one more at the end
         std::vector<uint64_t> nulls; // a bit per row
-        std::vector<qint64> ints;   // per row, for a column of integers (or booleans)
+        std::vector<qint64> ints;    // per row, for a column of integers (or booleans)
         bool integerColumn = false;
-        bool onlyText = true;        // every value is stored as text (or NULL) without a zero byte
-        bool onlyIntegers = true;    // every value is stored as an integer (or NULL)
+        bool onlyText = true;     // every value is stored as text (or NULL) without a zero byte
+        bool onlyIntegers = true; // every value is stored as an integer (or NULL)
     };
 
     Snapshot(const TableDef &table, const QList<int> &columns);
@@ -148,10 +148,10 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::future<std::shared_ptr<Snapshot>> m_building;
     std::shared_ptr<Snapshot> m_base;
-    std::vector<uint64_t> m_replaced;    // base rows that m_rows stands in for (or that are gone)
-    QHash<qint64, StoredRow> m_rows;    // rows changed since the base was read, as they are now
+    std::vector<uint64_t> m_replaced; // base rows that m_rows stands in for (or that are gone)
+    QHash<qint64, StoredRow> m_rows;  // rows changed since the base was read, as they are now
     mutable std::shared_ptr<Snapshot> m_rowsSnapshot; // m_rows as a snapshot, made when asked
-    QSet<qint64> m_changed;                          // noted, not read yet
+    QSet<qint64> m_changed;                           // noted, not read yet
 };
 
 } // namespace search_index

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -82,8 +83,20 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
 }
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
+    : TForm_qvr(dataFilePath, std::move(key), Opening::AllNotebooks, parent)
+{
+}
+
+std::unique_ptr<TForm_qvr> TForm_qvr::openForStart(const QString &dataFilePath)
+{
+    return std::make_unique<TForm_qvr>(dataFilePath, FileKey{AppSettings(dataFilePath).dataFilePassword()},
+                                       Opening::ShownNotebookFirst);
+}
+
+TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, QWidget *parent)
     : QWidget(parent), m_dataFilePath(dataFilePath), m_fileKey(std::move(key.text)),
-      m_settings(std::make_unique<AppSettings>(dataFilePath)), m_db(std::make_unique<Database>())
+      m_settings(std::make_unique<AppSettings>(dataFilePath)), m_db(std::make_unique<Database>()),
+      m_opening(opening)
 {
     // The key's derivation on opening takes as long as building the controls: both at once.
     m_db->openAhead(m_dataFilePath, dataFileKey());
@@ -128,6 +141,9 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
     }
     m_controls.Page->setCurrentIndex(1);
     FormCreate();
+    // A notebook left for after the first paint is read when its page is shown sooner.
+    connect(m_controls.Page, &QTabWidget::currentChanged, this,
+            [this] { runCommand([this] { openWaitingNotebooks(); }); });
     // Only a window that opened takes the keys; a failed opening leaves no filter behind.
     qApp->installEventFilter(this);
 }
@@ -309,12 +325,44 @@ void TForm_qvr::FormCreate()
     // Without a password the key is the setting's, read again at every opening (a
     // compaction reopens the file); with one, the key the file was opened or re-keyed with.
     m_db->open(m_dataFilePath, dataFileKey());
-    for (const ViewSpec &entry : views())
-        view(entry.name)->open();
+    // At the program's start only the notebook the window shows reads its records before
+    // the first paint: each of the others is a read of all its row ids in order (some
+    // 30 ms at 100,000 records).
+    m_waitingNotebooks.clear();
+    if (std::exchange(m_opening, Opening::AllNotebooks) == Opening::ShownNotebookFirst) {
+        TableView *row = view(kSettingsRow);
+        row->open();
+        const QVariant stored = row->field(QStringLiteral("活动窗口"));
+        const int shown = !stored.isNull() && stored.toInt() >= 0 && stored.toInt() < m_controls.Page->count()
+                              ? stored.toInt()
+                              : m_controls.Page->currentIndex();
+        for (NotebookController *nb : m_notebooks) {
+            if (int(nb->descriptor().id) != shown)
+                m_waitingNotebooks << nb;
+        }
+    }
+    for (const ViewSpec &entry : views()) {
+        const bool waits =
+            std::any_of(m_waitingNotebooks.cbegin(), m_waitingNotebooks.cend(),
+                        [&](NotebookController *nb) { return nb->records() == view(entry.name); });
+        if (!waits)
+            view(entry.name)->open();
+    }
     restoreWindow();
     // A hidden window gets no resize events; its first sizing is laid out here.
     FormResize();
     restoreNotebooks();
+}
+
+void TForm_qvr::openWaitingNotebooks()
+{
+    const QList<NotebookController *> waiting = std::exchange(m_waitingNotebooks, {});
+    if (!m_db->isOpen())
+        return;
+    for (NotebookController *nb : waiting) {
+        nb->records()->open();
+        restoreNotebook(nb);
+    }
 }
 
 // Every stored value that is empty or does not fit leaves its property as it was, so no
@@ -387,28 +435,32 @@ void TForm_qvr::restoreWindow()
 
 void TForm_qvr::restoreNotebooks()
 {
+    for (NotebookController *nb : m_notebooks) {
+        if (!m_waitingNotebooks.contains(nb))
+            restoreNotebook(nb);
+    }
+}
+
+void TForm_qvr::restoreNotebook(NotebookController *nb)
+{
     TableView *row = view(kSettingsRow);
-    for (NotebookController *nb : m_notebooks) {
-        const QVariant sort = row->field(nb->descriptor().settingsSort());
-        if (!sort.isNull()) {
-            try {
-                nb->records()->setSort(sort.toString());
-            } catch (const DataError &) {
-                // A sort text naming no column keeps the order the view has.
-            }
+    const QVariant sort = row->field(nb->descriptor().settingsSort());
+    if (!sort.isNull()) {
+        try {
+            nb->records()->setSort(sort.toString());
+        } catch (const DataError &) {
+            // A sort text naming no column keeps the order the view has.
         }
-        nb->refreshTitleMarks();
     }
-    for (NotebookController *nb : m_notebooks) {
-        TableView *v = nb->records();
-        // No stored group at all: the whole notebook, as a fresh start shows it.
-        if (row->field(nb->descriptor().settingsGroup()).isNull())
-            v->setFilter(QString());
-        else
-            nb->applyGroupView();
-        v->first();
-        v->moveBy(row->field(nb->descriptor().settingsPosition()).toInt());
-    }
+    nb->refreshTitleMarks();
+    TableView *v = nb->records();
+    // No stored group at all: the whole notebook, as a fresh start shows it.
+    if (row->field(nb->descriptor().settingsGroup()).isNull())
+        v->setFilter(QString());
+    else
+        nb->applyGroupView();
+    v->first();
+    v->moveBy(row->field(nb->descriptor().settingsPosition()).toInt());
 }
 
 void TForm_qvr::writeSettings(const std::function<void(TableView *)> &write)
@@ -424,6 +476,8 @@ void TForm_qvr::writeSettings(const std::function<void(TableView *)> &write)
 
 void TForm_qvr::baocun()
 {
+    // The positions and orders saved are those of open notebooks.
+    openWaitingNotebooks();
     for (NotebookController *nb : m_notebooks) {
         if (nb->records()->isEditing())
             nb->records()->post();
@@ -539,6 +593,7 @@ bool TForm_qvr::event(QEvent *event)
         std::fflush(stdout);
         std::_Exit(0);
     }
+    runCommand([this] { openWaitingNotebooks(); });
     emit firstPainted();
     return true;
 }

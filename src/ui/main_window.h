@@ -39,6 +39,13 @@ public:
     };
     // The same for a file keyed with the user's password: opens it with key.
     TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent = nullptr);
+    // How the notebooks' records are read when the window opens: all at once, or (the
+    // program's start) the notebook shown at once and the others right after the first
+    // paint, or before anything saves the window's state, whichever comes first.
+    enum class Opening { AllNotebooks, ShownNotebookFirst };
+    TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, QWidget *parent = nullptr);
+    // Opening::ShownNotebookFirst with the key of the [data] password setting.
+    static std::unique_ptr<TForm_qvr> openForStart(const QString &dataFilePath);
     ~TForm_qvr() override;
 
     // Whether the open file is keyed with the user's password (not the [data] password
@@ -208,6 +215,9 @@ private:
     void createMenus();
     void restoreWindow();
     void restoreNotebooks();
+    void restoreNotebook(NotebookController *nb);
+    // Opens and restores the notebooks whose records were left for after the first paint.
+    void openWaitingNotebooks();
     void applyWordWrap(bool on);
     void applyStayOnTop(bool on);
     void applyAreaFont();
@@ -232,6 +242,8 @@ private:
     QSize m_restoredOuterSize;
     bool m_frameAdjusted = false;
     bool m_painted = false;
+    Opening m_opening = Opening::AllNotebooks;
+    QList<NotebookController *> m_waitingNotebooks; // opened after the first paint
     // A compaction is writing its copy on another thread: the window must not close.
     bool m_compacting = false;
     QMenu *m_tipsMenu = nullptr;

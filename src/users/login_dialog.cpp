@@ -126,8 +126,10 @@ bool TForm_dl::openKeyedFile(const QString &typed)
         return false;
     }
     std::unique_ptr<TForm_qvr> window;
-    const bool made = runCommand(
-        this, [&] { window = std::make_unique<TForm_qvr>(m_dataFilePath, TForm_qvr::FileKey{key}); });
+    const bool made = runCommand(this, [&] {
+        window = std::make_unique<TForm_qvr>(m_dataFilePath, TForm_qvr::FileKey{key},
+                                             TForm_qvr::Opening::ShownNotebookFirst);
+    });
     filekey::wipe(key);
     if (!made) {
         // The password is right but the file cannot be used; its message named it.

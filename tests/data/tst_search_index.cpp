@@ -25,8 +25,9 @@ private:
 
     // Pieces that meet the edges of the matchers: wildcards and escapes of like, quotes,
     // ASCII case, pinyin, several scripts, a 4-byte character, spaces.
-    const QStringList pieces{"王", "张伟", "李娜", "曾", "a", "A", "zh", "ZW", "wang", "li", "%", "_", "\\",
-                             "'", " ", "1", "13", "é", "É", "😀", "男", "女", "ab%c", "x_y", "张"};
+    const QStringList pieces{"王", "张伟", "李娜", "曾", "a",    "A",   "zh", "ZW", "wang",
+                             "li", "%",    "_",    "\\", "'",    " ",   "1",  "13", "é",
+                             "É",  "😀",    "男",   "女", "ab%c", "x_y", "张"};
 
     QString randomText(QRandomGenerator &rng, int most)
     {
@@ -90,8 +91,8 @@ private:
     {
         std::vector<qint64> ids;
         const QString where = f.where.isEmpty() ? QStringLiteral("1") : f.where;
-        for (const QVariantList &row : m_db->query(QStringLiteral("SELECT rowid FROM 通讯录 WHERE %1 ORDER BY rowid").arg(where),
-                                                   f.params))
+        for (const QVariantList &row : m_db->query(
+                 QStringLiteral("SELECT rowid FROM 通讯录 WHERE %1 ORDER BY rowid").arg(where), f.params))
             ids.push_back(row.value(0).toLongLong());
         return ids;
     }
@@ -109,10 +110,7 @@ private:
     // A row id far up: the table counts as large and its index is read in a worker.
     void farRow() { m_db->exec("INSERT INTO 通讯录 (rowid, 姓名, 分组) VALUES (900000, '远处的王', 1)"); }
 
-    void indexReady()
-    {
-        m_db->prepareSearchIndex("通讯录", search::indexedColumns(contacts));
-    }
+    void indexReady() { m_db->prepareSearchIndex("通讯录", search::indexedColumns(contacts)); }
 
 private slots:
     void init()
@@ -132,7 +130,8 @@ private slots:
         QTest::addColumn<QString>("read");
         for (const quint32 seed : {1u, 2u, 3u, 20261217u}) {
             for (const char *read : {"at once", "worker", "two halves"})
-                QTest::newRow(qPrintable(QString::number(seed) + " " + read)) << seed << QString::fromLatin1(read);
+                QTest::newRow(qPrintable(QString::number(seed) + " " + read))
+                    << seed << QString::fromLatin1(read);
         }
     }
     void answersAsTheEngine()
@@ -163,7 +162,8 @@ private slots:
             compare(search::markCondition(contacts, group, text));
             // Conditions the searches do not write, for SQL's NULLs: not, and, <>.
             const QString literal = filterLiteral(text);
-            compare(QStringLiteral("not ([性别]=%1 or [姓名] like %2)").arg(literal, filterLiteral("%" + likeEscape(text) + "%")));
+            compare(QStringLiteral("not ([性别]=%1 or [姓名] like %2)")
+                        .arg(literal, filterLiteral("%" + likeEscape(text) + "%")));
             compare(QStringLiteral("[血型]<>%1 and not [其它] pinyin %1").arg(literal));
             compare(QStringLiteral("not (分组<>'%1' and [手机] like '%%1%')").arg(group));
         }
@@ -250,7 +250,8 @@ private slots:
         indexReady();
         compare(search::searchFilter(contacts, true, 0, "姓名", "王"));
         compare(search::searchFilter(contacts, true, 0, "性别", "男"));
-        for (const QString &text : {search::combinedCondition(contacts, "王"), QStringLiteral("[性别]='男'")}) {
+        for (const QString &text :
+             {search::combinedCondition(contacts, "王"), QStringLiteral("[性别]='男'")}) {
             const CompiledFilter f = compileFilter(text, *schema::table("通讯录"));
             QVERIFY(!m_db->indexedMatches("通讯录", *f.expr).has_value());
         }
@@ -265,7 +266,8 @@ private slots:
         TableView grid(m_db.get(), "grid", "通讯录");
         grid.setSort("姓名 ASC");
         grid.open();
-        const QList<int> shown{columnIndex("姓名"), columnIndex("手机"), columnIndex("生日"), columnIndex("分组")};
+        const QList<int> shown{columnIndex("姓名"), columnIndex("手机"), columnIndex("生日"),
+                               columnIndex("分组")};
         auto cells = [&](TableView &v) {
             QList<QVariant> out;
             for (int r = 0; r < v.displayRowCount(); ++r) {
@@ -350,7 +352,8 @@ private slots:
         compare(search::combinedCondition(contacts, "王"));
         m_db->close();
         m_db->open(m_dir->dataFile(), kSettingsKey);
-        const CompiledFilter f = compileFilter(search::combinedCondition(contacts, "王"), *schema::table("通讯录"));
+        const CompiledFilter f =
+            compileFilter(search::combinedCondition(contacts, "王"), *schema::table("通讯录"));
         QVERIFY(!m_db->indexedMatches("通讯录", *f.expr).has_value());
         indexReady();
         compare(search::combinedCondition(contacts, "王"));

@@ -5,6 +5,7 @@
 #include "bound/db_memo.h"
 #include "data/database.h"
 #include "data/table_view.h"
+#include "notebooks/notebook_ui.h"
 #include "support/sample_data.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
@@ -73,6 +74,8 @@ private slots:
     void typingEditsTheRecordAndAMovePostsIt();
     void gridFollowsTheViewAndTheViewFollowsAClick();
     void firstPaintedOnceWhenTheControlsArePainted();
+    void shownNotebookFirstThenTheOthers();
+    void closedBeforeItsFirstPaintSavesEveryNotebook();
     void caption_data();
     void caption();
     void wordWrapTwiceLeavesEverythingAsItWas();
@@ -221,6 +224,88 @@ void TestMainWindow::firstPaintedOnceWhenTheControlsArePainted()
     m_window->repaint();
     QCoreApplication::processEvents();
     QCOMPARE(painted.size(), 1);
+}
+
+namespace {
+
+const QList<NotebookId> kNotebooks = {NotebookId::Memos, NotebookId::Contacts, NotebookId::Tips,
+                                      NotebookId::Sites};
+
+// Every notebook's second record stored as its position, and the Tips page as the one shown.
+void storeSecondRecordsAndTips(const QString &file)
+{
+    Database db;
+    db.open(file, AppSettings(file).dataFilePassword());
+    for (const NotebookDescriptor &nb : notebooks())
+        db.exec(QStringLiteral("UPDATE 初始化 SET [%1] = 1").arg(nb.settingsPosition()));
+    db.exec("UPDATE 初始化 SET 活动窗口 = 2");
+}
+
+std::unique_ptr<TForm_qvr> openShownFirst(const QString &file)
+{
+    return std::make_unique<TForm_qvr>(file, TForm_qvr::FileKey{AppSettings(file).dataFilePassword()},
+                                       TForm_qvr::Opening::ShownNotebookFirst);
+}
+
+// Where each notebook stands: its record, its rows and its filter.
+QStringList standing(const TForm_qvr &w)
+{
+    QStringList out;
+    for (const NotebookId id : kNotebooks) {
+        const TableView *v = w.notebook(id)->records();
+        out << QStringLiteral("%1 of %2 [%3]").arg(v->recNo()).arg(v->recordCount()).arg(v->filter());
+    }
+    return out;
+}
+
+} // namespace
+
+// At the program's start only the notebook shown reads its records before the first
+// paint; the others open right after it, as the window opening them all at once has them.
+void TestMainWindow::shownNotebookFirstThenTheOthers()
+{
+    m_window->hide();
+    m_window.reset();
+    storeSecondRecordsAndTips(m_dir->dataFile());
+    QStringList expected;
+    {
+        const TForm_qvr all(m_dir->dataFile());
+        expected = standing(all);
+    }
+    QVERIFY(expected.at(2).startsWith(QLatin1String("2 of ")));
+
+    m_window = openShownFirst(m_dir->dataFile());
+    for (const NotebookId id : kNotebooks)
+        QCOMPARE(m_window->notebook(id)->records()->isOpen(), id == NotebookId::Tips);
+    QSignalSpy painted(m_window.get(), &TForm_qvr::firstPainted);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_COMPARE(painted.size(), 1);
+    QCOMPARE(standing(*m_window), expected);
+
+    // Shown before the first paint, a page reads its notebook at once.
+    m_window = openShownFirst(m_dir->dataFile());
+    QVERIFY(!m_window->notebook(NotebookId::Memos)->records()->isOpen());
+    find<QTabWidget>("Page")->setCurrentIndex(0);
+    QCOMPARE(standing(*m_window), expected);
+}
+
+// A window closed before it was ever painted (a login given up) saves every notebook's
+// position as it was stored, not the start of a notebook it never read.
+void TestMainWindow::closedBeforeItsFirstPaintSavesEveryNotebook()
+{
+    m_window->hide();
+    m_window.reset();
+    storeSecondRecordsAndTips(m_dir->dataFile());
+    auto early = openShownFirst(m_dir->dataFile());
+    QVERIFY(!early->notebook(NotebookId::Memos)->records()->isOpen());
+    QVERIFY(early->close());
+    for (const NotebookDescriptor &nb : notebooks()) {
+        QCOMPARE(early->database()
+                     ->scalar(QStringLiteral("SELECT [%1] FROM 初始化").arg(nb.settingsPosition()))
+                     .toInt(),
+                 1);
+    }
 }
 
 void TestMainWindow::caption()
