@@ -412,10 +412,6 @@ private:
     int m_rows;
 };
 
-} // namespace
-
-namespace {
-
 // Blocks from this size on are pages mapped for the block alone.
 constexpr size_t kMapFrom = size_t(64) << 10;
 // Pages given back at a time while a block is copied out of.
@@ -579,7 +575,7 @@ void Snapshot::reserve(size_t rows)
     m_rowids.reserve(rows);
     for (Column &c : m_columns) {
         c.start.reserve(rows + 1);
-        c.nulls.reserve((rows + 63) / 64);
+        c.nulls.reserve(words(int(rows)));
         if (c.integerColumn)
             c.ints.reserve(rows);
     }

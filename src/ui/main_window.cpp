@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -330,12 +331,8 @@ void TForm_qvr::FormCreate()
     // 30 ms at 100,000 records).
     m_waitingNotebooks.clear();
     if (std::exchange(m_opening, Opening::AllNotebooks) == Opening::ShownNotebookFirst) {
-        TableView *row = view(kSettingsRow);
-        row->open();
-        const QVariant stored = row->field(QStringLiteral("活动窗口"));
-        const int shown = !stored.isNull() && stored.toInt() >= 0 && stored.toInt() < m_controls.Page->count()
-                              ? stored.toInt()
-                              : m_controls.Page->currentIndex();
+        view(kSettingsRow)->open();
+        const int shown = storedPage().value_or(m_controls.Page->currentIndex());
         for (NotebookController *nb : m_notebooks) {
             if (int(nb->descriptor().id) != shown)
                 m_waitingNotebooks << nb;
@@ -397,10 +394,8 @@ void TForm_qvr::restoreWindow()
         placeWindow();
     }
 
-    const QVariant page = stored("活动窗口");
-    QTabWidget *pages = m_controls.Page;
-    if (!page.isNull() && page.toInt() >= 0 && page.toInt() < pages->count())
-        pages->setCurrentIndex(page.toInt());
+    if (const std::optional<int> page = storedPage())
+        m_controls.Page->setCurrentIndex(*page);
     const QVariant subPage = stored("通讯录活动窗口");
     QTabWidget *subPages = m_controls.PageControl_txl;
     if (!subPage.isNull() && subPage.toInt() >= 0 && subPage.toInt() < subPages->count())
@@ -431,6 +426,14 @@ void TForm_qvr::restoreWindow()
 
     readStoredFont(row, m_storedFont);
     applyAreaFont();
+}
+
+std::optional<int> TForm_qvr::storedPage() const
+{
+    const QVariant page = view(kSettingsRow)->field(QStringLiteral("活动窗口"));
+    if (page.isNull() || page.toInt() < 0 || page.toInt() >= m_controls.Page->count())
+        return std::nullopt;
+    return page.toInt();
 }
 
 void TForm_qvr::restoreNotebooks()

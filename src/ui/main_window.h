@@ -214,6 +214,8 @@ private:
     void connectControls();
     void createMenus();
     void restoreWindow();
+    // The notebook page the settings row stores as shown, when it names one.
+    std::optional<int> storedPage() const;
     void restoreNotebooks();
     void restoreNotebook(NotebookController *nb);
     // Opens and restores the notebooks whose records were left for after the first paint.
