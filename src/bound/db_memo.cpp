@@ -4,7 +4,11 @@
 
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 DBMemo::DBMemo(QWidget *parent) : DBMemo(nullptr, QString(), parent) {}
 
@@ -56,7 +60,54 @@ void DBMemo::load()
     if (text == toPlainText())
         return;
     QScopedValueRollback loading(m_loading, true);
-    setPlainText(text);
+    showText(text);
+}
+
+void DBMemo::showText(const QString &text)
+{
+    // setPlainText lays the new text out up to three times before it returns (to select
+    // it, to format it, to show the cursor): for the two dozen boxes of a page that is
+    // most of a move to another record. A box at rest (the cursor at the start, nothing
+    // selected, not scrolled) takes the text in one edit instead, and its layout waits
+    // for the next paint; a hidden box is not laid out at all. It ends as setPlainText
+    // leaves it: the same text, the cursor at the start, nothing to undo.
+    const QTextCursor cursor = textCursor();
+    if (cursor.position() != 0 || cursor.hasSelection() || horizontalScrollBar()->value() != 0 ||
+        verticalScrollBar()->value() != 0) {
+        setPlainText(text);
+        return;
+    }
+    QTextDocument *doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor edit(doc);
+    // The document's layout lays a block out again at once when an edit stays within it,
+    // and only marks it for the next paint when the edit reaches past its end: an old
+    // text of under two characters is first made two, by spaces at its end.
+    if (const int oldLength = doc->characterCount() - 1; oldLength < 2) {
+        edit.beginEditBlock();
+        edit.setPosition(oldLength);
+        edit.insertText(QString(2, QLatin1Char(' ')));
+        edit.endEditBlock();
+        // In an empty box the cursor stood where they went and moved along; back to the
+        // start, which lays out two spaces only.
+        if (oldLength == 0)
+            setTextCursor(QTextCursor(doc));
+    }
+    // An old text without lines is not laid out again when the new one replaces it.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        block.layout()->clearLayout();
+    // The new text goes after the old, then the old goes: the cursor at the start of the
+    // old text stays at the start of the new.
+    const int oldEnd = doc->characterCount() - 1;
+    edit.beginEditBlock();
+    edit.setPosition(oldEnd);
+    edit.insertText(text);
+    edit.setPosition(0);
+    edit.setPosition(oldEnd, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    edit.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
 }
 
 void DBMemo::onContentsChanged()

@@ -41,6 +41,8 @@ protected:
 
 private:
     void load();
+    // Shows a text loaded from the record (not typed by the user).
+    void showText(const QString &text);
     void onContentsChanged();
 
     FieldLink *m_link;

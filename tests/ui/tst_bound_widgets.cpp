@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -205,6 +206,76 @@ private slots:
         m_contacts->post();
         QCOMPARE(storedName(1), QStringLiteral("张三\r\nx"));
         QCOMPARE(memo.toPlainText(), QStringLiteral("张三\nx"));
+    }
+
+    // Another record's text shows from its start: the cursor there, nothing selected, not
+    // scrolled, nothing to undo, painted as a box given the text afresh paints it;
+    // whatever was done in the box before.
+    void anotherRecordShowsFromItsStart_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("before");
+        for (const auto &[kind, name] :
+             {std::pair{Kind::Memo, "memo"}, std::pair{Kind::OneLine, "one-line box"}}) {
+            for (const char *before : {"nothing", "an empty text", "typed at the end", "all selected",
+                                       "at the end of a long text"})
+                QTest::addRow("%s, %s", name, before) << kind << QString::fromLatin1(before);
+        }
+    }
+    void anotherRecordShowsFromItsStart()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, before);
+        const QString column = kind == Kind::Memo ? "其它" : "姓名";
+        QStringList lines;
+        for (int i = 0; i < 40; ++i)
+            lines << QStringLiteral("第%1行，长长长长长长长长长长长长长长长长长长长长").arg(i);
+        m_contacts->moveTo(2);
+        m_contacts->setField(column, before == "an empty text" ? QString() : lines.join("\r\n"));
+        m_contacts->post();
+
+        QWidget window;
+        window.resize(300, 200);
+        auto *box = static_cast<DBMemo *>(makeWidget(kind, &window));
+        const QSize size(120, kind == Kind::Memo ? 60 : 21);
+        box->setGeometry(QRect(QPoint(0, 0), size));
+        auto *afresh = new DBMemo(&window);
+        afresh->setOneLine(kind == Kind::OneLine);
+        afresh->setGeometry(QRect(QPoint(150, 0), size));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        box->setFocus();
+        if (before == "typed at the end") {
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+            typeText(box, "丰");
+        } else if (before == "all selected") {
+            box->selectAll();
+        } else if (before == "at the end of a long text") {
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+            QVERIFY(box->horizontalScrollBar()->value() > 0 || box->verticalScrollBar()->value() > 0);
+        }
+        box->clearFocus();
+        m_contacts->moveTo(0);
+
+        const QString text = kind == Kind::Memo ? "第一行\n第二行" : "张三";
+        QCOMPARE(box->toPlainText(), text);
+        QCOMPARE(box->textCursor().position(), 0);
+        QVERIFY(!box->textCursor().hasSelection());
+        QCOMPARE(box->horizontalScrollBar()->value(), 0);
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        QVERIFY(!box->document()->isUndoAvailable());
+        QCOMPARE(m_contacts->state(), TableView::State::Browse);
+        afresh->setPlainText(text);
+        QTRY_COMPARE(box->grab().toImage(), afresh->grab().toImage());
+        // And the next move, from a box at rest.
+        m_contacts->moveTo(1);
+        afresh->setPlainText(shownText(box));
+        QTRY_COMPARE(box->grab().toImage(), afresh->grab().toImage());
+        QVERIFY(!box->document()->isUndoAvailable());
+        // What the user types goes in at the start.
+        box->setFocus();
+        typeText(box, "丰");
+        QCOMPARE(m_contacts->field(column).toString(), "丰" + afresh->toPlainText());
     }
 
     void oneLineBoxHasNoScrollBars()
