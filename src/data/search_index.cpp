@@ -266,6 +266,55 @@ private:
         }
     }
 
+    // The rows of interest one by one.
+    class RowsOf {
+    public:
+        RowsOf(const std::vector<uint64_t> &bits, int rows) : m_bits(bits), m_rows(rows) {}
+        // The next row, or -1 after the last.
+        int next()
+        {
+            while (!m_word) {
+                if (++m_w >= m_bits.size())
+                    return -1;
+                m_word = m_bits[m_w];
+            }
+            const int r = int(m_w * 64) + __builtin_ctzll(m_word);
+            m_word &= m_word - 1;
+            return r < m_rows ? r : -1;
+        }
+
+    private:
+        const std::vector<uint64_t> &m_bits;
+        const int m_rows;
+        size_t m_w = size_t(-1);
+        uint64_t m_word = 0;
+    };
+
+    // eachOf for a visit that reads memory far apart per row: near(row) is called some
+    // rows before visit(row) and far(row) some rows before that, to fetch ahead what
+    // the visit and near read.
+    template <typename Near, typename Far, typename Visit>
+    void eachOfAhead(Interest interest, Near near, Far far, Visit visit) const
+    {
+        constexpr int kNear = 8;
+        RowsOf farRows(*interest, m_rows), nearRows(*interest, m_rows), rows(*interest, m_rows);
+        for (int i = 0; i < 2 * kNear; ++i) {
+            if (const int r = farRows.next(); r >= 0)
+                far(r);
+        }
+        for (int i = 0; i < kNear; ++i) {
+            if (const int r = nearRows.next(); r >= 0)
+                near(r);
+        }
+        for (int r = rows.next(); r >= 0; r = rows.next()) {
+            if (const int f = farRows.next(); f >= 0)
+                far(f);
+            if (const int n = nearRows.next(); n >= 0)
+                near(n);
+            visit(r);
+        }
+    }
+
     // Every non-NULL row of interest the test holds for.
     template <typename Test> Answer eachRow(const Snapshot::Column &c, Interest interest, Test test) const
     {
@@ -352,10 +401,15 @@ private:
                 interesting += size_t(__builtin_popcountll(w));
         }
         if (interest && interesting * 4 < size_t(m_rows)) {
-            eachOf(interest, [&](int r) {
-                if (const char *first = find(text(c, r), text(c, r) + length(c, r)))
-                    found(r, first);
-            });
+            // A group's texts lie apart in the column, each a wait for memory: the texts
+            // of the rows a few on are asked for while one is searched.
+            eachOfAhead(
+                interest, [&](int r) { __builtin_prefetch(base + c.start[size_t(r)]); },
+                [&](int r) { __builtin_prefetch(&c.start[size_t(r)]); },
+                [&](int r) {
+                    if (const char *first = find(text(c, r), text(c, r) + length(c, r)))
+                        found(r, first);
+                });
             return out;
         }
         const char *end = base + c.bytes.size();
