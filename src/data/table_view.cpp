@@ -11,8 +11,8 @@ namespace {
 
 // Rows are read by id in fixed-size chunks so the statement is prepared once.
 constexpr int kChunk = 64;
-// Whole records (every column, long texts included) are read a few at a time: enough for
-// a walk from record to record, little for a jump to one record.
+// Whole records (every column, long texts included) are read a few at a time on a walk
+// from record to record; a jump to one record reads that record alone.
 constexpr int kRecordChunk = 8;
 // Rows kept in the cache: a few screens of the largest grid, far below any notebook.
 constexpr int kCacheLimit = 2048;
@@ -316,10 +316,13 @@ quint64 TableView::allColumns() const
 void TableView::fetchAround(int index, quint64 columns) const
 {
     // Read the rows near the wanted one that lack any of the columns, a chunk at a time:
-    // around it for a grid, which scrolls either way; ahead of it for whole records.
+    // around it for a grid, which scrolls either way; ahead of it for whole records when
+    // they are walked (the record before was read whole), else the one record alone (a
+    // new filter or order, a click in the grid: the records after it may never be shown).
     const bool whole = columns == allColumns();
+    const bool walking = whole && index > 0 && m_cache.find(m_ids.at(index - 1), columns);
     const int from = whole ? index : qMax(0, index - kChunk / 4);
-    const int to = qMin(int(m_ids.size()), from + (whole ? kRecordChunk : kChunk));
+    const int to = qMin(int(m_ids.size()), from + (whole ? (walking ? kRecordChunk : 1) : kChunk));
     QVariantList params;
     params.reserve(kChunk);
     for (int i = from; i < to; ++i) {
