@@ -257,13 +257,9 @@ private:
                 visit(r);
             return;
         }
-        for (size_t w = 0; w < interest->size(); ++w) {
-            for (uint64_t bits = (*interest)[w]; bits; bits &= bits - 1) {
-                const int r = int(w * 64) + __builtin_ctzll(bits);
-                if (r < m_rows)
-                    visit(r);
-            }
-        }
+        RowsOf rows(*interest, m_rows);
+        for (int r = rows.next(); r >= 0; r = rows.next())
+            visit(r);
     }
 
     // The rows of interest one by one.

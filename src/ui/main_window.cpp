@@ -76,10 +76,16 @@ const QList<ViewSpec> &views()
 // Posted at the window's first paint; it arrives when the paint of every control is done.
 const QEvent::Type kFirstPaintDone = QEvent::Type(QEvent::registerEventType());
 
+// The key of a file without the user's password: the [data] password setting's.
+TForm_qvr::FileKey settingsKey(const QString &dataFilePath)
+{
+    return {AppSettings(dataFilePath).dataFilePassword()};
+}
+
 } // namespace
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, QWidget *parent)
-    : TForm_qvr(dataFilePath, FileKey{AppSettings(dataFilePath).dataFilePassword()}, parent)
+    : TForm_qvr(dataFilePath, settingsKey(dataFilePath), parent)
 {
 }
 
@@ -90,8 +96,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, QWidget *parent)
 
 std::unique_ptr<TForm_qvr> TForm_qvr::openForStart(const QString &dataFilePath)
 {
-    return std::make_unique<TForm_qvr>(dataFilePath, FileKey{AppSettings(dataFilePath).dataFilePassword()},
-                                       Opening::ShownNotebookFirst);
+    return std::make_unique<TForm_qvr>(dataFilePath, settingsKey(dataFilePath), Opening::ShownNotebookFirst);
 }
 
 TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, QWidget *parent)

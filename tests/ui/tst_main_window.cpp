@@ -241,12 +241,6 @@ void storeSecondRecordsAndTips(const QString &file)
     db.exec("UPDATE 初始化 SET 活动窗口 = 2");
 }
 
-std::unique_ptr<TForm_qvr> openShownFirst(const QString &file)
-{
-    return std::make_unique<TForm_qvr>(file, TForm_qvr::FileKey{AppSettings(file).dataFilePassword()},
-                                       TForm_qvr::Opening::ShownNotebookFirst);
-}
-
 // Where each notebook stands: its record, its rows and its filter.
 QStringList standing(const TForm_qvr &w)
 {
@@ -274,7 +268,7 @@ void TestMainWindow::shownNotebookFirstThenTheOthers()
     }
     QVERIFY(expected.at(2).startsWith(QLatin1String("2 of ")));
 
-    m_window = openShownFirst(m_dir->dataFile());
+    m_window = TForm_qvr::openForStart(m_dir->dataFile());
     for (const NotebookId id : kNotebooks)
         QCOMPARE(m_window->notebook(id)->records()->isOpen(), id == NotebookId::Tips);
     QSignalSpy painted(m_window.get(), &TForm_qvr::firstPainted);
@@ -284,7 +278,7 @@ void TestMainWindow::shownNotebookFirstThenTheOthers()
     QCOMPARE(standing(*m_window), expected);
 
     // Shown before the first paint, a page reads its notebook at once.
-    m_window = openShownFirst(m_dir->dataFile());
+    m_window = TForm_qvr::openForStart(m_dir->dataFile());
     QVERIFY(!m_window->notebook(NotebookId::Memos)->records()->isOpen());
     find<QTabWidget>("Page")->setCurrentIndex(0);
     QCOMPARE(standing(*m_window), expected);
@@ -297,7 +291,7 @@ void TestMainWindow::closedBeforeItsFirstPaintSavesEveryNotebook()
     m_window->hide();
     m_window.reset();
     storeSecondRecordsAndTips(m_dir->dataFile());
-    auto early = openShownFirst(m_dir->dataFile());
+    auto early = TForm_qvr::openForStart(m_dir->dataFile());
     QVERIFY(!early->notebook(NotebookId::Memos)->records()->isOpen());
     QVERIFY(early->close());
     for (const NotebookDescriptor &nb : notebooks()) {
