@@ -127,9 +127,12 @@ const char *findPair(const char *from, const char *end, unsigned char want0, uns
 // Rows that matter to the caller (a bit per row), or every row.
 using Interest = const std::vector<uint64_t> *;
 
+// Answers a condition for the rows from..to-1 of a snapshot (from a multiple of 64, so
+// that the rows of two evaluators never share a word); the bits of other rows are left
+// as they come.
 class Evaluator {
 public:
-    explicit Evaluator(const Snapshot &s) : m_s(s), m_rows(s.rowCount()) {}
+    Evaluator(const Snapshot &s, int from, int to) : m_s(s), m_rows(s.rowCount()), m_from(from), m_to(to) {}
 
     // Rows outside interest get any answer: the caller's answer there is false already.
     std::optional<Answer> run(const FilterExpr &e, Interest interest = nullptr)
@@ -253,36 +256,40 @@ private:
     template <typename Visit> void eachOf(Interest interest, Visit visit) const
     {
         if (!interest) {
-            for (int r = 0; r < m_rows; ++r)
+            for (int r = m_from; r < m_to; ++r)
                 visit(r);
             return;
         }
-        RowsOf rows(*interest, m_rows);
+        RowsOf rows(*interest, m_from, m_to);
         for (int r = rows.next(); r >= 0; r = rows.next())
             visit(r);
     }
 
-    // The rows of interest one by one.
+    // The rows of interest from..to-1 one by one (from a multiple of 64).
     class RowsOf {
     public:
-        RowsOf(const std::vector<uint64_t> &bits, int rows) : m_bits(bits), m_rows(rows) {}
+        RowsOf(const std::vector<uint64_t> &bits, int from, int to)
+            : m_bits(bits), m_to(to), m_w(size_t(from / 64) - 1), m_end(std::min(bits.size(), words(to)))
+        {
+        }
         // The next row, or -1 after the last.
         int next()
         {
             while (!m_word) {
-                if (++m_w >= m_bits.size())
+                if (++m_w >= m_end)
                     return -1;
                 m_word = m_bits[m_w];
             }
             const int r = int(m_w * 64) + __builtin_ctzll(m_word);
             m_word &= m_word - 1;
-            return r < m_rows ? r : -1;
+            return r < m_to ? r : -1;
         }
 
     private:
         const std::vector<uint64_t> &m_bits;
-        const int m_rows;
-        size_t m_w = size_t(-1);
+        const int m_to;
+        size_t m_w;
+        const size_t m_end;
         uint64_t m_word = 0;
     };
 
@@ -293,7 +300,7 @@ private:
     void eachOfAhead(Interest interest, Near near, Far far, Visit visit) const
     {
         constexpr int kNear = 8;
-        RowsOf farRows(*interest, m_rows), nearRows(*interest, m_rows), rows(*interest, m_rows);
+        RowsOf farRows(*interest, m_from, m_to), nearRows(*interest, m_from, m_to), rows(*interest, m_from, m_to);
         for (int i = 0; i < 2 * kNear; ++i) {
             if (const int r = farRows.next(); r >= 0)
                 far(r);
@@ -390,13 +397,14 @@ private:
             if (!bit(c.nulls, row) && !std::memchr(base + from, 0, size_t(first - base) - from))
                 setBit(out.yes, row);
         };
-        size_t interesting = size_t(m_rows);
+        const size_t rows = size_t(m_to - m_from);
+        size_t interesting = rows;
         if (interest) {
             interesting = 0;
-            for (const uint64_t w : *interest)
-                interesting += size_t(__builtin_popcountll(w));
+            for (size_t w = size_t(m_from / 64); w < words(m_to); ++w)
+                interesting += size_t(__builtin_popcountll((*interest)[w]));
         }
-        if (interest && interesting * 4 < size_t(m_rows)) {
+        if (interest && interesting * 4 < rows) {
             // A group's texts lie apart in the column, each a wait for memory: the texts
             // of the rows a few on are asked for while one is searched.
             eachOfAhead(
@@ -408,8 +416,8 @@ private:
                 });
             return out;
         }
-        const char *end = base + c.bytes.size();
-        for (const char *p = base; p < end;) {
+        const char *end = base + c.start[size_t(m_to)];
+        for (const char *p = base + c.start[size_t(m_from)]; p < end;) {
             const char *first = find(p, end);
             if (!first)
                 break;
@@ -459,8 +467,13 @@ private:
     }
 
     const Snapshot &m_s;
-    int m_rows;
+    const int m_rows;
+    const int m_from;
+    const int m_to;
 };
+
+// Snapshots from this many rows on are searched in two halves at once.
+constexpr int kHalvedFrom = 16384;
 
 // Blocks from this size on are pages mapped for the block alone.
 constexpr size_t kMapFrom = size_t(64) << 10;
@@ -683,7 +696,24 @@ size_t Snapshot::bytes() const
 
 std::optional<std::vector<qint64>> Snapshot::match(const FilterExpr &expr) const
 {
-    const auto answer = Evaluator(*this).run(expr);
+    const int rows = rowCount();
+    std::optional<Answer> answer;
+    if (rows < kHalvedFrom) {
+        answer = Evaluator(*this, 0, rows).run(expr);
+    } else {
+        // A search of the whole table reads more memory than one core gets through at the
+        // memory's speed: each half of the rows on a core of its own.
+        const int middle = rows / 2 / 64 * 64;
+        auto upper = std::async(std::launch::async, [&] { return Evaluator(*this, middle, rows).run(expr); });
+        answer = Evaluator(*this, 0, middle).run(expr);
+        const std::optional<Answer> second = upper.get();
+        if (!answer || !second)
+            return std::nullopt;
+        for (size_t w = size_t(middle / 64); w < answer->yes.size(); ++w) {
+            answer->yes[w] = second->yes[w];
+            answer->unknown[w] = second->unknown[w];
+        }
+    }
     if (!answer)
         return std::nullopt;
     std::vector<qint64> ids;

@@ -128,18 +128,25 @@ private slots:
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("texts");
         for (const quint32 seed : {1u, 2u, 3u, 20261217u}) {
             for (const char *read : {"at once", "worker", "two halves"})
                 QTest::newRow(qPrintable(QString::number(seed) + " " + read))
-                    << seed << QString::fromLatin1(read);
+                    << seed << QString::fromLatin1(read) << 300 << 60;
         }
+        // Enough rows for the index to search each half of them on a thread of its own:
+        // the halves meet at row 8,192.
+        QTest::newRow("searched in halves") << 7u << QStringLiteral("large") << 16500 << 8;
     }
     void answersAsTheEngine()
     {
         QFETCH(quint32, seed);
         QFETCH(QString, read);
+        QFETCH(int, rows);
+        QFETCH(int, texts);
         QRandomGenerator rng(seed);
-        fill(rng, 300);
+        fill(rng, rows);
         if (read == QLatin1String("worker")) {
             // Large enough for the worker, too small to be read in halves.
             m_db->exec("INSERT INTO 通讯录 (rowid, 姓名, 分组) VALUES (9000, '远处的王', 1)");
@@ -150,7 +157,7 @@ private slots:
         }
         indexReady();
         const QStringList fields = contacts.searchItems;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < texts; ++i) {
             QString text = randomText(rng, 3);
             if (text.isEmpty())
                 text = QStringLiteral("王");
