@@ -340,6 +340,7 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
             });
         }
     } catch (const DataError &) {
+        m_valueLists.clear();
         finalizeAll();
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -450,6 +451,7 @@ void Database::close()
     if (!m_db)
         return;
     dropSearchIndexes();
+    m_valueLists.clear();
     finalizeAll();
     sqlite3_close(m_db);
     m_db = nullptr;

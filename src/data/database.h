@@ -110,6 +110,14 @@ public:
     // were read (their change reports come from this connection only); the next use reads
     // them again. Views call it whenever they read their rows.
     void dropIndexesChangedElsewhere();
+    // The row ids of the table whose integer column holds value, in the order given (an
+    // ORDER BY list, empty for none; rowid breaks ties), as the engine would list them;
+    // nullopt when the engine has to answer. A table asked this twice since it last
+    // changed gets lists of every value's rows in one pass over the column's index, kept
+    // until it changes again; an order the pass would have to sort for is left to the
+    // engine.
+    std::optional<QList<qint64>> idsWithValue(const QString &table, int column, const QString &order,
+                                              qint64 value);
     // Waits until every index being read is in (for tests and benchmarks).
     void waitForIndexes();
     // The memory the search indexes hold, for the benchmarks.
@@ -130,6 +138,10 @@ private:
     void finalizeAll();
     void forgetKey();
     void dropSearchIndexes();
+    struct ValueLists;
+    ValueLists &valueLists(const QString &table);
+    void readValueLists(ValueLists &lists, const QString &table);
+    void forgetValueLists(const char *table);
     void readChangedRows(search_index::TableIndex &index, const QString &table);
     search_index::TableIndex *startIndex(const QString &table, const QList<int> &columns, bool display);
     static void noteChange(void *self, int op, const char *database, const char *table, long long rowid);
@@ -151,7 +163,8 @@ private:
     int m_onlyColumn = -1;
     qint64 m_dataVersion = -1; // the engine's data_version when the indexes were begun
     struct SearchIndexes;
-    std::shared_ptr<SearchIndexes> m_indexes; // made and deleted where the type is known
+    std::shared_ptr<SearchIndexes> m_indexes;              // made and deleted where the type is known
+    std::vector<std::shared_ptr<ValueLists>> m_valueLists; // one per table asked; made where known
     std::unique_ptr<Ahead> m_ahead;
 };
 

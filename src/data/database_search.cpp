@@ -261,7 +261,10 @@ TableIndex *Database::startIndex(const QString &table, const QList<int> &columns
 void Database::noteChange(void *self, int, const char *database, const char *table, long long rowid)
 {
     auto *db = static_cast<Database *>(self);
-    if (!db->m_indexes || std::strcmp(database, "main") != 0)
+    if (std::strcmp(database, "main") != 0)
+        return;
+    db->forgetValueLists(table);
+    if (!db->m_indexes)
         return;
     for (SearchIndexes::Entry &e : db->m_indexes->tables) {
         if (qstricmp(e.name.constData(), table) != 0)

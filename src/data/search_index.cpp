@@ -300,7 +300,8 @@ private:
     void eachOfAhead(Interest interest, Near near, Far far, Visit visit) const
     {
         constexpr int kNear = 8;
-        RowsOf farRows(*interest, m_from, m_to), nearRows(*interest, m_from, m_to), rows(*interest, m_from, m_to);
+        RowsOf farRows(*interest, m_from, m_to), nearRows(*interest, m_from, m_to),
+            rows(*interest, m_from, m_to);
         for (int i = 0; i < 2 * kNear; ++i) {
             if (const int r = farRows.next(); r >= 0)
                 far(r);

@@ -175,9 +175,20 @@ void TableView::loadIds()
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(sqlIdentifier(m_table));
     QString order = m_orderSql;
     m_db->dropIndexesChangedElsewhere();
+    CompiledFilter filter = m_filter;
+    // One group's rows: from the connection's lists of every group's rows when it keeps
+    // them.
+    if (const FilterExpr *e = filter.expr.get();
+        e && e->kind == FilterExpr::Kind::Eq && !e->noCase &&
+        (e->value.typeId() == QMetaType::LongLong || e->value.typeId() == QMetaType::Int)) {
+        if (auto ids = m_db->idsWithValue(m_table, e->column, order, e->value.toLongLong())) {
+            m_ids = std::move(*ids);
+            m_cache.clear();
+            return;
+        }
+    }
     // A search the table's in-memory index answers: the engine only puts the rows found in
     // the view's order.
-    CompiledFilter filter = m_filter;
     answerFromSearchIndex(*m_db, m_table, filter);
     if (!filter.where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + filter.where;

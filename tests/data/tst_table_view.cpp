@@ -315,6 +315,77 @@ private slots:
         QCOMPARE(v.displayValue(150, v.columnIndex("内容")).toString(), QStringLiteral("内容150"));
     }
 
+    // The connection's lists of each group's rows answer as the engine does after every
+    // kind of change: the view filtered by a group against the engine's own answer.
+    void groupListsFollowEveryChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"nothing", "a post in the view", "a row moved to another group",
+                                   "a delete", "a change rolled back", "another connection's change"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void groupListsFollowEveryChange()
+    {
+        QFETCH(QString, change);
+        addMemos({"d", "b", "a"}, 1);
+        addMemos({"c", "e"}, 2);
+        addMemos({"f"}, 3);
+        m_db->exec("INSERT INTO 备忘录 (标题, 分组) VALUES ('no group', NULL)");
+        TableView v(m_db.get(), "v", "备忘录");
+        v.setSort("标题 ASC");
+        v.open();
+        // The same question written so that only the engine answers it.
+        TableView engine(m_db.get(), "engine", "备忘录");
+        engine.setSort("标题 ASC");
+        engine.open();
+
+        // In row id order: asked once, the engine answers; asked again, the lists are read.
+        const int group = v.columnIndex("分组");
+        auto rowids = [&](int g) {
+            QList<qint64> ids;
+            for (const QVariantList &row :
+                 m_db->query("SELECT rowid FROM 备忘录 WHERE 分组 = ? ORDER BY rowid", {g}))
+                ids << row.value(0).toLongLong();
+            return ids;
+        };
+        QVERIFY(!m_db->idsWithValue("备忘录", group, QString(), 1));
+        QCOMPARE(m_db->idsWithValue("备忘录", group, QString(), 1), rowids(1));
+        QCOMPARE(m_db->idsWithValue("备忘录", group, QString(), 2), rowids(2));
+        QCOMPARE(m_db->idsWithValue("备忘录", group, QString(), 9), QList<qint64>());
+
+        auto same = [&](int g) {
+            v.setFilter(QStringLiteral("分组='%1'").arg(g));
+            engine.setFilter(QStringLiteral("分组='%1' and 分组='%1'").arg(g));
+            QCOMPARE(titles(v), titles(engine));
+        };
+        for (int g : {1, 2, 1, 2})
+            same(g);
+        QCOMPARE(titles(v), QStringList({"c", "e"}));
+
+        if (change == QLatin1String("a post in the view")) {
+            v.insert();
+            v.setField("标题", "0 new");
+            v.setField("分组", 1);
+            v.post();
+        } else if (change == QLatin1String("a row moved to another group")) {
+            m_db->exec("UPDATE 备忘录 SET 分组 = 2 WHERE 标题 = 'a'");
+        } else if (change == QLatin1String("a delete")) {
+            m_db->exec("DELETE FROM 备忘录 WHERE 标题 = 'd'");
+        } else if (change == QLatin1String("a change rolled back")) {
+            m_db->beginTransaction();
+            m_db->exec("UPDATE 备忘录 SET 分组 = 2 WHERE 分组 = 1");
+            // Asked twice inside the transaction: nothing is read that the rollback undoes.
+            same(1);
+            same(2);
+            m_db->rollback();
+        } else if (change == QLatin1String("another connection's change")) {
+            openDataFile(*m_dir)->exec("UPDATE 备忘录 SET 分组 = 1 WHERE 标题 = 'e'");
+        }
+        // Asked once after the change the engine answers, then the lists read again.
+        for (int g : {1, 2, 1, 2, 3})
+            same(g);
+    }
+
     void setTableNameOnlyWhileClosed()
     {
         TableView v(m_db.get(), "v", "备忘录分组");
