@@ -85,6 +85,11 @@ public:
     // The rows of the table that satisfy the condition, in row id order, when its index can
     // tell (a build under way is waited for); nullopt when the engine has to answer.
     std::optional<std::vector<qint64>> indexedMatches(const QString &table, const FilterExpr &expr);
+    // The rows (as indexedMatches gives them) in the engine's ORDER BY column [DESC], rowid,
+    // when the table's index holds that column with values it compares as the engine does;
+    // nullopt when the engine has to order them.
+    std::optional<std::vector<qint64>> indexedOrder(const QString &table, const std::vector<qint64> &ids,
+                                                    int column, bool descending);
     // The row ids in the temporary table temp.qelvar_matched (column id), for statements
     // that take a set of rows found outside the engine.
     void setMatchedIds(const std::vector<qint64> &ids);

@@ -1,5 +1,6 @@
 // The engine's side of the in-memory search indexes: reading the tables into them, on a
 // connection of a worker thread and, for changed rows, on the window's own.
+#include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/filter.h"
@@ -89,8 +90,11 @@ void appendRow(sqlite3_stmt *stmt, Snapshot &snapshot, std::vector<Snapshot::Val
 QString selectColumns(const TableDef &def, const QList<int> &columns)
 {
     QStringList names;
-    for (const int c : columns)
-        names << sqlIdentifier(def.columns.at(c).name);
+    for (const int c : columns) {
+        names << sqlIdentifier(c >= search_index::kSortKeys
+                                   ? schema::sortKeyColumn(def.columns.at(c - search_index::kSortKeys).name)
+                                   : def.columns.at(c).name);
+    }
     return QStringLiteral("SELECT rowid, %1 FROM %2")
         .arg(names.join(QStringLiteral(", ")), sqlIdentifier(def.name));
 }
@@ -202,8 +206,15 @@ void Database::prepareSearchIndex(const QString &table, const QStringList &colum
     QList<int> indexes;
     for (const QString &name : columns) {
         for (int c = 0; c < def->columns.size(); ++c) {
-            if (def->columns.at(c).name.compare(name, Qt::CaseInsensitive) == 0 && !indexes.contains(c))
-                indexes << c;
+            const QString &column = def->columns.at(c).name;
+            int index = -1;
+            if (column.compare(name, Qt::CaseInsensitive) == 0)
+                index = c;
+            else if (schema::sortKeyColumn(column).compare(name, Qt::CaseInsensitive) == 0 &&
+                     !chinese_order::keyColumn(def->name, column).isEmpty())
+                index = search_index::sortKeyOf(c);
+            if (index >= 0 && !indexes.contains(index))
+                indexes << index;
         }
     }
     startIndex(def->name, indexes, false);
@@ -318,6 +329,15 @@ std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table
     return std::vector<qint64>(found->begin(), found->end());
 }
 
+std::optional<std::vector<qint64>>
+Database::indexedOrder(const QString &table, const std::vector<qint64> &ids, int column, bool descending)
+{
+    SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table, false) : nullptr;
+    if (!entry || !m_db || !entry->index->isBuilt())
+        return std::nullopt;
+    return entry->index->ordered(ids, column, descending);
+}
+
 bool Database::displayValue(const QString &table, qint64 rowid, int column, int columnType, QVariant &value)
 {
     SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table, true) : nullptr;
@@ -355,16 +375,27 @@ bool Database::displayValue(const QString &table, qint64 rowid, int column, int 
     return true;
 }
 
-bool answerFromSearchIndex(Database &db, const QString &table, CompiledFilter &filter)
+std::optional<std::vector<qint64>> searchIndexMatches(Database &db, const QString &table,
+                                                      const CompiledFilter &filter)
 {
     if (!filter.hasPattern || !filter.expr)
-        return false;
-    const auto found = db.indexedMatches(table, *filter.expr);
-    if (!found)
-        return false;
-    db.setMatchedIds(*found);
+        return std::nullopt;
+    return db.indexedMatches(table, *filter.expr);
+}
+
+void readMatchedRows(Database &db, CompiledFilter &filter, const std::vector<qint64> &found)
+{
+    db.setMatchedIds(found);
     filter.where = QStringLiteral("rowid IN (SELECT id FROM temp.qelvar_matched)");
     filter.params.clear();
+}
+
+bool answerFromSearchIndex(Database &db, const QString &table, CompiledFilter &filter)
+{
+    const auto found = searchIndexMatches(db, table, filter);
+    if (!found)
+        return false;
+    readMatchedRows(db, filter, *found);
     return true;
 }
 

@@ -594,7 +594,7 @@ Snapshot::Snapshot(const TableDef &table, const QList<int> &columns) : m_table(&
         Column c;
         c.index = index;
         c.start.push_back(0);
-        const ColumnType type = table.columns.at(index).type;
+        const ColumnType type = index >= kSortKeys ? ColumnType::Text : table.columns.at(index).type;
         c.integerColumn = type == ColumnType::Integer || type == ColumnType::Boolean;
         m_columns.push_back(std::move(c));
     }
@@ -623,6 +623,7 @@ void Snapshot::append(qint64 rowid, const Value *values)
         else {
             c.onlyIntegers = c.onlyIntegers && v.storage == Value::Integer;
             c.onlyText = c.onlyText && v.storage == Value::Text && !std::memchr(v.text, 0, v.length);
+            c.onlyBlobs = c.onlyBlobs && v.storage == Value::Blob;
             c.bytes.append(v.text, v.length);
         }
         c.bytes.append("", 1);
@@ -671,6 +672,7 @@ void Snapshot::appendRows(Snapshot &&later)
         c.ints.insert(c.ints.end(), o.ints.begin(), o.ints.end());
         std::vector<qint64>().swap(o.ints);
         c.onlyText = c.onlyText && o.onlyText;
+        c.onlyBlobs = c.onlyBlobs && o.onlyBlobs;
         c.onlyIntegers = c.onlyIntegers && o.onlyIntegers;
     }
 }
@@ -884,6 +886,69 @@ std::optional<std::vector<qint64>> TableIndex::match(const FilterExpr &expr) con
         out.insert(out.end(), changed->begin(), changed->end());
         std::sort(out.begin(), out.end());
     }
+    return out;
+}
+
+std::optional<std::vector<qint64>> TableIndex::ordered(const std::vector<qint64> &ids, int tableColumn,
+                                                       bool descending) const
+{
+    const int pos = position(tableColumn);
+    const Snapshot::Column *c = m_base ? m_base->column(tableColumn) : nullptr;
+    if (!c || pos < 0 || !m_changed.isEmpty())
+        return std::nullopt;
+    // The engine's order of values: NULL, numbers, text, blobs; text (without a collation)
+    // and blobs bytewise, the shorter first where one begins the other.
+    enum Kind { Null, Text, Blob };
+    struct Key {
+        qint64 id;
+        Kind kind;
+        std::string_view bytes;
+    };
+    std::vector<Key> keys;
+    keys.reserve(ids.size());
+    const std::vector<qint64> &baseIds = m_base->rowids();
+    for (const qint64 id : ids) {
+        if (const auto changed = m_rows.constFind(id); changed != m_rows.constEnd()) {
+            const StoredValue &v = (*changed)[size_t(pos)];
+            switch (v.storage) {
+            case Snapshot::Value::Null:
+                keys.push_back({id, Null, {}});
+                break;
+            case Snapshot::Value::Text:
+            case Snapshot::Value::Blob:
+                keys.push_back({id, v.storage == Snapshot::Value::Text ? Text : Blob, v.text});
+                break;
+            default:
+                return std::nullopt;
+            }
+            continue;
+        }
+        const auto it = std::lower_bound(baseIds.begin(), baseIds.end(), id);
+        const int row = int(it - baseIds.begin());
+        if (it == baseIds.end() || *it != id || bit(m_replaced, row))
+            return std::nullopt;
+        if (bit(c->nulls, row)) {
+            keys.push_back({id, Null, {}});
+            continue;
+        }
+        if (!c->onlyText && !c->onlyBlobs)
+            return std::nullopt;
+        const uint32_t from = c->start[size_t(row)];
+        keys.push_back({id, c->onlyText ? Text : Blob,
+                        std::string_view(c->bytes.data() + from, c->start[size_t(row) + 1] - from - 1)});
+    }
+    std::sort(keys.begin(), keys.end(), [descending](const Key &a, const Key &b) {
+        int order = int(a.kind) - int(b.kind);
+        if (order == 0)
+            order = a.bytes.compare(b.bytes);
+        if (order != 0)
+            return descending ? order > 0 : order < 0;
+        return a.id < b.id;
+    });
+    std::vector<qint64> out;
+    out.reserve(keys.size());
+    for (const Key &k : keys)
+        out.push_back(k.id);
     return out;
 }
 

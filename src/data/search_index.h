@@ -22,6 +22,14 @@ struct TableDef;
 // matchers, SQL's NULLs), or says it cannot, and the engine answers.
 namespace search_index {
 
+// The index may hold a text column's stored sort key (data/chinese_order), which the
+// table's definition does not list: it goes by the text column's index plus this.
+constexpr int kSortKeys = 1 << 16;
+inline int sortKeyOf(int textColumn)
+{
+    return kSortKeys + textColumn;
+}
+
 // Bytes that grow without copying: a large block is mapped pages of its own and grows by
 // remapping them (copying grown blocks made reading 100,000 contacts twice as slow, and
 // blocks the allocator kept after they were freed stayed resident).
@@ -63,6 +71,7 @@ public:
         std::vector<qint64> ints;    // per row, for a column of integers (or booleans)
         bool integerColumn = false;
         bool onlyText = true;     // every value is stored as text (or NULL) without a zero byte
+        bool onlyBlobs = true;    // every value is stored as a blob (or NULL)
         bool onlyIntegers = true; // every value is stored as an integer (or NULL)
     };
 
@@ -132,6 +141,10 @@ public:
     // The matches of the condition, or nullopt when the index is not built (or has changes
     // not read yet) or cannot answer it.
     std::optional<std::vector<qint64>> match(const FilterExpr &expr) const;
+    // The rows (of the table's) in the engine's ORDER BY column [DESC], rowid, when the index
+    // holds the column with text or blobs compared bytewise; nullopt otherwise.
+    std::optional<std::vector<qint64>> ordered(const std::vector<qint64> &ids, int tableColumn,
+                                               bool descending) const;
     size_t bytes() const;
 
 private:

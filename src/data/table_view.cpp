@@ -4,6 +4,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/indexed_filter.h"
+#include "data/search_index.h"
 
 #include <QDate>
 
@@ -187,9 +188,21 @@ void TableView::loadIds()
             return;
         }
     }
-    // A search the table's in-memory index answers: the engine only puts the rows found in
-    // the view's order.
-    answerFromSearchIndex(*m_db, m_table, filter);
+    // A search the table's in-memory index answers: the index puts the rows found in the
+    // view's order when it holds the order's column, else the engine does.
+    if (const auto found = searchIndexMatches(*m_db, m_table, filter)) {
+        std::optional<std::vector<qint64>> ordered;
+        if (m_orderSql.isEmpty())
+            ordered = found;
+        else if (m_orderColumn >= 0)
+            ordered = m_db->indexedOrder(m_table, *found, m_orderColumn, m_orderDescending);
+        if (ordered) {
+            m_ids = QVector<qint64>(ordered->begin(), ordered->end());
+            m_cache.clear();
+            return;
+        }
+        readMatchedRows(*m_db, filter, *found);
+    }
     if (!filter.where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + filter.where;
         // A pattern is tested on every row: filter first, then sort the few that are left.
@@ -665,6 +678,8 @@ void TableView::setSort(const QString &text)
 {
     const QString trimmed = text.trimmed();
     QString order;
+    int orderColumn = -1;
+    bool descending = false;
     if (!trimmed.isEmpty()) {
         QString column = trimmed;
         QString direction = QStringLiteral("ASC");
@@ -690,6 +705,9 @@ void TableView::setSort(const QString &text)
         else
             order = sqlIdentifier(def.name) +
                     (isText ? QStringLiteral(" COLLATE qelvar_zh ") : QStringLiteral(" ")) + direction;
+        if (!key.isEmpty())
+            orderColumn = search_index::sortKeyOf(index);
+        descending = direction == QLatin1String("DESC");
     }
     if (m_open)
         checkBrowseMode();
@@ -697,6 +715,8 @@ void TableView::setSort(const QString &text)
     if (order == m_orderSql)
         return;
     m_orderSql = order;
+    m_orderColumn = orderColumn;
+    m_orderDescending = descending;
     if (!m_open)
         return;
     // Keep the same record current when it is still listed.

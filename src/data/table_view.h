@@ -131,6 +131,10 @@ private:
     CompiledFilter m_filter;
     QString m_sortText;
     QString m_orderSql;
+    // The order's sort key as the in-memory search index holds it (-1 for an order by
+    // another column or none), and its direction.
+    int m_orderColumn = -1;
+    bool m_orderDescending = false;
 
     QVector<qint64> m_ids;
     int m_current = -1;

@@ -1,5 +1,6 @@
 #include "notebooks/search.h"
 
+#include "data/chinese_order.h"
 #include "data/filter.h"
 #include "data/pinyin.h"
 
@@ -70,6 +71,11 @@ QStringList indexedColumns(const NotebookDescriptor &nb)
             columns << item;
     }
     columns << QStringLiteral("分组");
+    for (const QString &column : nb.gridColumnNames()) {
+        const QString key = chinese_order::keyColumn(nb.recordTable, column);
+        if (!key.isEmpty())
+            columns << key;
+    }
     return columns;
 }
 

@@ -34,7 +34,8 @@ QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, co
                      const QString &text);
 
 // The columns the searches of the notebook read: those of the search-field list and of the
-// combined search, and the group.
+// combined search, and the group; and the sort keys of the grid's text columns, by which
+// the rows found are put in order.
 QStringList indexedColumns(const NotebookDescriptor &nb);
 
 // What the marking marks: the records of group G that match the combined search.

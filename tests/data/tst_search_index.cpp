@@ -248,6 +248,69 @@ private slots:
         QCOMPARE(listed(search::searchFilter(contacts, true, 0, kCombined, "找不到的字")), QList<qint64>());
     }
 
+    // The rows a search finds come in the view's order as the engine would give them: by
+    // the sort key either way, missing keys first, equal keys by row id; the index puts
+    // them in order itself, rows changed after it was read among them.
+    void foundRowsInTheViewsOrder_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("engineOrder");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("ascending") << "姓名 ASC"
+                                   << "\"姓名_排序键\" ASC, " << false;
+        QTest::newRow("descending") << "姓名 DESC"
+                                    << "\"姓名_排序键\" DESC, " << true;
+        QTest::newRow("no order") << ""
+                                  << "" << false;
+    }
+    void foundRowsInTheViewsOrder()
+    {
+        QFETCH(QString, sort);
+        QFETCH(QString, engineOrder);
+        QFETCH(bool, descending);
+        QRandomGenerator rng(5);
+        fill(rng, 300);
+        m_db->exec("UPDATE 通讯录 SET 姓名 = '张伟' WHERE rowid % 7 = 0");
+        m_db->exec("UPDATE 通讯录 SET 姓名 = NULL WHERE rowid % 11 = 0");
+        indexReady();
+        TableView v(m_db.get(), "v", "通讯录");
+        v.setSort(sort);
+        v.open();
+        const int name = v.columnIndex("姓名");
+        auto check = [&] {
+            for (const char *text : {"王", "张", "a", "1", "zw", "%"}) {
+                for (const QString &field : {kCombined, QStringLiteral("姓名")}) {
+                    const QString filter = search::searchFilter(contacts, true, 0, field, text);
+                    v.setFilter(filter);
+                    QList<qint64> listed;
+                    for (v.first(); !v.eof(); v.next())
+                        listed << v.currentRowId();
+                    const CompiledFilter f = compileFilter(filter, *schema::table("通讯录"));
+                    QList<qint64> byEngine;
+                    for (const QVariantList &row :
+                         m_db->query(QStringLiteral("SELECT rowid FROM 通讯录 WHERE %1 ORDER BY %2rowid")
+                                         .arg(f.where, engineOrder),
+                                     f.params))
+                        byEngine << row.value(0).toLongLong();
+                    QCOMPARE(listed, byEngine);
+                    const auto found = m_db->indexedMatches("通讯录", *f.expr);
+                    QVERIFY(found);
+                    const auto ordered =
+                        m_db->indexedOrder("通讯录", *found, search_index::sortKeyOf(name), descending);
+                    QVERIFY(ordered);
+                    if (!sort.isEmpty())
+                        QCOMPARE(QList<qint64>(ordered->begin(), ordered->end()), byEngine);
+                }
+            }
+        };
+        check();
+        // Rows changed after the index was read: other names, keys gone.
+        m_db->exec("UPDATE 通讯录 SET 姓名 = '阿' || 姓名 WHERE rowid % 5 = 0");
+        m_db->exec("UPDATE 通讯录 SET 姓名 = NULL WHERE rowid % 13 = 0");
+        m_db->exec("UPDATE 通讯录 SET 姓名 = '张伟' WHERE rowid % 17 = 0");
+        check();
+    }
+
     // A value the engine stores as something else than text (a blob in a text column)
     // leaves its comparisons to the engine; the likes still agree.
     void otherStorageFallsBackToTheEngine()
