@@ -86,13 +86,15 @@ private:
         return -1;
     }
 
-    // What the engine answers for the filter, in row id order.
-    std::vector<qint64> engine(const CompiledFilter &f)
+    // What the engine answers for the filter, in row id order or after the order given
+    // (an ORDER BY list ending in a comma).
+    std::vector<qint64> engine(const CompiledFilter &f, const QString &order = QString())
     {
         std::vector<qint64> ids;
         const QString where = f.where.isEmpty() ? QStringLiteral("1") : f.where;
         for (const QVariantList &row : m_db->query(
-                 QStringLiteral("SELECT rowid FROM 通讯录 WHERE %1 ORDER BY rowid").arg(where), f.params))
+                 QStringLiteral("SELECT rowid FROM 通讯录 WHERE %1 ORDER BY %2rowid").arg(where, order),
+                 f.params))
             ids.push_back(row.value(0).toLongLong());
         return ids;
     }
@@ -282,16 +284,11 @@ private slots:
                 for (const QString &field : {kCombined, QStringLiteral("姓名")}) {
                     const QString filter = search::searchFilter(contacts, true, 0, field, text);
                     v.setFilter(filter);
-                    QList<qint64> listed;
+                    std::vector<qint64> listed;
                     for (v.first(); !v.eof(); v.next())
-                        listed << v.currentRowId();
+                        listed.push_back(v.currentRowId());
                     const CompiledFilter f = compileFilter(filter, *schema::table("通讯录"));
-                    QList<qint64> byEngine;
-                    for (const QVariantList &row :
-                         m_db->query(QStringLiteral("SELECT rowid FROM 通讯录 WHERE %1 ORDER BY %2rowid")
-                                         .arg(f.where, engineOrder),
-                                     f.params))
-                        byEngine << row.value(0).toLongLong();
+                    const std::vector<qint64> byEngine = engine(f, engineOrder);
                     QCOMPARE(listed, byEngine);
                     const auto found = m_db->indexedMatches("通讯录", *f.expr);
                     QVERIFY(found);
@@ -299,7 +296,7 @@ private slots:
                         m_db->indexedOrder("通讯录", *found, search_index::sortKeyOf(name), descending);
                     QVERIFY(ordered);
                     if (!sort.isEmpty())
-                        QCOMPARE(QList<qint64>(ordered->begin(), ordered->end()), byEngine);
+                        QCOMPARE(*ordered, byEngine);
                 }
             }
         };
