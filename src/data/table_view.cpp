@@ -728,6 +728,13 @@ void TableView::setSort(const QString &text)
     emit currentChanged();
 }
 
+QString TableView::keyedSortColumn() const
+{
+    return m_orderColumn >= search_index::kSortKeys
+               ? m_def->columns.at(m_orderColumn - search_index::kSortKeys).name
+               : QString();
+}
+
 void TableView::refuseWhenReadOnly() const
 {
     m_db->requireWritable();

@@ -79,6 +79,8 @@ public:
     void setFilter(const QString &text);
     QString sort() const { return m_sortText; }
     void setSort(const QString &text);
+    // The text column whose stored sort key orders the view; empty when none does.
+    QString keyedSortColumn() const;
 
     qint64 currentRowId() const;
     // Makes the row with this id current; false, and nothing moves, when the view does

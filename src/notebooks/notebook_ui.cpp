@@ -131,7 +131,7 @@ void NotebookController::pickGroup()
 
 void NotebookController::prepareSearch()
 {
-    m_db->prepareSearchIndex(m_nb.recordTable, search::indexedColumns(m_nb));
+    m_db->prepareSearchIndex(m_nb.recordTable, search::indexedColumns(m_nb, records()->keyedSortColumn()));
 }
 
 void NotebookController::search()

@@ -63,7 +63,7 @@ QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, co
     return allGroups ? match : groupCondition(group) + QStringLiteral(" and ") + match;
 }
 
-QStringList indexedColumns(const NotebookDescriptor &nb)
+QStringList indexedColumns(const NotebookDescriptor &nb, const QString &orderedBy)
 {
     QStringList columns = nb.combinedColumns;
     for (const QString &item : nb.searchItems) {
@@ -71,11 +71,10 @@ QStringList indexedColumns(const NotebookDescriptor &nb)
             columns << item;
     }
     columns << QStringLiteral("分组");
-    for (const QString &column : nb.gridColumnNames()) {
-        const QString key = chinese_order::keyColumn(nb.recordTable, column);
-        if (!key.isEmpty())
-            columns << key;
-    }
+    // One key only: the keys of every grid column would cost some 10 MB at 100,000 contacts
+    // (备注's are long).
+    if (const QString key = chinese_order::keyColumn(nb.recordTable, orderedBy); !key.isEmpty())
+        columns << key;
     return columns;
 }
 

@@ -34,9 +34,9 @@ QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, co
                      const QString &text);
 
 // The columns the searches of the notebook read: those of the search-field list and of the
-// combined search, and the group; and the sort keys of the grid's text columns, by which
-// the rows found are put in order.
-QStringList indexedColumns(const NotebookDescriptor &nb);
+// combined search, and the group; and the sort key of the text column the view is ordered
+// by (orderedBy, when it has one), by which the rows found are put in order.
+QStringList indexedColumns(const NotebookDescriptor &nb, const QString &orderedBy = QString());
 
 // What the marking marks: the records of group G that match the combined search.
 QString markCondition(const NotebookDescriptor &nb, int group, const QString &text);

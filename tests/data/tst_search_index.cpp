@@ -112,7 +112,7 @@ private:
     // A row id far up: the table counts as large and its index is read in a worker.
     void farRow() { m_db->exec("INSERT INTO 通讯录 (rowid, 姓名, 分组) VALUES (900000, '远处的王', 1)"); }
 
-    void indexReady() { m_db->prepareSearchIndex("通讯录", search::indexedColumns(contacts)); }
+    void indexReady() { m_db->prepareSearchIndex("通讯录", search::indexedColumns(contacts, "姓名")); }
 
 private slots:
     void init()
