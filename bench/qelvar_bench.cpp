@@ -620,6 +620,16 @@ void groupOurs(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
         TForm_qvr &w = window(*ds);
+        // After a change to the table the first choice is the engine's and the second reads
+        // the lists of every group's rows (the counter lists_ms); the timed ones after take
+        // their group's list.
+        w.database()->exec(QStringLiteral("UPDATE %1 SET %2 = %2 WHERE rowid = (SELECT min(rowid) FROM %1)")
+                               .arg(q(kContacts), q(QStringLiteral("分组"))));
+        chooseGroup(w, kGroupB);
+        QElapsedTimer lists;
+        lists.start();
+        chooseGroup(w, kGroupA);
+        state.counters["lists_ms"] = double(lists.nsecsElapsed()) / 1e6;
         measure(state, [&](int k, bool) { chooseGroup(w, (k % 2) ? kGroupB : kGroupA); });
         state.counters["rows"] = contacts(w)->recordCount();
         failed(state);
