@@ -232,9 +232,17 @@ LunarParse parseLunarText(const QString &text)
     const LunarDate date{parts[0], parts[1], leap, parts[2]};
     if (!toGregorian(date)) {
         result.kind = LunarParse::Kind::Error;
-        if (date.year < kFirstYear || date.year > kLastYear || date.month < 1 || date.month > 12 ||
-            date.day < 1 || date.day > 30)
-            result.error = QStringLiteral("“%1”不是有效的农历日期。").arg(text.left(leap ? 11 : 10));
+        const QString shown = text.left(leap ? 11 : 10);
+        if (date.year < kFirstYear || date.year > kLastYear)
+            result.error = QStringLiteral("“%1”不是有效的农历日期：年份是%2到%3。").arg(shown, QString::number(kFirstYear), QString::number(kLastYear));
+        else if (date.month < 1 || date.month > 12)
+            result.error = QStringLiteral("“%1”不是有效的农历日期：农历没有%2月，月份是1到12"
+                                          "（闰月写作 2020-闰04-15 或 2020-L04-15）。")
+                               .arg(shown, QString::number(date.month));
+        else if (date.day < 1)
+            result.error = QStringLiteral("“%1”不是有效的农历日期：日子是1到30。").arg(shown);
+        else if (date.day > 30)
+            result.error = QStringLiteral("“%1”不是有效的农历日期：农历每月最多三十天。").arg(shown);
         else if (leap && leapMonthOf(date.year) != date.month)
             result.error = QStringLiteral("农历%1年没有闰%2月。").arg(date.year).arg(date.month);
         else

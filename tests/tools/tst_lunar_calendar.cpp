@@ -106,8 +106,19 @@ void TestLunarCalendar::parse_data()
         << "2021-闰04-15" << int(K::Error) << LunarDate{} << "农历2021年没有闰4月。";
     QTest::newRow("30th of a short month")
         << "2024-12-30" << int(K::Error) << LunarDate{} << "农历2024年12月只有29天，没有三十。";
-    QTest::newRow("month 13") << "2024-13-01" << int(K::Error) << LunarDate{}
-                              << "“2024-13-01”不是有效的农历日期。";
+    // An impossible date says what is wrong and how a leap month is written.
+    QTest::newRow("month 13") << "1990-13-01" << int(K::Error) << LunarDate{}
+                              << "“1990-13-01”不是有效的农历日期：农历没有13月，月份是1到12"
+                                 "（闰月写作 2020-闰04-15 或 2020-L04-15）。";
+    QTest::newRow("month 0") << "1990-00-01" << int(K::Error) << LunarDate{}
+                             << "“1990-00-01”不是有效的农历日期：农历没有0月，月份是1到12"
+                                "（闰月写作 2020-闰04-15 或 2020-L04-15）。";
+    QTest::newRow("day 31") << "1990-01-31" << int(K::Error) << LunarDate{}
+                            << "“1990-01-31”不是有效的农历日期：农历每月最多三十天。";
+    QTest::newRow("day 0") << "1990-01-00" << int(K::Error) << LunarDate{}
+                           << "“1990-01-00”不是有效的农历日期：日子是1到30。";
+    QTest::newRow("year 0") << "0000-01-01" << int(K::Error) << LunarDate{}
+                            << "“0000-01-01”不是有效的农历日期：年份是1到9999。";
 }
 
 void TestLunarCalendar::parse()
