@@ -22,6 +22,9 @@ TForm_xgmm::TForm_xgmm(TableView *userRow, QWidget *parent) : QDialog(parent), m
     Edit_xmm = userdialogs::passwordEdit(QStringLiteral("Edit_xmm"), this);
     Edit_qrxmm = userdialogs::passwordEdit(QStringLiteral("Edit_qrxmm"), this);
     Edit_jmm->setMinimumWidth(160);
+    // Before any password is set the old one is empty: say so where it is typed.
+    if (verifyCredential(m_userRow->field(passwordColumn).toString(), QString()))
+        Edit_jmm->setPlaceholderText(QStringLiteral("还没有设置密码，旧密码留空"));
 
     const QList<QPair<QString, QLineEdit *>> rows = {{QStringLiteral("旧密码:"), Edit_jmm},
                                                      {QStringLiteral("新密码:"), Edit_xmm},
@@ -57,7 +60,10 @@ void TForm_xgmm::Button_dlClick()
                              });
     if (!saved)
         return;
-    userdialogs::inform(this, QStringLiteral("修改密码成功!"));
+    // An empty new password takes the password away, and with it the file's own key.
+    userdialogs::inform(this, m_setPassword && Edit_xmm->text().isEmpty()
+                                  ? QStringLiteral("已取消密码，数据文件不再用密码加密。")
+                                  : QStringLiteral("修改密码成功!"));
     accept();
 }
 

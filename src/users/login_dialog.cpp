@@ -60,6 +60,10 @@ void TForm_dl::build(QWidget *near)
     Edit_yhm = new QLineEdit(this);
     Edit_yhm->setObjectName(QStringLiteral("Edit_yhm"));
     Edit_yhm->setReadOnly(true);
+    // The name is only shown: an empty one needs nothing typed. Before a password-keyed
+    // file is open its name cannot be read.
+    Edit_yhm->setPlaceholderText(m_dataFilePath.isEmpty() ? QStringLiteral("未设置用户名，只需输入密码")
+                                                          : QStringLiteral("只需输入密码"));
     Edit_mm = userdialogs::passwordEdit(QStringLiteral("Edit_mm"), this);
     std::tie(Button_dl, Button_qx) = userdialogs::buildForm(
         this, {{QStringLiteral("用户名:"), Edit_yhm}, {QStringLiteral("密码:"), Edit_mm}},

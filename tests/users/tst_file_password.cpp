@@ -78,6 +78,8 @@ private:
     std::unique_ptr<TForm_qvr> m_window;
     QString m_plainKey;
     int m_cancels = 0;
+    // What 旧密码 said before anything was typed, in the last 密码 dialog.
+    QString m_oldPasswordHint;
 };
 
 void TestFilePassword::initTestCase()
@@ -128,6 +130,7 @@ void TestFilePassword::setPasswordThroughDialog(const QString &oldPassword, cons
         if (filled || !modal || modal->objectName() != QStringLiteral("Form_xgmm"))
             return;
         filled = true;
+        m_oldPasswordHint = child<QLineEdit>(modal, "Edit_jmm")->placeholderText();
         child<QLineEdit>(modal, "Edit_jmm")->setText(oldPassword);
         child<QLineEdit>(modal, "Edit_xmm")->setText(newPassword);
         child<QLineEdit>(modal, "Edit_qrxmm")->setText(newPassword);
@@ -139,6 +142,8 @@ void TestFilePassword::setPasswordThroughDialog(const QString &oldPassword, cons
     QVERIFY(filled);
     if (seen)
         *seen = boxes.texts;
+    else if (newPassword.isEmpty())
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("已取消密码，数据文件不再用密码加密。")});
     else
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("修改密码成功!")});
 }
@@ -164,6 +169,8 @@ void TestFilePassword::settingThePasswordKeysTheFile()
     openPlainWindow();
     QVERIFY(!m_window->isPasswordKeyed());
     setPasswordThroughDialog(QString(), QStringLiteral("秘密1"));
+    // The first time, 旧密码 says to leave it empty.
+    QCOMPARE(m_oldPasswordHint, QStringLiteral("还没有设置密码，旧密码留空"));
     QVERIFY(m_window->isPasswordKeyed());
     QVERIFY(m_window->isVisible());
     // The window goes on with the new file: a record written now is in it.
@@ -197,6 +204,8 @@ void TestFilePassword::loginOpensTheKeyedFile()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("登录"));
     // Nothing of the file can be read yet: no user name.
     QCOMPARE(child<QLineEdit>(dialog, "Edit_yhm")->text(), QString());
+    // The empty name field says that nothing is to be typed there.
+    QCOMPARE(child<QLineEdit>(dialog, "Edit_yhm")->placeholderText(), QStringLiteral("只需输入密码"));
     auto *password = child<QLineEdit>(dialog, "Edit_mm");
     QCOMPARE(password->echoMode(), QLineEdit::Password);
 
@@ -250,6 +259,8 @@ void TestFilePassword::changeAndRemove()
     const QString keyA = passwordKey(path, QStringLiteral("a"));
 
     setPasswordThroughDialog(QStringLiteral("a"), QStringLiteral("b"));
+    // With a password set, 旧密码 asks for it: no hint to leave it empty.
+    QCOMPARE(m_oldPasswordHint, QString());
     QVERIFY(m_window->isPasswordKeyed());
     QVERIFY(filekey::readSalt(path) != firstSalt); // a new salt at every re-key
     QVERIFY(!engineOpens(path, keyA));

@@ -194,6 +194,8 @@ void TestLoginDialogs::dialogShowsUserAndLooks()
     auto *name = child<QLineEdit>(dialog, "Edit_yhm");
     QCOMPARE(name->text(), QStringLiteral("张三"));
     QVERIFY(name->isReadOnly());
+    // Shown when no name was set: the login needs only the password then.
+    QCOMPARE(name->placeholderText(), QStringLiteral("未设置用户名，只需输入密码"));
     auto *password = child<QLineEdit>(dialog, "Edit_mm");
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     QCOMPARE(password->text(), QString());
