@@ -7,17 +7,58 @@
 #include "bound/db_lookup_combo_box.h"
 #include "data/database.h"
 #include "data/marking.h"
+#include "bound/db_edit.h"
 #include "data/table_view.h"
 #include "notebooks/search.h"
 #include "notebooks/title_sort.h"
 
+#include <QComboBox>
 #include <QScopedValueRollback>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+// The tooltip an add control has while adding works.
+constexpr char kReadyTip[] = "qelvar_readyToolTip";
+} // namespace
 
 NotebookController::NotebookController(const NotebookDescriptor &descriptor, const NotebookViews &views,
                                        Database *db, QObject *parent)
     : QObject(parent), m_nb(descriptor), m_views(views), m_db(db)
 {
     setObjectName(QStringLiteral("notebook_") + m_nb.abbr);
+    for (QWidget *w : std::as_const(m_views.addControls))
+        w->setProperty(kReadyTip, w->toolTip());
+    // The selector's text decides too: a group chosen, renamed or deleted, or 全部.
+    if (m_views.groupSelector)
+        connect(m_views.groupSelector, &QComboBox::currentTextChanged, this,
+                &NotebookController::refreshAddControls);
+    refreshAddControls();
+}
+
+void NotebookController::setGroupViewFlag(bool on)
+{
+    m_groupViewFlag = on;
+    refreshAddControls();
+}
+
+QString NotebookController::addRefusal() const
+{
+    if (!showsAllGroups() && m_groupViewFlag)
+        return {};
+    // The group view is left by a search with text; otherwise no group is chosen.
+    if (!showsAllGroups() && m_views.searchLine && !m_views.searchLine->text().isEmpty())
+        return QStringLiteral("请先清空搜索或选择分组");
+    return QStringLiteral("请先在分组中选择一个分组");
+}
+
+void NotebookController::refreshAddControls()
+{
+    const QString refusal = addRefusal();
+    for (QWidget *w : std::as_const(m_views.addControls)) {
+        w->setEnabled(refusal.isEmpty());
+        w->setToolTip(refusal.isEmpty() ? w->property(kReadyTip).toString() : refusal);
+    }
 }
 
 QString NotebookController::groupName() const
@@ -116,6 +157,7 @@ void NotebookController::applyGroupView()
     TableView *v = records();
     if (!showsAllGroups()) {
         m_groupViewFlag = true;
+        refreshAddControls();
         v->setFilter(search::groupCondition(groupNumber()));
     } else {
         v->setFilter(QString());
@@ -144,6 +186,7 @@ void NotebookController::search()
         return;
     }
     m_groupViewFlag = false;
+    refreshAddControls();
     TableView *v = records();
     // A file opened read-only cannot take the marks: the same records come from a filter.
     if (!showsAllGroups() && search::isCombined(m_nb, field) && !m_db->isReadOnly()) {

@@ -3,6 +3,7 @@
 #include "base/notebook.h"
 
 #include <QDate>
+#include <QList>
 #include <QObject>
 #include <functional>
 
@@ -12,6 +13,7 @@ class DBGrid;
 class DBLookupComboBox;
 class Database;
 class QObject;
+class QWidget;
 class TableView;
 
 // What a notebook page's commands work on: the record view and the page's controls.
@@ -21,6 +23,9 @@ struct NotebookViews {
     DBLookupComboBox *groupSelector = nullptr;
     DBComboBox *searchFieldList = nullptr;
     DBEdit *searchLine = nullptr;
+    // The controls that add a record (增加, and the memo page's 天数): shown disabled, with
+    // the reason as their tooltip, while an add would be refused.
+    QList<QWidget *> addControls;
 };
 
 // One notebook page's commands: add, delete, save, leaving the grid, sorting by a title
@@ -41,7 +46,7 @@ public:
     // The group-view flag: set when a named group's view is applied, cleared by a search
     // with text.
     bool groupViewFlag() const { return m_groupViewFlag; }
-    void setGroupViewFlag(bool on) { m_groupViewFlag = on; }
+    void setGroupViewFlag(bool on);
 
     // The name shown in the group selector and the number of that group.
     QString groupName() const;
@@ -49,6 +54,10 @@ public:
     bool showsAllGroups() const { return groupName() == kAllGroups; }
     // Adding works only while a named group's own view is shown.
     bool canAdd() const { return !showsAllGroups() && m_groupViewFlag; }
+    // Why an add would be refused now; empty when it would not.
+    QString addRefusal() const;
+    // Enables the add controls when an add would work; otherwise disables them and tells why.
+    void refreshAddControls();
 
     void add();
     // The add command with 日期 set to `date` instead of today (notebooks whose records

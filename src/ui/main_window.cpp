@@ -121,8 +121,12 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
     m_controls = buildControls(this, [this](const QString &name) { return view(name); });
     for (const NotebookDescriptor &nb : notebooks()) {
         const NotebookPage &page = m_controls.page(nb.id);
+        QList<QWidget *> addControls{page.addButton};
+        if (nb.id == NotebookId::Memos)
+            addControls << m_controls.Label_bwl_tsh;
         m_notebooks[int(nb.id)] = new NotebookController(
-            nb, {view(nb.recordView), page.grid, page.groupSelector, page.searchFieldList, page.searchLine},
+            nb,
+            {view(nb.recordView), page.grid, page.groupSelector, page.searchFieldList, page.searchLine, addControls},
             m_db.get(), this);
     }
     createMenus();

@@ -29,6 +29,20 @@ private:
                 {text, group});
     }
 
+    // 增加, and the memo page's 天数, which adds a memo dated ahead.
+    static QList<QWidget *> addControls(TForm_qvr &w, NotebookId id)
+    {
+        QList<QWidget *> controls{button(w, nb(id).addButton)};
+        if (id == NotebookId::Memos)
+            controls << w.findChild<QWidget *>(QStringLiteral("Label_bwl_tsh"));
+        return controls;
+    }
+    // The tooltip a control has while adding works: the 天数 label keeps its own hint.
+    static QString readyTip(QWidget *control)
+    {
+        return control->objectName() == QLatin1String("Label_bwl_tsh") ? QStringLiteral("用模板生成") : QString();
+    }
+
 private slots:
     void initTestCase() { appclock::setFixedDate(QDate(2024, 5, 6)); }
     void cleanupTestCase() { appclock::setFixedDate(QDate()); }
@@ -66,6 +80,13 @@ private slots:
         QCOMPARE(storedCount(*w, id), 1);
         QCOMPARE(c->records()->recordCount(), listed);
         QCOMPARE(c->records()->state(), TableView::State::Browse);
+        // The refusal shows: the add controls are disabled and say what to do.
+        const QString refusal = allGroups ? QStringLiteral("请先在分组中选择一个分组")
+                                          : QStringLiteral("请先清空搜索或选择分组");
+        for (QWidget *control : addControls(*w, id)) {
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+            QCOMPARE(control->toolTip(), refusal);
+        }
 
         // Choosing a named group, or an empty search, makes add work again.
         if (allGroups) {
@@ -74,8 +95,31 @@ private slots:
             retype(w->findChild<DBEdit *>(nb(id).searchLine), QString());
             QTest::keyClick(w->findChild<DBEdit *>(nb(id).searchLine), Qt::Key_Return);
         }
+        for (QWidget *control : addControls(*w, id)) {
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+            QCOMPARE(control->toolTip(), readyTip(control));
+        }
         button(*w, nb(id).addButton)->click();
         QCOMPARE(storedCount(*w, id), 2);
+    }
+
+    // A search under 全部 leaves no group to add to; the search text is not the reason.
+    void addRefusedAfterASearchUnderAllGroups()
+    {
+        auto w = openWindow(m_dir->dataFile());
+        showPage(*w, NotebookId::Memos);
+        NotebookController *c = w->notebook(NotebookId::Memos);
+        choose(c->groupSelector(), kAllGroups);
+        auto *line = w->findChild<DBEdit *>(nb(NotebookId::Memos).searchLine);
+        retype(line, QStringLiteral("x"));
+        QTest::keyClick(line, Qt::Key_Return);
+        for (QWidget *control : addControls(*w, NotebookId::Memos)) {
+            QVERIFY(!control->isEnabled());
+            QCOMPARE(control->toolTip(), QStringLiteral("请先在分组中选择一个分组"));
+        }
+        // Choosing a group leaves the search's view: adding works again.
+        choose(c->groupSelector(), QStringLiteral("默认分组"));
+        QVERIFY(button(*w, nb(NotebookId::Memos).addButton)->isEnabled());
     }
 
     void searchClearsOnlyItsOwnNotebooksFlag()
