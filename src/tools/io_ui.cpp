@@ -165,7 +165,7 @@ void importContacts(TForm_qvr *w)
     if (path.isEmpty())
         return;
     const QList<QPair<int, QString>> groups = namedGroups(db, nb->descriptor());
-    QStringList items{QStringLiteral("按文件中的分组（CATEGORIES，没有的进“默认分组”）")};
+    QStringList items{QStringLiteral("按文件中联系人所属的分组（没有分组的进“默认分组”）")};
     int current = 0;
     for (const auto &g : groups) {
         if (g.first == nb->groupNumber())
