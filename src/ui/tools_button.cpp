@@ -8,8 +8,12 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
+
+// The least width the button keeps: a menu mark and a click target.
+constexpr int kMinToolsButtonWidth = 8;
 
 // An action's shortcut works only while a visible widget holds it: every action added to
 // the menu is held by the window too, so its shortcut works in the whole window whether
@@ -63,6 +67,18 @@ void fitToolsButton(QPushButton *button, const QTabWidget *pages)
     const QTabBar *tabs = pages->tabBar();
     // The tab bar's own width is that of its tabs only once laid out; its size hint holds
     // it before the window is first shown.
-    const int tabsRight = pages->x() + tabs->x() + std::max(tabs->width(), tabs->sizeHint().width());
-    button->setVisible(button->x() > tabsRight);
+    const int tabsWidth = std::max(tabs->width(), tabs->sizeHint().width());
+    const int tabsRight = tabs->mapTo(button->parentWidget(), QPoint(tabsWidth, 0)).x();
+    const QString caption = QStringLiteral("工具");
+    button->setText(caption);
+    button->setVisible(true);
+    // The layout has just placed the button at its full width, 3 pixels left of the row.
+    if (button->x() >= tabsRight)
+        return;
+    // Narrower: from the last tab to a pixel before the row.
+    const int right = button->x() + button->width() + 2;
+    const int width = std::max(right - tabsRight, kMinToolsButtonWidth);
+    button->setGeometry(right - width, button->y(), width, button->height());
+    if (button->fontMetrics().horizontalAdvance(caption) + 6 > width)
+        button->setText(QStringLiteral("≡"));
 }

@@ -13,7 +13,9 @@ class QWidget;
 // The resize layout gives it its place and width.
 QPushButton *createToolsButton(QWidget *window);
 
-// Shows the laid-out button only where it covers none of the page tabs: in a narrow
-// window the free space left of the check boxes is taken by the tabs, and a tab must stay
-// clickable. The menu's shortcuts work either way.
+// Keeps the laid-out button clear of the page tabs, which must stay clickable: where the
+// free space left of the row is narrower than the row's buttons (a narrow window) the
+// button takes only the space between the last tab and the row, its caption shortened
+// to a menu mark when "工具" does not fit. It stays visible at every window size; the
+// menu's shortcuts work too.
 void fitToolsButton(QPushButton *button, const QTabWidget *pages);

@@ -26,6 +26,7 @@ private slots:
     void placedLeftOfTheRow_data();
     void placedLeftOfTheRow();
     void shortcutOfAnAddedActionWorksWithTheMenuClosed();
+    void everyCommandHasItsOwnShortcut();
 
 private:
     template <class T> T *find(const char *name) const
@@ -89,25 +90,33 @@ void TestToolsButton::placedLeftOfTheRow_data()
     QTest::addColumn<bool>("boxesShown");
     QTest::newRow("965: left of 自动换行") << 965 << true;
     QTest::newRow("1400: left of 自动换行") << 1400 << true;
+    // Narrow windows: the tabs reach near the row, and the button takes what is left.
+    QTest::newRow("700: left of 自动换行, narrow") << 700 << true;
+    QTest::newRow("650: left of 自动换行, narrow") << 650 << true;
     // The check boxes hidden: the button comes before 分组.
     QTest::newRow("602: left of 分组") << 602 << false;
+    QTest::newRow("600 (the least width): left of 分组") << 600 << false;
 }
 
 void TestToolsButton::placedLeftOfTheRow()
 {
     QFETCH(int, width);
     QFETCH(bool, boxesShown);
-    m_window->resize(width, 600);
+    m_window->resize(width, 400);
     QTRY_COMPARE(m_window->width(), width);
     auto *button = find<QPushButton>("Button_gj");
     auto *fz = find<QPushButton>("Button_fz");
     auto *zdhh = find<QCheckBox>("CheckBox_zdhh");
     QCOMPARE(zdhh->isVisible(), boxesShown);
 
-    // As wide as the row's buttons, just left of the first visible control of the row.
-    QCOMPARE(button->width(), fz->width());
+    // Just left of the first visible control of the row: 3 pixels before it at the row's
+    // button width, 1 pixel where it is narrower.
     const int nextLeft = boxesShown ? zdhh->x() : fz->x();
-    QCOMPARE(button->x() + button->width() + 3, nextLeft);
+    if (button->width() == fz->width())
+        QCOMPARE(button->x() + button->width() + 3, nextLeft);
+    else
+        QCOMPARE(button->x() + button->width() + 1, nextLeft);
+    QVERIFY(button->width() <= fz->width());
 
     // The row's own controls stay where the layout puts them without the button.
     const QHash<QString, Box> layout = computeLayout(m_window->width(), m_window->height());
@@ -116,12 +125,42 @@ void TestToolsButton::placedLeftOfTheRow()
         QCOMPARE(w->x(), *layout.value(QString::fromUtf8(name)).left);
     }
 
-    // Shown only where it covers none of the page tabs, and then a click meets it.
+    // Shown at every size, covering none of the page tabs, and a click meets it.
     QTabBar *tabs = find<QTabWidget>("Page")->tabBar();
     const int tabsRight = tabs->mapTo(m_window.get(), QPoint(tabs->width(), 0)).x();
-    QCOMPARE(button->isVisible(), button->x() > tabsRight);
-    if (button->isVisible())
-        QCOMPARE(m_window->childAt(button->geometry().center()), button);
+    QVERIFY(button->isVisible());
+    QVERIFY2(button->x() >= tabsRight, qPrintable(QStringLiteral("%1 < %2").arg(button->x()).arg(tabsRight)));
+    QCOMPARE(m_window->childAt(button->geometry().center()), button);
+    // Its caption when it fits, a menu mark when it does not; the menu opens either way.
+    if (button->width() == fz->width())
+        QCOMPARE(button->text(), QStringLiteral("工具"));
+    QTimer::singleShot(0, this, [this] {
+        QTRY_VERIFY(m_window->toolsMenu()->isVisible());
+        m_window->toolsMenu()->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(!m_window->toolsMenu()->isVisible());
+}
+
+// Every command of the menu has a shortcut of its own, shown in the menu and working in
+// the whole window, and none takes a key the window's own commands use.
+void TestToolsButton::everyCommandHasItsOwnShortcut()
+{
+    QHash<QKeySequence, QString> taken;
+    const auto windowActions = m_window->findChildren<QAction *>();
+    for (QAction *a : windowActions) {
+        if (!a->shortcut().isEmpty() && !m_window->toolsMenu()->actions().contains(a))
+            taken.insert(a->shortcut(), a->text());
+    }
+    for (QAction *a : m_window->toolsMenu()->actions()) {
+        if (a->isSeparator())
+            continue;
+        QVERIFY2(!a->shortcut().isEmpty(), qPrintable(a->text()));
+        QVERIFY2(!taken.contains(a->shortcut()),
+                 qPrintable(a->text() + QStringLiteral(" / ") + taken.value(a->shortcut())));
+        taken.insert(a->shortcut(), a->text());
+        QVERIFY2(m_window->actions().contains(a), qPrintable(a->text()));
+    }
 }
 
 void TestToolsButton::shortcutOfAnAddedActionWorksWithTheMenuClosed()
