@@ -119,6 +119,7 @@ BackupKeeper *addBackupActions(TForm_qvr *window, QMenu *menu)
 
     auto *now = new QAction(QStringLiteral("立即备份"), menu);
     now->setObjectName(QStringLiteral("action_backup_now"));
+    now->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     menu->addAction(now);
     QObject::connect(now, &QAction::triggered, window, [window, keeper] {
         if (!window->runCommand([window] { window->baocun(); }))
@@ -132,6 +133,7 @@ BackupKeeper *addBackupActions(TForm_qvr *window, QMenu *menu)
 
     auto *restore = new QAction(QStringLiteral("恢复备份…"), menu);
     restore->setObjectName(QStringLiteral("action_restore_backup"));
+    restore->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
     menu->addAction(restore);
     QObject::connect(restore, &QAction::triggered, window, [keeper] { keeper->restore(); });
     return keeper;

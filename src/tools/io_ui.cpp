@@ -297,10 +297,14 @@ void exportCsv(TForm_qvr *w)
     inform(w, QStringLiteral("导出了 %1 条记录到“%2”。").arg(lines.size()).arg(QFileInfo(path).fileName()));
 }
 
-void addAction(TForm_qvr *w, QMenu *menu, const char *name, const QString &text, void (*command)(TForm_qvr *))
+void addAction(TForm_qvr *w, QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut,
+               void (*command)(TForm_qvr *))
 {
-    auto *action = menu->addAction(text);
+    auto *action = new QAction(text, menu);
     action->setObjectName(QString::fromLatin1(name));
+    // Set before the action joins the menu, so that it works in the whole window.
+    action->setShortcut(shortcut);
+    menu->addAction(action);
     QObject::connect(action, &QAction::triggered, w, [w, command] { w->runCommand([&] { command(w); }); });
 }
 
@@ -318,10 +322,14 @@ void setIoItemChooser(IoItemChooser chooser)
 
 void addIoActions(TForm_qvr *window, QMenu *menu)
 {
-    addAction(window, menu, "action_vcard_export", QStringLiteral("导出联系人（vCard）..."), exportContacts);
-    addAction(window, menu, "action_vcard_import", QStringLiteral("导入联系人（vCard）..."), importContacts);
+    addAction(window, menu, "action_vcard_export", QStringLiteral("导出联系人（vCard）..."),
+              QKeySequence(Qt::CTRL | Qt::Key_E), exportContacts);
+    addAction(window, menu, "action_vcard_import", QStringLiteral("导入联系人（vCard）..."),
+              QKeySequence(Qt::CTRL | Qt::Key_I), importContacts);
     addAction(window, menu, "action_bookmarks_export", QStringLiteral("导出网站收藏为浏览器书签..."),
-              exportBookmarks);
-    addAction(window, menu, "action_bookmarks_import", QStringLiteral("导入浏览器书签..."), importBookmarks);
-    addAction(window, menu, "action_csv_export", QStringLiteral("导出当前视图为 CSV..."), exportCsv);
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), exportBookmarks);
+    addAction(window, menu, "action_bookmarks_import", QStringLiteral("导入浏览器书签..."),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), importBookmarks);
+    addAction(window, menu, "action_csv_export", QStringLiteral("导出当前视图为 CSV..."),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), exportCsv);
 }

@@ -219,7 +219,9 @@ void installLunarFeatures(TForm_qvr *window)
 
 void addReminderActions(LunarFeatures *features, QMenu *menu)
 {
-    auto *action = menu->addAction(QStringLiteral("提醒"));
+    auto *action = new QAction(QStringLiteral("提醒"), menu);
     action->setObjectName(QStringLiteral("action_reminders"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    menu->addAction(action);
     QObject::connect(action, &QAction::triggered, features, [features] { features->checkReminders(true); });
 }
