@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -136,16 +137,42 @@ bool offerRestore(const QString &dataFile)
     });
 }
 
+// Qt's Chinese translation lacks the names its file dialogs give folders and drives
+// (they moved to another context in Qt 6); the file dialog would show "Folder".
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 || !sourceText)
+            return {};
+        static const QHash<QByteArray, QString> texts{
+            {"Folder", QStringLiteral("文件夹")},     {"File Folder", QStringLiteral("文件夹")},
+            {"Drive", QStringLiteral("驱动器")},      {"Alias", QStringLiteral("别名")},
+            {"Shortcut", QStringLiteral("快捷方式")}, {"Unknown", QStringLiteral("未知")},
+        };
+        return texts.value(QByteArray(sourceText));
+    }
+};
+
 } // namespace
+
+void installChineseTexts()
+{
+    // The program speaks Chinese whatever the system's language: Qt's own buttons and
+    // dialogs (确定, 取消, the font and file dialogs) too, where the translation is installed.
+    auto *qtTexts = new QTranslator(QCoreApplication::instance());
+    if (qtTexts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    // Installed last, asked first; it answers only what Qt's translation lacks.
+    QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
+}
 
 int runProgram(QApplication &app)
 {
     setProgramIdentity();
-    // The program speaks Chinese whatever the system's language: Qt's own buttons and
-    // dialogs (确定, 取消, the font dialog) too, where the translation is installed.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    installChineseTexts();
     return runProgram(app, paths::dataFilePath(QCoreApplication::applicationFilePath()));
 }
 

@@ -8,6 +8,10 @@ class QString;
 // the data file beside the program, hands over to the login and runs the event loop.
 int runProgram(QApplication &app);
 
+// Installs Qt's own Chinese texts (its buttons and standard dialogs) and the few its
+// translation lacks, for the program's whole run.
+void installChineseTexts();
+
 // The same on a given data file. When the file cannot be opened, one message box names
 // it and the reason, the file is left as it was and the result is 1; otherwise the result
 // is the event loop's.

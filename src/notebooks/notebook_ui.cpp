@@ -7,7 +7,6 @@
 #include "bound/db_lookup_combo_box.h"
 #include "data/database.h"
 #include "data/marking.h"
-#include "bound/db_edit.h"
 #include "data/table_view.h"
 #include "notebooks/search.h"
 #include "notebooks/title_sort.h"

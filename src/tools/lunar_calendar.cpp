@@ -234,7 +234,8 @@ LunarParse parseLunarText(const QString &text)
         result.kind = LunarParse::Kind::Error;
         const QString shown = text.left(leap ? 11 : 10);
         if (date.year < kFirstYear || date.year > kLastYear)
-            result.error = QStringLiteral("“%1”不是有效的农历日期：年份是%2到%3。").arg(shown, QString::number(kFirstYear), QString::number(kLastYear));
+            result.error = QStringLiteral("“%1”不是有效的农历日期：年份是%2到%3。")
+                               .arg(shown, QString::number(kFirstYear), QString::number(kLastYear));
         else if (date.month < 1 || date.month > 12)
             result.error = QStringLiteral("“%1”不是有效的农历日期：农历没有%2月，月份是1到12"
                                           "（闰月写作 2020-闰04-15 或 2020-L04-15）。")

@@ -2,9 +2,11 @@
 
 #include "data/table_view.h"
 
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPalette>
 
 namespace {
@@ -143,9 +145,17 @@ std::optional<QFont> chooseFont(const QFont &initial, QWidget *parent)
     const QFont shown = fontAsShown(initial);
     if (fontChooser())
         return fontChooser()(shown, parent);
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, shown, parent);
-    if (!ok)
+    QFontDialog dialog(shown, parent);
+    // Qt's sample is Latin letters; the text areas hold Chinese. The sample follows a
+    // writing system the user picks in the dialog.
+    const QString latinSample = QStringLiteral("AaBbYyZz");
+    const auto edits = dialog.findChildren<QLineEdit *>();
+    for (QLineEdit *edit : edits) {
+        if (!edit->isReadOnly() && edit->text() == latinSample)
+            edit->setText(QFontDatabase::writingSystemSample(QFontDatabase::SimplifiedChinese) +
+                          QLatin1Char(' ') + latinSample);
+    }
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return font;
+    return dialog.selectedFont();
 }

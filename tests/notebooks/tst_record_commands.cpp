@@ -40,7 +40,8 @@ private:
     // The tooltip a control has while adding works: the 天数 label keeps its own hint.
     static QString readyTip(QWidget *control)
     {
-        return control->objectName() == QLatin1String("Label_bwl_tsh") ? QStringLiteral("用模板生成") : QString();
+        return control->objectName() == QLatin1String("Label_bwl_tsh") ? QStringLiteral("用模板生成")
+                                                                       : QString();
     }
 
 private slots:
@@ -81,8 +82,8 @@ private slots:
         QCOMPARE(c->records()->recordCount(), listed);
         QCOMPARE(c->records()->state(), TableView::State::Browse);
         // The refusal shows: the add controls are disabled and say what to do.
-        const QString refusal = allGroups ? QStringLiteral("请先在分组中选择一个分组")
-                                          : QStringLiteral("请先清空搜索或选择分组");
+        const QString refusal =
+            allGroups ? QStringLiteral("请先在分组中选择一个分组") : QStringLiteral("请先清空搜索或选择分组");
         for (QWidget *control : addControls(*w, id)) {
             QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
             QCOMPARE(control->toolTip(), refusal);

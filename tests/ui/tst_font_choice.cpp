@@ -6,7 +6,9 @@
 
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QScreen>
+#include <algorithm>
 
 using namespace fixture;
 
@@ -113,12 +115,17 @@ void TestFontChoice::standardDialogStartsFromTheCurrentFont()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QFont startedFrom;
     bool seen = false;
+    bool sampleShown = false;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         seen = true;
         startedFrom = dialog->currentFont();
+        // The sample shows Chinese, not only Qt's Latin letters.
+        const auto edits = dialog->findChildren<QLineEdit *>();
+        sampleShown = std::any_of(edits.cbegin(), edits.cend(),
+                                  [](QLineEdit *e) { return e->text().startsWith(QStringLiteral("中文")); });
         QFont f = dialog->currentFont();
         f.setItalic(false);
         f.setStrikeOut(true);
@@ -127,6 +134,7 @@ void TestFontChoice::standardDialogStartsFromTheCurrentFont()
     });
     child<QPushButton>(&w, "Button_zt")->click();
     QVERIFY(seen);
+    QVERIFY(sampleShown);
     QCOMPARE(startedFrom.family(), QStringLiteral("Noto Serif CJK SC"));
     QCOMPARE(startedFrom.pointSize(), 13);
     const QVariantList written = fontColumns(m_dir->dataFile());
