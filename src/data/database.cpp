@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <future>
@@ -633,29 +634,48 @@ bool Database::keyOpens(const QString &path, const QString &key)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    sqlite3 *db = nullptr;
     const QByteArray nativePath = QFile::encodeName(path);
-    if (sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
     QByteArray material = key.toUtf8();
-    bool readable = sqlite3_key(db, material.constData(), int(material.size())) == SQLITE_OK;
-    sodium_memzero(material.data(), size_t(material.size()));
-    if (readable) {
-        readable = false;
-        for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
-            const QByteArray pragma = QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
-            sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
-            if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
-                SQLITE_OK) {
-                readable = true;
-                break;
+    const auto wipeMaterial =
+        qScopeGuard([&material] { sodium_memzero(material.data(), size_t(material.size())); });
+    // The trial read opens for reading. A write cut off by a crash leaves a journal that
+    // the first reader must play back, which a reader without write access cannot do: the
+    // engine refuses whatever the key. Such a file is tried once more for writing, which
+    // plays the journal back (the copies of the pages it holds go back as they are, with
+    // no key needed) as any opening would; a wrong key reads nothing then either.
+    const auto opens = [&](int flags, int *failure) {
+        sqlite3 *db = nullptr;
+        *failure = SQLITE_OK;
+        if (sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        bool readable = sqlite3_key(db, material.constData(), int(material.size())) == SQLITE_OK;
+        if (readable) {
+            readable = false;
+            for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
+                const QByteArray pragma =
+                    QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
+                sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+                const int rc =
+                    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+                if (rc == SQLITE_OK) {
+                    readable = true;
+                    break;
+                }
+                if (rc == SQLITE_READONLY_ROLLBACK)
+                    *failure = rc;
             }
         }
-    }
-    sqlite3_close(db);
-    return readable;
+        sqlite3_close(db);
+        return readable;
+    };
+    int failure = SQLITE_OK;
+    if (opens(SQLITE_OPEN_READONLY, &failure))
+        return true;
+    return failure == SQLITE_READONLY_ROLLBACK && file_access::unwritableReason(path).isEmpty() &&
+           opens(SQLITE_OPEN_READWRITE, &failure);
 }
 
 Statement::Statement(Database &db, const QString &sql, const QVariantList &params, const QString &what)
