@@ -27,6 +27,13 @@
 #include <QSessionManager>
 #include <QTranslator>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
+
 QString readOnlyStartMessage(const Database &db)
 {
     return QStringLiteral("%1。\n这次只能查看数据，不能修改。").arg(db.readOnlyReason());
@@ -137,6 +144,19 @@ bool offerRestore(const QString &dataFile)
 }
 
 } // namespace
+
+void keepMemoryPrivate()
+{
+#ifndef Q_OS_WIN
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+#endif
+#ifdef Q_OS_LINUX
+    // Not dumpable: no core file even where a crash handler of the system would take one
+    // whatever the limit, and no ptrace or /proc/<pid>/mem reading by other processes.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
 
 int runProgram(QApplication &app)
 {
