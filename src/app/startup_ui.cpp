@@ -8,6 +8,7 @@
 #include "app/restore_dialog.h"
 #include "app/run_command_ui.h"
 #include "app/termination.h"
+#include "app/work_files.h"
 #include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/database.h"
@@ -181,6 +182,10 @@ int runProgram(QApplication &app, const QString &dataFile)
         QMessageBox::information(nullptr, QStringLiteral("信息"), InstanceLock::alreadyOpenMessage(dataFile));
         return 1;
     }
+    // Work files a crash left go before anything else reads or writes beside the file;
+    // only the holder of the lock may: they could be another copy's at work.
+    if (lock.isLocked())
+        workfiles::removeLeftovers(dataFile);
     std::unique_ptr<TForm_qvr> window;
     // A file from an older version gets its sort keys when it opens (seconds at 100,000
     // records), however it is opened: work that lasts over a second is shown.

@@ -3,7 +3,9 @@
 #include "data/added_columns.h"
 #include "data/backup_file.h"
 #include "data/chinese_order.h"
+#include "data/copy_folder.h"
 #include "data/data_error.h"
+#include "data/disk_full_error.h"
 #include "data/engine_messages.h"
 #include "data/file_access.h"
 #include "data/like_function.h"
@@ -169,6 +171,20 @@ sqlite3 *openKeyed(const QByteArray &nativePath, QByteArray key, int flags)
 
 } // namespace
 
+// Throws the last error of the connection after what: a DiskFullError when the disk was
+// full, otherwise a DataError.
+[[noreturn]] static void throwLastError(const Database &db, const QString &what)
+{
+    const QString message = QStringLiteral("%1：%2").arg(what, db.lastError());
+    // The disk was full: said by the code, or, from inside an SQL function
+    // (sqlcipher_export), only by the engine's words for that code.
+    sqlite3 *handle = db.handle();
+    if (handle && ((sqlite3_extended_errcode(handle) & 0xff) == SQLITE_FULL ||
+                   qstrcmp(sqlite3_errmsg(handle), sqlite3_errstr(SQLITE_FULL)) == 0))
+        throw DiskFullError(message);
+    throw DataError(message);
+}
+
 struct Database::Ahead {
     QString path;
     QString passphrase;
@@ -232,7 +248,7 @@ void Database::check(int rc, const QString &what) const
 {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
         return;
-    throw DataError(QStringLiteral("%1：%2").arg(what, lastError()));
+    throwLastError(*this, what);
 }
 
 void Database::open(const QString &path, const QString &passphrase)
@@ -384,7 +400,7 @@ void Database::openUpgradedCopy(const QString &passphrase)
 {
     const QString original = m_path;
     const QString reason = m_readOnlyReason;
-    auto folder = std::make_unique<QTemporaryDir>();
+    auto folder = std::make_unique<QTemporaryDir>(copy_folder::newFolderTemplate());
     if (!folder->isValid())
         throw DataError(QStringLiteral("数据文件 %1 是旧版本的文件，而且不能写入；无法为它建立临时副本：%2")
                             .arg(original, folder->errorString()));
@@ -700,7 +716,7 @@ bool Statement::next()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        throw DataError(QStringLiteral("%1：%2").arg(m_what, m_db.lastError()));
+        throwLastError(m_db, m_what);
     return false;
 }
 
