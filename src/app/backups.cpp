@@ -7,6 +7,7 @@
 #include "data/backup_file.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/disk_full_error.h"
 #include "data/file_access.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -76,10 +78,14 @@ void copyClosedFile(const QString &source, const QString &destination)
     ok = ok && out.flush() && ::fsync(out.handle()) == 0;
 #endif
     if (!ok) {
+        const bool full = out.error() == QFileDevice::ResourceError || file_access::noRoomLeft(errno);
         const QString reason = out.errorString();
         out.close();
         out.remove();
-        throw DataError(QStringLiteral("无法写入文件 %1：%2").arg(destination, reason));
+        const QString message = QStringLiteral("无法写入文件 %1：%2").arg(destination, reason);
+        if (full)
+            throw DiskFullError(message);
+        throw DataError(message);
     }
 }
 
@@ -145,6 +151,15 @@ bool takenOn(const QString &folder, const QString &dataFile, const QDate &day)
     return std::any_of(all.begin(), all.end(), [&day](const Backup &b) { return b.taken.date() == day; });
 }
 
+void removePartial(const QString &folder, const QString &dataFile)
+{
+    const QRegularExpression ours = namePattern(dataFile);
+    for (const QFileInfo &info : QDir(folder).entryInfoList({QStringLiteral("*") + kPartial}, QDir::Files)) {
+        if (ours.match(info.fileName().chopped(kPartial.size())).hasMatch())
+            QFile::remove(info.absoluteFilePath());
+    }
+}
+
 namespace {
 
 // A backup's path in the folder (made when missing) that no file has yet.
@@ -181,7 +196,12 @@ QString stageBackup(const QString &dataFile, const QString &passphrase, const QS
     const QString temp = paths::tempFilePath(dataFile);
     removeIfPresent(temp + QStringLiteral("-journal"));
     removeIfPresent(temp);
-    copyClosedFile(backupPath, temp);
+    try {
+        copyClosedFile(backupPath, temp);
+    } catch (const DiskFullError &) {
+        throw DataError(
+            file_access::diskFullMessage(QFileInfo(temp).absolutePath(), QStringLiteral("要恢复的备份")));
+    }
     return temp;
 }
 
@@ -192,13 +212,11 @@ QString backUp(Database &db, const QString &folder, int keep, const QDateTime &n
     const QString dataFile = db.path();
     const QString target = unusedBackupPath(folder, dataFile, now);
     // A partial file left by a crash is not a backup and goes now.
-    const QRegularExpression ours = namePattern(dataFile);
-    for (const QFileInfo &info : QDir(folder).entryInfoList({QStringLiteral("*") + kPartial}, QDir::Files)) {
-        if (ours.match(info.fileName().chopped(kPartial.size())).hasMatch())
-            QFile::remove(info.absoluteFilePath());
-    }
+    removePartial(folder, dataFile);
     try {
         writeWhole(target, [&db](const QString &partial) { backupfile::copyDataFile(db, partial); });
+    } catch (const DiskFullError &) {
+        throw DataError(file_access::diskFullMessage(folder, QStringLiteral("备份")));
     } catch (const DataError &e) {
         throw DataError(QStringLiteral("备份失败：%1").arg(e.message()));
     }

@@ -32,6 +32,10 @@ QList<Backup> list(const QString &folder, const QString &dataFile);
 // True when a backup of this data file was taken on that day.
 bool takenOn(const QString &folder, const QString &dataFile, const QDate &day);
 
+// Removes the partial backups of this data file that an interrupted backup left in the
+// folder; other files are never touched.
+void removePartial(const QString &folder, const QString &dataFile);
+
 // Copies the open data file consistently into the folder (made when missing, readable by
 // its owner only) under a name with the time `now`, then deletes all but the newest
 // `keep` backups. The copy counts only once it is whole and synced: a failure leaves no

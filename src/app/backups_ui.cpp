@@ -4,6 +4,7 @@
 #include "app/backups.h"
 #include "app/clock.h"
 #include "app/restore_dialog.h"
+#include "app/run_command_ui.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/structure_check.h"
@@ -42,14 +43,16 @@ public:
     // not ask for a click every hour.
     void backUpQuietly()
     {
+        QString failure;
         try {
             backUp();
-        } catch (const DataError &e) {
-            if (m_failureReported)
-                return;
-            m_failureReported = true;
-            QMessageBox::information(m_window, QStringLiteral("信息"), e.message());
+        } catch (...) {
+            failure = unexpectedErrorMessage(std::current_exception());
         }
+        if (failure.isEmpty() || m_failureReported)
+            return;
+        m_failureReported = true;
+        QMessageBox::information(m_window, QStringLiteral("信息"), failure);
     }
 
     // Returns the new backup's path.
@@ -93,15 +96,15 @@ public:
             // Rows deleted from the file that is gone do not belong to the restored one.
             if (auto *undo = m_window->findChild<DeleteUndo *>())
                 undo->clear();
-        } catch (const DataError &e) {
-            failures << e.message();
+        } catch (...) {
+            failures << unexpectedErrorMessage(std::current_exception());
         }
         // Either way the window goes on as after a start: on the restored file, or on the
         // data file as the save left it.
         try {
             m_window->FormCreate();
-        } catch (const DataError &e) {
-            failures << e.message();
+        } catch (...) {
+            failures << unexpectedErrorMessage(std::current_exception());
         }
         if (!failures.isEmpty())
             QMessageBox::information(m_window, QStringLiteral("信息"), failures.join(QLatin1Char('\n')));
@@ -179,8 +182,9 @@ void offerToRemovePlainBackups(TForm_qvr *window)
         }
         if (!failed.isEmpty())
             throw DataError(QStringLiteral("这些备份没能删除：\n%1").arg(failed.join(QLatin1Char('\n'))));
-    } catch (const DataError &e) {
-        QMessageBox::information(window, QStringLiteral("信息"), e.message());
+    } catch (...) {
+        QMessageBox::information(window, QStringLiteral("信息"),
+                                 unexpectedErrorMessage(std::current_exception()));
     }
 }
 
@@ -191,8 +195,8 @@ void backUpOnEnd(TForm_qvr *window)
         return;
     try {
         keeper->backUp();
-    } catch (const DataError &e) {
+    } catch (...) {
         // No one may be there to read a message: the reason goes to the log.
-        qWarning("%s", qPrintable(e.message()));
+        qWarning("%s", qPrintable(unexpectedErrorMessage(std::current_exception())));
     }
 }

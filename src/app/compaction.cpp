@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/disk_full_error.h"
 #include "data/file_access.h"
 
 #include <QDir>
@@ -45,8 +46,11 @@ void syncFile(const QString &path)
     if (fd < 0)
         throw DataError(QStringLiteral("无法打开文件 %1：%2").arg(path, file_access::systemReason()));
     const bool ok = ::fsync(fd) == 0;
+    const bool full = !ok && file_access::noRoomLeft(errno);
     const QString reason = ok ? QString() : file_access::systemReason();
     ::close(fd);
+    if (full)
+        throw DiskFullError(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
     if (!ok)
         throw DataError(QStringLiteral("无法写入文件 %1：%2").arg(path, reason));
 #endif
@@ -107,11 +111,11 @@ namespace {
 // runLong when given, so a window can keep painting), amend (optional) changes it, opened
 // with copyKey; then the copy is synced, takes the data file's mode and owner, the
 // connection is closed and the copy put in place of the data file. failure names the copy
-// in errors.
+// in errors, copyName in the message for a disk that is full.
 void rewriteDataFile(Database &db, const std::function<void(const QString &)> &write,
                      const std::function<void(Database &)> &amend, const QString &copyKey,
                      const std::function<void()> &closeConnection, const StepRunner &runLong,
-                     const QString &failure)
+                     const QString &failure, const QString &copyName)
 {
     // A file that cannot be written is not replaced either: its folder may allow it.
     db.requireWritable();
@@ -143,15 +147,24 @@ void rewriteDataFile(Database &db, const std::function<void(const QString &)> &w
         else
             copy();
         file_access::copyOwnerAndMode(dataFile, temp);
-    } catch (const DataError &e) {
+    } catch (...) {
+        // Whatever ended the copy, it goes at once: a re-keyed copy opens with another key
+        // than the data file's.
         removeQuietly(temp + QStringLiteral("-journal"));
         removeQuietly(temp);
-        throw DataError(failure.arg(temp, e.message()));
+        try {
+            throw;
+        } catch (const DiskFullError &) {
+            throw DataError(file_access::diskFullMessage(QFileInfo(temp).absolutePath(), copyName));
+        } catch (const DataError &e) {
+            throw DataError(failure.arg(temp, e.message()));
+        }
     }
     try {
         closeConnection();
         replaceFile(temp, dataFile);
     } catch (...) {
+        removeQuietly(temp + QStringLiteral("-journal"));
         removeQuietly(temp);
         throw;
     }
@@ -163,15 +176,15 @@ void compactDataFile(Database &db, const std::function<void()> &closeConnection,
 {
     rewriteDataFile(
         db, [&db](const QString &temp) { db.exportCompacted(temp); }, {}, QString(), closeConnection, runLong,
-        QStringLiteral("无法写入压缩后的数据文件 %1：%2"));
+        QStringLiteral("无法写入压缩后的数据文件 %1：%2"), QStringLiteral("压缩后的数据文件"));
 }
 
 void rekeyDataFile(Database &db, const QString &newKey, const std::function<void(Database &)> &amend,
                    const std::function<void()> &closeConnection)
 {
     rewriteDataFile(
-        db, [&](const QString &temp) { db.exportCompacted(temp, newKey); }, amend, newKey, closeConnection, {},
-        QStringLiteral("无法写入换了密钥的数据文件 %1：%2"));
+        db, [&](const QString &temp) { db.exportCompacted(temp, newKey); }, amend, newKey, closeConnection,
+        {}, QStringLiteral("无法写入换了密钥的数据文件 %1：%2"), QStringLiteral("换了密钥的数据文件"));
 }
 
 } // namespace compaction

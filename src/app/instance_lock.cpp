@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -26,7 +27,16 @@ InstanceLock::~InstanceLock()
 
 QString InstanceLock::lockFilePath(const QString &dataFile)
 {
-    return paths::withEnding(dataFile, QStringLiteral("lck"));
+    // The file itself, however it is reached: a second copy that comes through a link (to
+    // the file or to a folder on its path) or a detour finds the same lock.
+    const QFileInfo info(dataFile);
+    QString resolved = info.canonicalFilePath();
+    if (resolved.isEmpty()) {
+        // Not there yet: the folder resolved, the name as given.
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        resolved = folder.isEmpty() ? dataFile : QDir(folder).filePath(info.fileName());
+    }
+    return paths::withEnding(resolved, QStringLiteral("lck"));
 }
 
 QString InstanceLock::alreadyOpenMessage(const QString &dataFile)

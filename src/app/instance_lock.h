@@ -19,7 +19,8 @@ public:
     bool isLocked() const;
     QString error() const { return m_error; }
 
-    // The lock file for a data file (qelvar.dat -> qelvar.lck).
+    // The lock file for a data file (qelvar.dat -> qelvar.lck), beside the file its path
+    // resolves to through links.
     static QString lockFilePath(const QString &dataFile);
     // The message for a start refused because another copy has the file open.
     static QString alreadyOpenMessage(const QString &dataFile);

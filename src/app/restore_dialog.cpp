@@ -1,6 +1,7 @@
 #include "app/restore_dialog.h"
 
 #include "app/backups.h"
+#include "app/run_command_ui.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -99,7 +100,13 @@ TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString
     const QStringList paths = m_paths;
     m_reader = QThread::create([this, paths, passphrase] {
         for (int row = 0; row < paths.size() && !m_stop; ++row) {
-            const backups::Contents c = backups::inspect(paths.at(row), passphrase);
+            backups::Contents c;
+            // An exception must not end the thread (and the program): the row says why.
+            try {
+                c = backups::inspect(paths.at(row), passphrase);
+            } catch (...) {
+                c.error = unexpectedErrorMessage(std::current_exception());
+            }
             QMetaObject::invokeMethod(
                 this, [this, row, c] { showContents(row, c.opens, c.counts, c.error); },
                 Qt::QueuedConnection);

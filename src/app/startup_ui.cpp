@@ -8,6 +8,7 @@
 #include "app/restore_dialog.h"
 #include "app/run_command_ui.h"
 #include "app/termination.h"
+#include "app/work_files.h"
 #include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/database.h"
@@ -27,6 +28,13 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QTranslator>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
 
 QString readOnlyStartMessage(const Database &db)
 {
@@ -169,6 +177,19 @@ void installChineseTexts()
     QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
 }
 
+void keepMemoryPrivate()
+{
+#ifndef Q_OS_WIN
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+#endif
+#ifdef Q_OS_LINUX
+    // Not dumpable: no core file even where a crash handler of the system would take one
+    // whatever the limit, and no ptrace or /proc/<pid>/mem reading by other processes.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
+
 int runProgram(QApplication &app)
 {
     setProgramIdentity();
@@ -188,6 +209,10 @@ int runProgram(QApplication &app, const QString &dataFile)
         QMessageBox::information(nullptr, QStringLiteral("信息"), InstanceLock::alreadyOpenMessage(dataFile));
         return 1;
     }
+    // Work files a crash left go before anything else reads or writes beside the file;
+    // only the holder of the lock may: they could be another copy's at work.
+    if (lock.isLocked())
+        workfiles::removeLeftovers(dataFile);
     std::unique_ptr<TForm_qvr> window;
     // A file from an older version gets its sort keys when it opens (seconds at 100,000
     // records), however it is opened: work that lasts over a second is shown.

@@ -4,6 +4,11 @@ class Database;
 class QApplication;
 class QString;
 
+// The program's first step, before anything is read: no core dump of the process is ever
+// written (it would hold the file's key and decrypted records), and no other process of
+// the user may read its memory. Only the program takes it; tests keep their dumps.
+void keepMemoryPrivate();
+
 // Program entry after the QApplication exists: sets the title, opens the main window on
 // the data file beside the program, hands over to the login and runs the event loop.
 int runProgram(QApplication &app);

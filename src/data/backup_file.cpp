@@ -2,10 +2,13 @@
 
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/disk_full_error.h"
+#include "data/file_access.h"
 #include "data/filter.h"
 
 #include <QFile>
 #include <QFileDevice>
+#include <cerrno>
 #include <sqlite3.h>
 
 #ifdef Q_OS_WIN
@@ -54,6 +57,37 @@ private:
     sqlite3 *m_db;
 };
 
+// Written straight to the file's descriptor, so that a failure leaves its reason (a full
+// disk above all) in errno.
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+#ifdef Q_OS_WIN
+        const int n = ::_write(fd, data, unsigned(std::min<qint64>(size, 1 << 30)));
+#else
+        const ssize_t n = ::write(fd, data, size_t(size));
+#endif
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// The last system call's failure, as a full disk or another error.
+[[noreturn]] void throwWriteError(const QFile &out)
+{
+    const bool full = file_access::noRoomLeft(errno);
+    const QString message =
+        QStringLiteral("无法写入备份 %1：%2").arg(out.fileName(), file_access::systemReason());
+    if (full)
+        throw DiskFullError(message);
+    throw DataError(message);
+}
+
 void writeCopy(sqlite3 *db, QFile &out)
 {
     // The bytes come through the engine's own file handle. A second handle on the data
@@ -71,12 +105,12 @@ void writeCopy(sqlite3 *db, QFile &out)
         const int n = int(std::min<qint64>(buffer.size(), size - offset));
         if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
             throw DataError(QStringLiteral("读取数据文件出错"));
-        if (out.write(buffer.constData(), n) != n)
-            throw DataError(QStringLiteral("无法写入备份 %1：%2").arg(out.fileName(), out.errorString()));
+        if (!writeAll(out.handle(), buffer.constData(), n))
+            throwWriteError(out);
         offset += n;
     }
-    if (!out.flush() || !syncHandle(out.handle()))
-        throw DataError(QStringLiteral("无法写入备份 %1：%2").arg(out.fileName(), out.errorString()));
+    if (!syncHandle(out.handle()))
+        throwWriteError(out);
 }
 
 } // namespace

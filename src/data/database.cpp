@@ -3,7 +3,9 @@
 #include "data/added_columns.h"
 #include "data/backup_file.h"
 #include "data/chinese_order.h"
+#include "data/copy_folder.h"
 #include "data/data_error.h"
+#include "data/disk_full_error.h"
 #include "data/engine_messages.h"
 #include "data/file_access.h"
 #include "data/like_function.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <future>
@@ -168,6 +171,20 @@ sqlite3 *openKeyed(const QByteArray &nativePath, QByteArray key, int flags)
 
 } // namespace
 
+// Throws the last error of the connection after what: a DiskFullError when the disk was
+// full, otherwise a DataError.
+[[noreturn]] static void throwLastError(const Database &db, const QString &what)
+{
+    const QString message = QStringLiteral("%1：%2").arg(what, db.lastError());
+    // The disk was full: said by the code, or, from inside an SQL function
+    // (sqlcipher_export), only by the engine's words for that code.
+    sqlite3 *handle = db.handle();
+    if (handle && ((sqlite3_extended_errcode(handle) & 0xff) == SQLITE_FULL ||
+                   qstrcmp(sqlite3_errmsg(handle), sqlite3_errstr(SQLITE_FULL)) == 0))
+        throw DiskFullError(message);
+    throw DataError(message);
+}
+
 struct Database::Ahead {
     QString path;
     QString passphrase;
@@ -231,7 +248,7 @@ void Database::check(int rc, const QString &what) const
 {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
         return;
-    throw DataError(QStringLiteral("%1：%2").arg(what, lastError()));
+    throwLastError(*this, what);
 }
 
 void Database::open(const QString &path, const QString &passphrase)
@@ -383,7 +400,7 @@ void Database::openUpgradedCopy(const QString &passphrase)
 {
     const QString original = m_path;
     const QString reason = m_readOnlyReason;
-    auto folder = std::make_unique<QTemporaryDir>();
+    auto folder = std::make_unique<QTemporaryDir>(copy_folder::newFolderTemplate());
     if (!folder->isValid())
         throw DataError(QStringLiteral("数据文件 %1 是旧版本的文件，而且不能写入；无法为它建立临时副本：%2")
                             .arg(original, folder->errorString()));
@@ -633,29 +650,48 @@ bool Database::keyOpens(const QString &path, const QString &key)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    sqlite3 *db = nullptr;
     const QByteArray nativePath = QFile::encodeName(path);
-    if (sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
     QByteArray material = key.toUtf8();
-    bool readable = sqlite3_key(db, material.constData(), int(material.size())) == SQLITE_OK;
-    sodium_memzero(material.data(), size_t(material.size()));
-    if (readable) {
-        readable = false;
-        for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
-            const QByteArray pragma = QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
-            sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
-            if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
-                SQLITE_OK) {
-                readable = true;
-                break;
+    const auto wipeMaterial =
+        qScopeGuard([&material] { sodium_memzero(material.data(), size_t(material.size())); });
+    // The trial read opens for reading. A write cut off by a crash leaves a journal that
+    // the first reader must play back, which a reader without write access cannot do: the
+    // engine refuses whatever the key. Such a file is tried once more for writing, which
+    // plays the journal back (the copies of the pages it holds go back as they are, with
+    // no key needed) as any opening would; a wrong key reads nothing then either.
+    const auto opens = [&](int flags, int *failure) {
+        sqlite3 *db = nullptr;
+        *failure = SQLITE_OK;
+        if (sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        bool readable = sqlite3_key(db, material.constData(), int(material.size())) == SQLITE_OK;
+        if (readable) {
+            readable = false;
+            for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
+                const QByteArray pragma =
+                    QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
+                sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+                const int rc =
+                    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+                if (rc == SQLITE_OK) {
+                    readable = true;
+                    break;
+                }
+                if (rc == SQLITE_READONLY_ROLLBACK)
+                    *failure = rc;
             }
         }
-    }
-    sqlite3_close(db);
-    return readable;
+        sqlite3_close(db);
+        return readable;
+    };
+    int failure = SQLITE_OK;
+    if (opens(SQLITE_OPEN_READONLY, &failure))
+        return true;
+    return failure == SQLITE_READONLY_ROLLBACK && file_access::unwritableReason(path).isEmpty() &&
+           opens(SQLITE_OPEN_READWRITE, &failure);
 }
 
 Statement::Statement(Database &db, const QString &sql, const QVariantList &params, const QString &what)
@@ -680,7 +716,7 @@ bool Statement::next()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        throw DataError(QStringLiteral("%1：%2").arg(m_what, m_db.lastError()));
+        throwLastError(m_db, m_what);
     return false;
 }
 

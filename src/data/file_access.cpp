@@ -106,4 +106,19 @@ void copyOwnerAndMode(const QString &source, const QString &target)
 #endif
 }
 
+bool noRoomLeft(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC;
+}
+
+QString diskFullMessage(const QString &folder, const QString &what)
+{
+    return QStringLiteral("磁盘已满：文件夹 %1 没有空间写入%2。数据文件没有改变。")
+        .arg(QDir::toNativeSeparators(folder), what);
+}
+
 } // namespace file_access

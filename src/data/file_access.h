@@ -22,4 +22,11 @@ void createPrivateFile(const QString &path, const QString &what);
 // a file that replaces another keeps who may read it.
 void copyOwnerAndMode(const QString &source, const QString &target);
 
+// Whether a system error code says the disk (or the user's quota on it) is full.
+bool noRoomLeft(int error);
+
+// The message for a copy (what: "备份", "压缩后的数据文件", ...) that did not fit in
+// folder: the disk is full, and the data file is as it was.
+QString diskFullMessage(const QString &folder, const QString &what);
+
 } // namespace file_access

@@ -141,7 +141,7 @@ void LunarFeatures::checkReminders(bool onDemand)
         // Never an error box at start: a file that cannot be read now says so elsewhere.
         try {
             found = computeReminders(*m_main->database(), today, days);
-        } catch (const DataError &) {
+        } catch (...) {
             return;
         }
         if (found.isEmpty())

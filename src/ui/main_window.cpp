@@ -278,7 +278,12 @@ void TForm_qvr::connectControls()
                 run([](NotebookController *c) { c->remove(); }));
         connect(page.saveButton, &QPushButton::clicked, this, run([](NotebookController *c) { c->save(); }));
         DBGrid *grid = page.grid;
-        connect(grid, &DBGrid::exited, this, run([](NotebookController *c) { c->gridExit(); }));
+        // Leaving the grid posts its record; not when the focus goes to 保存, whose click
+        // posts it: a post that fails (a full disk) is told once, not twice.
+        connect(grid, &DBGrid::exited, this, [this, nb, save = page.saveButton] {
+            if (QApplication::focusWidget() != save)
+                runCommand([nb] { nb->gridExit(); });
+        });
         connect(grid, &DBGrid::titleClicked, this,
                 [this, nb](int column) { runCommand([nb, column] { nb->titleClick(column); }); });
         connect(page.groupSelector, &DBLookupComboBox::clicked, this,

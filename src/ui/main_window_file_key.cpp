@@ -43,7 +43,7 @@ void TForm_qvr::setFilePassword(const QString &password)
                 copy.exec(QStringLiteral("UPDATE %1 SET \"密码\" = ?").arg(userTable), {credential});
             },
             [this] { closeConnection(); });
-    } catch (const DataError &) {
+    } catch (...) {
         filekey::wipe(newKey);
         // The data file is as it was: go on with it as after a start.
         FormCreate();

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "app/compaction.h"
+#include "app/run_command_ui.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/structure_check.h"
@@ -80,15 +81,15 @@ void TForm_qvr::Button_ysClick()
         compaction::compactDataFile(
             *m_db, [this] { closeConnection(); },
             [this](const std::function<void()> &copy) { runWhilePainting(copy); });
-    } catch (const DataError &e) {
-        failures << e.message();
+    } catch (...) {
+        failures << unexpectedErrorMessage(std::current_exception());
     }
     // Either way the window goes on as after a start: on the compacted file, or on the
     // data file as the save left it.
     try {
         FormCreate();
-    } catch (const DataError &e) {
-        failures << e.message();
+    } catch (...) {
+        failures << unexpectedErrorMessage(std::current_exception());
     }
     runCommand([&failures] {
         if (!failures.isEmpty())

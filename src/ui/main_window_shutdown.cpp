@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "app/backups_ui.h"
+#include "app/run_command_ui.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
@@ -18,8 +19,8 @@ bool TForm_qvr::saveBeforeClosing()
     try {
         baocun();
         return true;
-    } catch (const DataError &e) {
-        failure = e.message();
+    } catch (...) {
+        failure = unexpectedErrorMessage(std::current_exception());
     }
     // The file may be gone or the disk full for good: the user decides between the edit
     // and the close, and the window never becomes impossible to close.
@@ -52,9 +53,9 @@ void TForm_qvr::endFromOutside()
     if (isVisible() && m_db->isOpen() && !m_db->isReadOnly()) {
         try {
             baocun();
-        } catch (const DataError &e) {
+        } catch (...) {
             // No one may be there to answer a question: the reason goes to the log.
-            qWarning("%s", qPrintable(e.message()));
+            qWarning("%s", qPrintable(unexpectedErrorMessage(std::current_exception())));
         }
         // The closing steps of 退出 include the backup.
         if (!m_compacting)

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <sodium.h>
 
 namespace userdialogs {
 
@@ -78,6 +79,14 @@ void inform(QWidget *parent, const QString &text)
 
 void clearSecret(QLineEdit *edit)
 {
+    // The field's text is one buffer shared with every copy text() handed out: it is
+    // wiped where it lies, spare room included, so neither the field nor a copy gives
+    // the password back to the heap readable.
+    QString text = edit->text();
+    QString::DataPointer &data = text.data_ptr();
+    if (data.isMutable())
+        sodium_memzero(data.data() - data.freeSpaceAtBegin(),
+                       size_t(data.constAllocatedCapacity()) * sizeof(QChar));
     edit->setText(QString());
 }
 

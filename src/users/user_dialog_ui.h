@@ -35,7 +35,8 @@ void inform(QWidget *parent, const QString &text);
 bool saveUserRow(QWidget *parent, TableView *userRow, const std::function<void()> &write);
 
 // Empties a password field and drops its undo history, which would otherwise keep the
-// text typed (clear() is undoable, setText() is not).
+// text typed (clear() is undoable, setText() is not); the text is wiped first, in the
+// field and in every copy of it that shares its buffer.
 void clearSecret(QLineEdit *edit);
 
 } // namespace userdialogs

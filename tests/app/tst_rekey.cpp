@@ -11,9 +11,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -58,6 +60,21 @@ int rekeyForever(const QString &path, const QString &keyA, const QString &keyB)
     }
 }
 
+// The child that crashes in the middle of a write: a transaction large enough to spill
+// into the file, then a kill, which leaves the journal for the next opening to play back.
+int crashInTransaction(const QString &path, const QString &key)
+{
+    Database db;
+    db.open(path, key);
+    db.exec(QStringLiteral("PRAGMA cache_size = 8"));
+    db.beginTransaction();
+    for (int i = 0; i < 400; ++i)
+        db.exec(QStringLiteral("INSERT INTO \"备忘录\" (\"标题\", \"内容\") VALUES (?, ?)"),
+                {QStringLiteral("半途"), QString(2000, QLatin1Char('x'))});
+    std::raise(SIGKILL);
+    return 0;
+}
+
 } // namespace
 
 class TestRekey : public QObject {
@@ -77,6 +94,8 @@ private slots:
     void compactionKeepsThePasswordKey();
     void failedRekeyLeavesTheFile();
     void killedRekeyLeavesAFileThatOpens();
+    void keyOpensAfterACrashedWrite_data();
+    void keyOpensAfterACrashedWrite();
 };
 
 void TestRekey::keyTextCarriesTheSalt()
@@ -280,8 +299,54 @@ void TestRekey::killedRekeyLeavesAFileThatOpens()
     qInfo("%d re-keys finished, %d of 12 rounds ended on the password key", rekeys, endedOnB);
 }
 
+void TestRekey::keyOpensAfterACrashedWrite_data()
+{
+    QTest::addColumn<bool>("passwordKey");
+    QTest::newRow("the setting's key") << false;
+    QTest::newRow("a password's key") << true;
+}
+
+void TestRekey::keyOpensAfterACrashedWrite()
+{
+    QFETCH(bool, passwordKey);
+    TestDir dir;
+    const QString path = dir.dataFile();
+    const QString key = passwordKey ? filekey::keyFor(QStringLiteral("pw"), filekey::newSalt()) : plainKey;
+    {
+        Database db;
+        db.open(path, plainKey);
+        db.exec(QStringLiteral("INSERT INTO \"备忘录\" (\"标题\") VALUES (?)"), {QStringLiteral("留下")});
+        if (passwordKey)
+            compaction::rekeyDataFile(db, key, {}, [&db] { db.close(); });
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--crash-in-transaction"), path, key});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QString journal = path + QStringLiteral("-journal");
+    QVERIFY(QFileInfo(journal).size() > 0);
+
+    // What the start asks: the password is wanted for a password's key only.
+    QCOMPARE(filekey::needsPassword(path, plainKey), passwordKey);
+    // A wrong key is still wrong, and the right one opens whatever the order of the tries.
+    QVERIFY(!Database::keyOpens(path, filekey::keyFor(QStringLiteral("pW"), filekey::newSalt())));
+    QVERIFY(Database::keyOpens(path, key));
+    QVERIFY(!QFileInfo(journal).isFile() || QFileInfo(journal).size() == 0);
+    Database db;
+    db.open(path, key);
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(\"标题\") FROM \"备忘录\"")).toString(),
+             QStringLiteral("留下"));
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], "--crash-in-transaction") == 0) {
+        QCoreApplication app(argc, argv);
+        return crashInTransaction(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc == 5 && qstrcmp(argv[1], "--rekey-forever") == 0) {
         QCoreApplication app(argc, argv);
         return rekeyForever(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),

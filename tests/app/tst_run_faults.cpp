@@ -13,6 +13,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -25,11 +26,13 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
-#include <functional>
-#include <utility>
 #include <cstdio>
+#include <functional>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // The program run as people really run it: two copies, ends from outside, kills during
 // posts, read-only files, and a save that cannot succeed at closing.
@@ -39,6 +42,7 @@ namespace {
 const QString kEndBySignal = QStringLiteral("--type-then-wait");
 const QString kPostLoop = QStringLiteral("--post-in-a-loop");
 const QString kHoldLock = QStringLiteral("--hold-lock");
+const QString kMemoryPrivate = QStringLiteral("--keep-memory-private");
 
 void say(const QByteArray &line)
 {
@@ -179,6 +183,9 @@ private slots:
     void numberLikeTextSurvivesTheWindow();
     void secondCopyIsToldAndEnds();
     void lockDiesWithItsProcess();
+    void oneCopyPerFileWhateverThePath_data();
+    void oneCopyPerFileWhateverThePath();
+    void programKeepsItsMemoryPrivate();
     void endFromOutsideSavesTypedText_data();
     void endFromOutsideSavesTypedText();
     void killDuringPostsLosesNoPostedRecord();
@@ -267,6 +274,51 @@ void TestRunFaults::lockDiesWithItsProcess()
     InstanceLock next;
     QVERIFY(next.tryLock(file));
     QVERIFY(next.isLocked());
+}
+
+void TestRunFaults::oneCopyPerFileWhateverThePath_data()
+{
+    // How the second copy names the file the first one has open as qelvar.dat.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("secondPath");
+    QTest::newRow("a link to the file") << QStringLiteral("link.dat") << QStringLiteral("link.dat");
+    QTest::newRow("a link to the folder") << QStringLiteral("folder") << QStringLiteral("folder/qelvar.dat");
+    QTest::newRow("a detour") << QString() << QStringLiteral("sub/../qelvar.dat");
+}
+
+void TestRunFaults::oneCopyPerFileWhateverThePath()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, secondPath);
+    TestDir dir;
+    const QString file = dir.dataFile();
+    QVERIFY(QDir(dir.path(QString())).mkpath(QStringLiteral("sub")));
+    {
+        Database db;
+        db.open(file, AppSettings(file).dataFilePassword());
+    }
+    if (link == QStringLiteral("folder"))
+        QVERIFY(QFile::link(QFileInfo(file).absolutePath(), dir.path(link)));
+    else if (!link.isEmpty())
+        QVERIFY(QFile::link(file, dir.path(link)));
+    const QString second = dir.path(secondPath);
+    QVERIFY(QFileInfo(second).isFile());
+
+    InstanceLock first;
+    QVERIFY(first.tryLock(file) && first.isLocked());
+    InstanceLock other;
+    QVERIFY(!other.tryLock(second));
+    first.unlock();
+    // And the other way round: the copy that came through the other path holds the file.
+    QVERIFY(other.tryLock(second) && other.isLocked());
+    QVERIFY(!first.tryLock(file));
+}
+
+void TestRunFaults::programKeepsItsMemoryPrivate()
+{
+    ChildProgram program({kMemoryPrivate});
+    QVERIFY(program.waitFor("bytes\n"));
+    QCOMPARE(program.out, QByteArray("dumpable 0, core files up to 0 bytes\n"));
 }
 
 void TestRunFaults::endFromOutsideSavesTypedText_data()
@@ -448,6 +500,15 @@ void TestRunFaults::failedSaveAtClosing()
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && QString::fromLocal8Bit(argv[1]) == kMemoryPrivate) {
+        // The program's first step, and what the process is left with.
+        keepMemoryPrivate();
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        std::printf("dumpable %d, core files up to %llu bytes\n", prctl(PR_GET_DUMPABLE, 0, 0, 0, 0),
+                    static_cast<unsigned long long>(core.rlim_max));
+        return 0;
+    }
     if (argc == 3) {
         const QString mode = QString::fromLocal8Bit(argv[1]);
         const QString file = QString::fromLocal8Bit(argv[2]);

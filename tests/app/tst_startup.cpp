@@ -1,5 +1,7 @@
 #include "app/app_settings.h"
 #include "app/backups.h"
+#include "app/instance_lock.h"
+#include "app/paths.h"
 #include "app/startup_ui.h"
 #include "data/database.h"
 #include "data/table_view.h"
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,10 +24,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <limits>
+#include <sys/types.h>
 
 // The program's start and end on a given data file, with its event loop.
 
@@ -82,6 +88,8 @@ private slots:
     void earlyMessageBoxShowsTheProgramIcon();
     void fileThatDoesNotOpenIsRestoredFromABackup();
     void startShowsWindowAndClosingSaves();
+    void leftoverWorkFilesGoAtTheStart_data();
+    void leftoverWorkFilesGoAtTheStart();
     void damageFoundAfterTheStartIsReported();
     void restoresNotebook_data();
     void restoresNotebook();
@@ -246,6 +254,76 @@ void TestStartup::startShowsWindowAndClosingSaves()
     Database db;
     db.open(dir.dataFile(), AppSettings(dir.dataFile()).dataFilePassword());
     QCOMPARE(db.scalar("SELECT 活动窗口 FROM 初始化").toInt(), 2);
+}
+
+void TestStartup::leftoverWorkFilesGoAtTheStart_data()
+{
+    QTest::addColumn<bool>("anotherCopyRuns");
+    QTest::newRow("after a crash") << false;
+    QTest::newRow("while another copy runs") << true;
+}
+
+void TestStartup::leftoverWorkFilesGoAtTheStart()
+{
+    QFETCH(bool, anotherCopyRuns);
+    TestDir dir;
+    const QString path = dir.dataFile();
+    writeSampleDataFile(path);
+    const QString backupFolder = backups::folderFor(path, AppSettings(path));
+    QVERIFY(QDir().mkpath(backupFolder));
+    // What a re-key, a restore or a backup cut off by a crash leaves: the copy (which may
+    // open with another key than the data file's), its journal, a backup being written.
+    // Files of other names are not ours.
+    const QString copy = paths::tempFilePath(path);
+    QVERIFY(QFile::copy(path, copy));
+    const QStringList leftovers = {
+        copy, copy + QStringLiteral("-journal"),
+        QDir(backupFolder).filePath(QStringLiteral("qelvar-20240506-083000.dat.part"))};
+    const QStringList others = {dir.path(QStringLiteral("other.da_")),
+                                QDir(backupFolder).filePath(QStringLiteral("notes.txt.part")),
+                                QDir(backupFolder).filePath(QStringLiteral("qelvar-20240506-083000.dat"))};
+    for (const QString &file : leftovers + others) {
+        if (QFileInfo::exists(file))
+            continue;
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    // Private copies of read-only older files in the temporary folder: one of a process
+    // that has ended (no process has the largest id), one of a running process (this
+    // one, as it were another copy of the program on another file).
+    const auto copyFolder = [](qint64 pid) {
+        const QString folder =
+            QDir(QDir::tempPath())
+                .filePath(
+                    QStringLiteral("qelvar-copy-%1-%2").arg(pid).arg(QRandomGenerator::global()->generate()));
+        QDir().mkpath(folder);
+        QFile copy(QDir(folder).filePath(QStringLiteral("qelvar.dat")));
+        if (copy.open(QIODevice::WriteOnly))
+            copy.write("copy");
+        return folder;
+    };
+    const QString abandoned = copyFolder(std::numeric_limits<pid_t>::max());
+    const QString inUse = copyFolder(QCoreApplication::applicationPid());
+    const auto removeFolders = qScopeGuard([&] {
+        QDir(abandoned).removeRecursively();
+        QDir(inUse).removeRecursively();
+    });
+
+    InstanceLock other;
+    if (anotherCopyRuns)
+        QVERIFY(other.tryLock(path) && other.isLocked());
+
+    BoxWatcher watcher;
+    QCOMPARE(runProgram(*qApp, path), anotherCopyRuns ? 1 : 0);
+
+    // Another copy's work files are its own.
+    for (const QString &file : leftovers)
+        QVERIFY2(QFileInfo::exists(file) == anotherCopyRuns, qPrintable(file));
+    QCOMPARE(QFileInfo::exists(abandoned), anotherCopyRuns);
+    for (const QString &file : others)
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    QVERIFY(QFileInfo::exists(QDir(inUse).filePath(QStringLiteral("qelvar.dat"))));
 }
 
 void TestStartup::damageFoundAfterTheStartIsReported()

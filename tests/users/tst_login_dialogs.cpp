@@ -98,6 +98,8 @@ private slots:
     void changePassword();
     void changePasswordFieldsTakeTwentyCharacters();
     void changeToEmptyPasswordSkipsLogin();
+    void changePasswordWipesWhatWasTyped_data();
+    void changePasswordWipesWhatWasTyped();
 
 private:
     TForm_qvr *openWindow(const QString &credential);
@@ -588,6 +590,42 @@ void TestLoginDialogs::changePasswordFieldsTakeTwentyCharacters()
         typeText(edit, QStringLiteral("一二三四五六七八九十abcdefghijk"));
         QCOMPARE(edit->text(), QStringLiteral("一二三四五六七八九十abcdefghij"));
     }
+}
+
+void TestLoginDialogs::changePasswordWipesWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("changed") << QStringLiteral("Button_dl");
+    QTest::newRow("cancelled") << QStringLiteral("Button_qx");
+}
+
+void TestLoginDialogs::changePasswordWipesWhatWasTyped()
+{
+    QFETCH(QString, button);
+    openUserRow(QStringLiteral("张三"), makeCredential(QStringLiteral("old")));
+    const QStringList typed = {QStringLiteral("old"), QStringLiteral("新的秘密 word"),
+                               QStringLiteral("新的秘密 word")};
+    QList<QString> held;
+    {
+        TForm_xgmm dialog(m_userRow.get(), nullptr);
+        dialog.show();
+        const QStringList names = {QStringLiteral("Edit_jmm"), QStringLiteral("Edit_xmm"),
+                                   QStringLiteral("Edit_qrxmm")};
+        for (int i = 0; i < names.size(); ++i) {
+            auto *edit = dialog.findChild<QLineEdit *>(names.at(i));
+            QVERIFY(edit);
+            typeText(edit, typed.at(i));
+            // A copy as any reader of the field gets one: the field's own text, shared.
+            held << edit->text();
+            QCOMPARE(held.last(), typed.at(i));
+        }
+        MessageBoxes boxes;
+        dialog.findChild<QPushButton *>(button)->click();
+        QVERIFY(!dialog.isVisible());
+    }
+    // The text of every field is wiped where it lies before its memory is given back.
+    for (int i = 0; i < held.size(); ++i)
+        QVERIFY2(held.at(i) == QString(typed.at(i).size(), QChar(0)), qPrintable(typed.at(i)));
 }
 
 void TestLoginDialogs::changeToEmptyPasswordSkipsLogin()
