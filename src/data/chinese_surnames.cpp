@@ -1,7 +1,6 @@
 #include "data/chinese_surnames.h"
 
 #include <QChar>
-#include <iterator>
 
 namespace surnames {
 
@@ -108,6 +107,11 @@ qsizetype familyNameLength(QStringView name)
     if (first.isHighSurrogate() && name.size() > 1 && name.at(1).isLowSurrogate())
         return isHan(QChar::surrogateToUcs4(first, name.at(1))) ? 2 : 0;
     return isHan(first.unicode()) ? 1 : 0;
+}
+
+std::span<const Reading> readings()
+{
+    return kReadings;
 }
 
 const Reading *surnameReading(QStringView name)

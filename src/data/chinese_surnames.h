@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <span>
 
 // Chinese family names at the start of a person's name: how long the family name is
 // (a compound surname such as 欧阳 or 尉迟 takes two characters), and how a surname
@@ -22,6 +23,9 @@ struct Reading {
     QStringView sortAs;  // characters of that reading, as long as the surname, each read
                          // only that way by the collation (曾 → 增)
 };
+
+// Every polyphonic surname, compound surnames first.
+std::span<const Reading> readings();
 
 // The polyphonic surname a name starts with; nullptr when it starts with none.
 const Reading *surnameReading(QStringView name);

@@ -1,6 +1,30 @@
 #include "data/chinese_surnames.h"
 
 #include <QtTest>
+#include <unicode/utrans.h>
+
+namespace {
+
+// ICU's Han-Latin reading of a text: one reading per character, with tone marks, the
+// syllables apart.
+QString hanLatin(QStringView text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UTransliterator *t = utrans_openU(u"Han-Latin", -1, UTRANS_FORWARD, nullptr, 0, nullptr, &status);
+    if (U_FAILURE(status))
+        return QStringLiteral("error: ") + QString::fromLatin1(u_errorName(status));
+    QString out = text.toString();
+    out.resize(out.size() * 16);
+    int32_t length = int32_t(text.size());
+    int32_t limit = length;
+    utrans_transUChars(t, reinterpret_cast<UChar *>(out.data()), &length, int32_t(out.size()), 0, &limit,
+                       &status);
+    utrans_close(t);
+    out.truncate(length);
+    return U_FAILURE(status) ? QStringLiteral("error: ") + QString::fromLatin1(u_errorName(status)) : out;
+}
+
+} // namespace
 
 class TestChineseSurnames : public QObject {
     Q_OBJECT
@@ -9,6 +33,8 @@ private slots:
     void familyNameLength();
     void sortText_data();
     void sortText();
+    void readingsAreThoseOfTheirCharacters_data();
+    void readingsAreThoseOfTheirCharacters();
 };
 
 void TestChineseSurnames::familyNameLength_data()
@@ -69,6 +95,30 @@ void TestChineseSurnames::sortText()
     QFETCH(QString, name);
     QFETCH(QString, text);
     QCOMPARE(surnames::sortText(name), text);
+}
+
+void TestChineseSurnames::readingsAreThoseOfTheirCharacters_data()
+{
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QString>("pinyin");
+    QTest::addColumn<QString>("sortAs");
+    for (const surnames::Reading &r : surnames::readings())
+        QTest::newRow(r.surname.toUtf8().constData())
+            << r.surname.toString() << r.pinyin.toString() << r.sortAs.toString();
+}
+
+// Each surname of the table is one ICU reads otherwise than as a family name, and the
+// characters it sorts as are read as that family name.
+void TestChineseSurnames::readingsAreThoseOfTheirCharacters()
+{
+    QFETCH(QString, surname);
+    QFETCH(QString, pinyin);
+    QFETCH(QString, sortAs);
+    QCOMPARE(sortAs.size(), surname.size());
+    QCOMPARE(hanLatin(sortAs), pinyin);
+    QVERIFY2(hanLatin(surname) != pinyin, qPrintable(hanLatin(surname)));
+    // The name's text for sorting starts with them.
+    QCOMPARE(surnames::sortText(surname + QStringLiteral("明")), sortAs + QStringLiteral("明"));
 }
 
 QTEST_GUILESS_MAIN(TestChineseSurnames)
