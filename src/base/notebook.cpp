@@ -108,6 +108,7 @@ QList<NotebookDescriptor> makeAll()
         // The reminders look at every birthday; through the table they would fill the page
         // cache with all contacts at each start.
         .coveringIndexes = {{QStringLiteral("birthdays"), words("生日|农历|姓名")}},
+        .personNameColumn = QStringLiteral("姓名"),
     };
     const NotebookDescriptor tips{
         .id = NotebookId::Tips,

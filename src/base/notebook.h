@@ -50,6 +50,9 @@ struct NotebookDescriptor {
     // Further indexes (name, columns) that hold every column a lookup over all records
     // reads, so that it reads the small index instead of the whole table.
     QList<QPair<QString, QStringList>> coveringIndexes{};
+    // The grid column holding people's names: it sorts with the family name read as a
+    // surname (曾 zēng, 单 shàn), the other columns by the characters' common readings.
+    QString personNameColumn{};
 
     // Derived from the above (notebooks() fills them in).
     QString groupTable{}; // "备忘录分组"

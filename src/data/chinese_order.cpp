@@ -1,5 +1,6 @@
 #include "data/chinese_order.h"
 
+#include "data/chinese_surnames.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/filter.h"
@@ -19,6 +20,8 @@ namespace {
 
 // The version the keys were written with, in a column of the settings row: keys of
 // another ICU (whose collation data may differ) or another key format are computed again.
+// The number after "zh" is the format's: it changes with what a key is made of (2: names
+// read their surname as a family name), the surname table included.
 const QString kVersionColumn = QStringLiteral("排序规则");
 
 QString currentVersion()
@@ -29,7 +32,7 @@ QString currentVersion()
     u_getVersion(v);
     char text[U_MAX_VERSION_STRING_LENGTH];
     u_versionToString(v, text);
-    return QStringLiteral("ICU %1, zh, 1").arg(QString::fromLatin1(text));
+    return QStringLiteral("ICU %1, zh, 2").arg(QString::fromLatin1(text));
 }
 
 // One collator per thread, opened at first use: ICU collators are not to be shared while
@@ -80,7 +83,15 @@ int compareUtf8(void *, int lengthA, const void *a, int lengthB, const void *b)
 
 struct Keyed {
     QString table;
-    QStringList columns; // the sorted text columns
+    QStringList columns;      // the sorted text columns
+    QString personNameColumn; // one of them, keyed by qelvar_name_sort_key(); may be empty
+
+    // The connection's function that makes a column's key.
+    QString keyFunction(const QString &column) const
+    {
+        return column == personNameColumn ? QStringLiteral("qelvar_name_sort_key")
+                                          : QStringLiteral("qelvar_sort_key");
+    }
 };
 
 QList<Keyed> keyedTables()
@@ -88,7 +99,11 @@ QList<Keyed> keyedTables()
     QList<Keyed> out;
     for (const auto &[table, columns] : schema::sortedColumns()) {
         const TableDef *def = schema::table(table);
-        Keyed k{table, {}};
+        Keyed k{table, {}, {}};
+        for (const NotebookDescriptor &nb : notebooks()) {
+            if (nb.recordTable == table)
+                k.personNameColumn = nb.personNameColumn;
+        }
         for (const QString &column : columns) {
             for (const ColumnDef &c : def->columns) {
                 if (c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText))
@@ -110,8 +125,9 @@ void computeKeys(Database &db, const QList<Keyed> &tables, qint64 &done, qint64 
     for (const Keyed &k : tables) {
         QStringList sets;
         for (const QString &column : k.columns)
-            sets << QStringLiteral("%1 = qelvar_sort_key(%2)")
-                        .arg(sqlIdentifier(schema::sortKeyColumn(column)), sqlIdentifier(column));
+            sets << QStringLiteral("%1 = %2(%3)")
+                        .arg(sqlIdentifier(schema::sortKeyColumn(column)), k.keyFunction(column),
+                             sqlIdentifier(column));
         const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE rowid >= ? AND rowid < ?")
                                    .arg(sqlIdentifier(k.table), sets.join(QStringLiteral(", ")));
         const QVariantList range =
@@ -134,8 +150,9 @@ void createTriggers(Database &db, const QList<Keyed> &tables)
     for (const Keyed &k : tables) {
         QStringList sets;
         for (const QString &column : k.columns) {
-            const QString set = QStringLiteral("%1 = qelvar_sort_key(NEW.%2)")
-                                    .arg(sqlIdentifier(schema::sortKeyColumn(column)), sqlIdentifier(column));
+            const QString set = QStringLiteral("%1 = %2(NEW.%3)")
+                                    .arg(sqlIdentifier(schema::sortKeyColumn(column)), k.keyFunction(column),
+                                         sqlIdentifier(column));
             sets << set;
             db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON main.%3 BEGIN "
                                    "UPDATE %3 SET %4 WHERE rowid = NEW.rowid; END")
@@ -162,49 +179,82 @@ void fillMissingKeys(Database &db, const QList<Keyed> &tables)
                               .arg(sqlIdentifier(k.table), missing))
                     .toInt() == 0)
                 continue;
-            db.exec(QStringLiteral("UPDATE %1 SET %2 = qelvar_sort_key(%3) WHERE %4")
-                        .arg(sqlIdentifier(k.table), key, sqlIdentifier(column), missing));
+            db.exec(
+                QStringLiteral("UPDATE %1 SET %2 = %3(%4) WHERE %5")
+                    .arg(sqlIdentifier(k.table), key, k.keyFunction(column), sqlIdentifier(column), missing));
         }
     }
 }
 
-void sortKeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
+using Key = QVarLengthArray<uint8_t, 128>;
+
+// Appends the collation's sort key of a text to key, without the closing zero byte: a byte
+// comparison then orders as the collation does (the shorter first where one key begins the
+// other).
+void appendKey(Key &key, const UChar *text, int32_t length)
+{
+    UCollator *c = collator();
+    const qsizetype at = key.size();
+    key.resize(at + 128);
+    int32_t size = ucol_getSortKey(c, text, length, key.data() + at, int32_t(key.size() - at));
+    if (size > key.size() - at) {
+        key.resize(at + size);
+        size = ucol_getSortKey(c, text, length, key.data() + at, int32_t(key.size() - at));
+    }
+    key.resize(at + qMax(0, size - 1));
+}
+
+void appendKey(Key &key, QStringView text)
+{
+    appendKey(key, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+}
+
+// A name's key: the key of the name as its surname is read (surnames::sortText), then, only
+// when that differs from the name, a zero byte and the key of the name itself. No key holds
+// a zero byte, so names sort by their reading, and the same reading written with different
+// characters (曾小明, 增小明) by the characters.
+void appendNameKey(Key &key, QStringView name)
+{
+    if (!surnames::surnameReading(name)) {
+        appendKey(key, name);
+        return;
+    }
+    appendKey(key, surnames::sortText(name));
+    key.append(0);
+    appendKey(key, name);
+}
+
+template <void (*Append)(Key &, QStringView)>
+void keySqlFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return;
-    const auto *text = static_cast<const UChar *>(sqlite3_value_text16(argv[0]));
-    const int32_t length = sqlite3_value_bytes16(argv[0]) / 2;
-    UCollator *c = nullptr;
+    const auto *text = static_cast<const QChar *>(sqlite3_value_text16(argv[0]));
+    const qsizetype length = sqlite3_value_bytes16(argv[0]) / 2;
+    Key key;
     try {
-        c = collator();
+        Append(key, QStringView(text, length));
     } catch (const DataError &e) {
         sqlite3_result_error(context, e.message().toUtf8().constData(), -1);
         return;
     }
-    QVarLengthArray<uint8_t, 128> key(128);
-    int32_t size = ucol_getSortKey(c, text, length, key.data(), int32_t(key.size()));
-    if (size > key.size()) {
-        key.resize(size);
-        size = ucol_getSortKey(c, text, length, key.data(), int32_t(key.size()));
-    }
-    // Without the closing zero byte: the engine compares blobs bytewise, shorter first.
-    sqlite3_result_blob(context, key.data(), qMax(0, size - 1), SQLITE_TRANSIENT);
+    sqlite3_result_blob(context, key.data(), int(key.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
 
 QByteArray sortKey(const QString &text)
 {
-    UCollator *c = collator();
-    const auto *chars = reinterpret_cast<const UChar *>(text.utf16());
-    QVarLengthArray<uint8_t, 128> key(128);
-    int32_t length = ucol_getSortKey(c, chars, int32_t(text.size()), key.data(), int32_t(key.size()));
-    if (length > key.size()) {
-        key.resize(length);
-        length = ucol_getSortKey(c, chars, int32_t(text.size()), key.data(), int32_t(key.size()));
-    }
-    // Without the closing zero byte: a byte comparison then orders as the collation does.
-    return QByteArray(reinterpret_cast<const char *>(key.data()), qMax(0, length - 1));
+    Key key;
+    appendKey(key, text);
+    return QByteArray(reinterpret_cast<const char *>(key.data()), key.size());
+}
+
+QByteArray nameSortKey(const QString &name)
+{
+    Key key;
+    appendNameKey(key, name);
+    return QByteArray(reinterpret_cast<const char *>(key.data()), key.size());
 }
 
 int compare(const QString &a, const QString &b)
@@ -232,7 +282,9 @@ void installFunctions(sqlite3 *db)
 {
     sqlite3_create_collation_v2(db, "qelvar_zh", SQLITE_UTF8, nullptr, compareUtf8, nullptr);
     sqlite3_create_function_v2(db, "qelvar_sort_key", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
-                               sortKeyFunction, nullptr, nullptr, nullptr);
+                               keySqlFunction<appendKey>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qelvar_name_sort_key", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                               keySqlFunction<appendNameKey>, nullptr, nullptr, nullptr);
 }
 
 void setProgressHandler(Progress handler)

@@ -22,14 +22,19 @@ namespace chinese_order {
 
 // The collation's sort key of a text: compared bytewise, two keys order as their texts.
 QByteArray sortKey(const QString &text);
+// The sort key of a person's name: the collation's key of the name with a surname of
+// several readings read as a family name (曾小明 among the zēng names, not under céng).
+// Other names have their sortKey.
+QByteArray nameSortKey(const QString &name);
 // <0, 0, >0 as a sorts before, with, after b.
 int compare(const QString &a, const QString &b);
 
 // The stored key column of a table's column; empty when it has none.
 QString keyColumn(const QString &table, const QString &column);
 
-// Registers the collation "qelvar_zh" and the function qelvar_sort_key(text) (the key as
-// a blob, NULL for NULL) on a connection.
+// Registers the collation "qelvar_zh" and the functions qelvar_sort_key(text) and
+// qelvar_name_sort_key(name) (the key as a blob, NULL for NULL) on a connection. The
+// notebooks' person-name columns are keyed by the second.
 void installFunctions(sqlite3 *db);
 
 // Called now and then while an opening file gets its keys: work done and the whole.

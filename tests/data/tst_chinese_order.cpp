@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
 #include <sqlite3.h>
@@ -78,6 +79,10 @@ QStringList listed(TableView &v, const QString &column)
     return out;
 }
 
+// Chinese, Latin, digits and an empty text.
+const QStringList kMixedScripts{"张伟", "zoe", "Adam", "123",  "欧阳娜娜", "曾志伟", "单田芳",
+                                "李娜", "",    "bob",  "王芳", "解缙",     "9号"};
+
 QStringList collated(QStringList names)
 {
     QCollator zh(QLocale(QLocale::Chinese, QLocale::China));
@@ -143,22 +148,150 @@ private slots:
         QCOMPARE(v.sort(), column + QStringLiteral(" DESC"));
     }
 
-    // Chinese, Latin, digits and empty names together, as ICU's Chinese collation orders
+    void mixedScriptsFollowTheCollation_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("memo titles") << "备忘录"
+                                     << "标题" << collated(kMixedScripts);
+        QTest::newRow("contact remarks") << "通讯录"
+                                         << "备注" << collated(kMixedScripts);
+        // The names read 单, 解 and 曾 as surnames: shàn, xiè, zēng.
+        QTest::newRow("contact names")
+            << "通讯录"
+            << "姓名" << QStringList{"",     "123",    "9号",  "李娜", "欧阳娜娜", "单田芳", "王芳",
+                                     "解缙", "曾志伟", "张伟", "Adam", "bob",      "zoe"};
+    }
+    // Chinese, Latin, digits and empty texts together, as ICU's Chinese collation orders
     // them; the same order in a group's view.
     void mixedScriptsFollowTheCollation()
     {
-        const QStringList names{"张伟", "zoe", "Adam", "123",  "欧阳娜娜", "曾志伟", "单田芳",
-                                "李娜", "",    "bob",  "王芳", "解缙",     "9号"};
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QStringList, expected);
         Database db;
         db.open(m_dir->dataFile(), kKey);
-        for (const QString &n : names)
-            db.exec("INSERT INTO 通讯录 (姓名, 分组) VALUES (?, 1)", {n});
+        for (const QString &n : kMixedScripts)
+            db.exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\", 分组) VALUES (?, 1)").arg(table, column),
+                    {n});
+        TableView v(&db, QStringLiteral("v"), table);
+        v.setSort(column + QStringLiteral(" ASC"));
+        v.open();
+        QCOMPARE(listed(v, column), expected);
+        v.setFilter(QStringLiteral("分组='1'"));
+        QCOMPARE(listed(v, column), expected);
+    }
+
+    void namesSortByTheirSurnameReading_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("zēng after ze, before zhang")
+            << "通讯录"
+            << "姓名" << QStringList{"张伟", "曾小明", "李娜", "泽民", "蔡明"}
+            << QStringList{"蔡明", "李娜", "泽民", "曾小明", "张伟"};
+        QTest::newRow("shàn after deng, before shen")
+            << "通讯录"
+            << "姓名" << QStringList{"沈阳", "单田芳", "邓超", "孙俪"}
+            << QStringList{"邓超", "单田芳", "沈阳", "孙俪"};
+        QTest::newRow("traditional form")
+            << "通讯录"
+            << "姓名" << QStringList{"沈阳", "單田芳", "邓超"} << QStringList{"邓超", "單田芳", "沈阳"};
+        QTest::newRow("compound surname yùchí after yú")
+            << "通讯录"
+            << "姓名" << QStringList{"于谦", "尉迟恭", "王芳", "杨幂"}
+            << QStringList{"王芳", "杨幂", "于谦", "尉迟恭"};
+        QTest::newRow("surname alone")
+            << "通讯录"
+            << "姓名" << QStringList{"张", "曾", "李"} << QStringList{"李", "曾", "张"};
+        // The same reading: by the characters, the surname's own after.
+        QTest::newRow("same reading, other characters")
+            << "通讯录"
+            << "姓名" << QStringList{"曾小明", "增小明", "增光"} << QStringList{"增光", "增小明", "曾小明"};
+        // Only the names: other columns read every character by its common reading.
+        QTest::newRow("contact remarks") << "通讯录"
+                                         << "备注" << QStringList{"张家", "曾经的同学", "李家"}
+                                         << QStringList{"曾经的同学", "李家", "张家"};
+        QTest::newRow("memo titles") << "备忘录"
+                                     << "标题" << QStringList{"张家", "曾经", "单位", "李家"}
+                                     << QStringList{"曾经", "单位", "李家", "张家"};
+    }
+    // A person's name sorts with its surname read as a family name, both ways.
+    void namesSortByTheirSurnameReading()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, expected);
+        Database db;
+        db.open(m_dir->dataFile(), kKey);
+        for (const QString &s : stored)
+            db.exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\", 分组) VALUES (?, 1)").arg(table, column),
+                    {s});
+        TableView v(&db, QStringLiteral("v"), table);
+        v.setSort(column + QStringLiteral(" ASC"));
+        v.open();
+        QCOMPARE(listed(v, column), expected);
+        v.setSort(column + QStringLiteral(" DESC"));
+        QStringList reversed = expected;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(listed(v, column), reversed);
+    }
+
+    void ordinaryNamesKeepTheirKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ownKey");
+        QTest::newRow("single surname") << "李娜" << false;
+        QTest::newRow("compound surname") << "欧阳娜娜" << false;
+        QTest::newRow("polyphonic character later") << "李曾" << false;
+        QTest::newRow("Latin") << "Zeng" << false;
+        QTest::newRow("digits") << "110" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("polyphonic surname") << "曾小明" << true;
+        QTest::newRow("polyphonic surname alone") << "曾" << true;
+    }
+    // Only a name starting with a surname of several readings has a key of its own; every
+    // other name keeps the collation's key.
+    void ordinaryNamesKeepTheirKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ownKey);
+        QCOMPARE(chinese_order::nameSortKey(name) != chinese_order::sortKey(name), ownKey);
+    }
+
+    // A file whose keys were made before names read their surnames gets the new keys when it
+    // opens, as for another version of the collation.
+    void keysOfThePreviousFormatAreComputedAgain()
+    {
+        QString version;
+        {
+            Database db;
+            db.open(m_dir->dataFile(), kKey);
+            for (const char *n : {"张伟", "曾小明", "李娜"})
+                db.exec("INSERT INTO 通讯录 (姓名, 分组) VALUES (?, 1)", {QString::fromUtf8(n)});
+            // The keys as the previous format made them: the collation's, for names too.
+            db.exec("UPDATE 通讯录 SET 姓名_排序键 = qelvar_sort_key(姓名)");
+            version = db.scalar("SELECT 排序规则 FROM 初始化").toString();
+            QString previous = version;
+            previous.replace(QRegularExpression(QStringLiteral(", \\d+$")), QStringLiteral(", 1"));
+            QVERIFY2(previous != version, qPrintable(version));
+            db.exec("UPDATE 初始化 SET 排序规则 = ?", {previous});
+            TableView v(&db, QStringLiteral("v"), QStringLiteral("通讯录"));
+            v.setSort(QStringLiteral("姓名 ASC"));
+            v.open();
+            QCOMPARE(listed(v, "姓名"), (QStringList{"曾小明", "李娜", "张伟"}));
+        }
+        Database db;
+        db.open(m_dir->dataFile(), kKey);
         TableView v(&db, QStringLiteral("v"), QStringLiteral("通讯录"));
         v.setSort(QStringLiteral("姓名 ASC"));
         v.open();
-        QCOMPARE(listed(v, "姓名"), collated(names));
-        v.setFilter(QStringLiteral("分组='1'"));
-        QCOMPARE(listed(v, "姓名"), collated(names));
+        QCOMPARE(listed(v, "姓名"), (QStringList{"李娜", "曾小明", "张伟"}));
+        QCOMPARE(db.scalar("SELECT 排序规则 FROM 初始化").toString(), version);
     }
 
     // Names changed through the view or by a statement of the program get new keys.

@@ -216,6 +216,28 @@ private slots:
         search(NotebookId::Contacts, kAllGroups, QStringLiteral("姓名"), QStringLiteral("W"));
         QCOMPARE(listed(NotebookId::Contacts), (QStringList{"王芳", "张伟"}));
     }
+
+    // A name sorts by its surname's reading as a family name, after a title click and in a
+    // search's results; the pinyin search still finds it by either reading.
+    void namesSortByTheirSurnameReading()
+    {
+        seedRecords(
+            NotebookId::Contacts,
+            {{"张伟", 1, ""}, {"曾小明", 1, ""}, {"李娜", 1, ""}, {"单田芳", 1, ""}, {"邓超", 1, ""}});
+        m_w = openWindow(m_dir->dataFile());
+        NotebookController *c = controller(NotebookId::Contacts);
+        auto *grid = m_w->findChild<DBGrid *>(QStringLiteral("DBGrid_txl_bg"));
+        clickTitle(grid, 0);
+        clickTitle(grid, 0);
+        QCOMPARE(c->records()->sort(), QStringLiteral("姓名 ASC"));
+        QCOMPARE(column(c->records(), "姓名"), (QStringList{"邓超", "李娜", "单田芳", "曾小明", "张伟"}));
+        search(NotebookId::Contacts, kAllGroups, QStringLiteral("姓名"), QStringLiteral("d"));
+        QCOMPARE(listed(NotebookId::Contacts), (QStringList{"邓超", "单田芳"}));
+        for (const char *reading : {"zengxiaoming", "cengxiaoming"}) {
+            search(NotebookId::Contacts, kAllGroups, QStringLiteral("姓名"), QString::fromLatin1(reading));
+            QCOMPARE(listed(NotebookId::Contacts), QStringList{"曾小明"});
+        }
+    }
 };
 
 QTEST_MAIN(TestPinyinSearch)
