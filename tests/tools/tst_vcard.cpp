@@ -473,6 +473,16 @@ void TestVCard::exportLines_data()
                        s("NOTE:原有备注")}
         << QStringList{s("手机："), s("电邮：")} << true;
 
+    QTest::newRow("N of a one-character family name")
+        << ContactValues{{s("姓名"), s("张伟")}} << QStringList{s("N:张;伟;;;"), s("FN:张伟")}
+        << QStringList() << true;
+    QTest::newRow("N of a compound surname")
+        << ContactValues{{s("姓名"), s("欧阳修")}} << QStringList{s("N:欧阳;修;;;")} << QStringList() << true;
+    QTest::newRow("N of a name that is only a surname")
+        << ContactValues{{s("姓名"), s("司马")}} << QStringList{s("N:司马;;;;")} << QStringList() << true;
+    QTest::newRow("N of a Latin name") << ContactValues{{s("姓名"), s("John Smith")}}
+                                       << QStringList{s("N:John Smith;;;;")} << QStringList() << true;
+
     ContactValues lunar{{s("姓名"), s("李四")}, {s("生日"), s("1990-08-15")}, {s("农历"), s("1")}};
     QTest::newRow("a lunar birthday")
         << lunar << QStringList{s("X-QELVAR-LUNAR:1"), s("X-QELVAR-BIRTHDAY:1990-08-15")}
