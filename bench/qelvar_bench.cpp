@@ -65,6 +65,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -1423,6 +1424,115 @@ void vcardImportOurs(benchmark::State &state, Dataset *ds)
     });
 }
 
+// 10 MB that made the vCard reader quadratic: one card whose quoted-printable property
+// head (no unquoted colon yet) goes on over 5 MB of soft line breaks, one whose value is
+// folded over 5 MB of continuation lines.
+QByteArray adversarialVCard()
+{
+    QByteArray bytes = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nNOTE;ENCODING=QUOTED-PRINTABLE;X-A=";
+    const qsizetype half = 5 * 1024 * 1024;
+    while (bytes.size() < half)
+        bytes += "x=\r\n";
+    bytes += ":v\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nNOTE:";
+    while (bytes.size() < 2 * half)
+        bytes += "\r\n yy";
+    bytes += "\r\nEND:VCARD\r\n";
+    return bytes;
+}
+
+void vcardAdversarialOurs(benchmark::State &state, Dataset *)
+{
+    guarded(state, [&] {
+        const QByteArray bytes = adversarialVCard();
+        measure(state, [&](int, bool) {
+            if (readVCards(bytes).size() != 2)
+                throw RawError("the adversarial cards were not read");
+        });
+        state.counters["MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+    });
+}
+
+// A phone's export of 94,000 contacts, 31.7 MiB: names, numbers of two kinds, mail, an
+// address, a note, a birthday, an Apple-style grouped number with its label and an
+// Apple property kept as it came.
+QByteArray largeVCardFile(int cards)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(cards) * 360);
+    static const char *const families[] = {"王", "李", "张", "刘", "陈", "杨", "欧阳", "司马"};
+    for (int i = 0; i < cards; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray name = QByteArray(families[i % 8]) + "测试" + n;
+        bytes += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + QByteArray(families[i % 8]) + ";测试" + n +
+                 ";;;\r\nFN:" + name + "\r\nORG:某某科技;\r\nitem1.TEL;type=pref:+86 139 " +
+                 n.rightJustified(8, '0') + "\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\nTEL;type=HOME:010-" +
+                 n.rightJustified(8, '0') + "\r\nEMAIL;type=WORK:user" + n +
+                 "@example.com\r\nADR;type=HOME:;;建国路 " + n + " 号;北京;;100000;中国\r\nBDAY:1985-0" +
+                 QByteArray::number(1 + i % 9) + "-15\r\nNOTE:大学同学\r\nX-ABUID:" + n +
+                 ":ABPerson\r\nEND:VCARD\r\n";
+    }
+    return bytes;
+}
+
+long long procStatusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The 工具 command's import of that file: read and map off the window's thread (as the
+// command does), then store in one transaction. Memory: the highest resident size during
+// the import above the size before it (the high-water mark is reset first), beside the
+// file's size. The contacts are deleted again outside the time.
+void vcardLargeImportOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        Database &db = *window(*ds).database();
+        const QString file = QFileInfo(ds->workFile).absolutePath() + QStringLiteral("/large.vcf");
+        const int cards = 94000;
+        writeFileAtomically(file, largeVCardFile(cards));
+        const qint64 last = db.scalar(QStringLiteral("SELECT max(rowid) FROM \"通讯录\"")).toLongLong();
+        double readMs = 0, storeMs = 0, peakMb = 0;
+        measure(state, [&](int, bool timed) {
+            {
+                Untimed pause(state, timed);
+                QFile clear(QStringLiteral("/proc/self/clear_refs"));
+                if (clear.open(QIODevice::WriteOnly))
+                    clear.write("5"); // the high-water mark starts again from here
+            }
+            const long long before = procStatusKb("VmRSS:");
+            QElapsedTimer t;
+            t.start();
+            QByteArray bytes = readImportFile(file);
+            std::optional<ContactImport> plan;
+            std::thread reader([&] { plan = contactImport(bytes, 1, [](qsizetype) { return true; }); });
+            reader.join();
+            bytes.clear();
+            readMs = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            const ImportCounts counts = importRecords(db, plan->batch);
+            storeMs = double(t.nsecsElapsed()) / 1e6;
+            peakMb = double(procStatusKb("VmHWM:") - before) / 1024.0;
+            Untimed pause(state, timed);
+            if (counts.added != cards)
+                throw RawError("the import skipped cards");
+            db.exec(QStringLiteral("DELETE FROM \"通讯录\" WHERE rowid > ?"), {last});
+        });
+        state.counters["cards"] = cards;
+        state.counters["file_MB"] = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+        state.counters["read_ms"] = readMs;
+        state.counters["store_ms"] = storeMs;
+        state.counters["peak_MB"] = peakMb;
+        QFile::remove(file);
+    });
+}
+
 // ---------------------------------------------------------------------------------------
 // Start-up as the user sees it: a process of its own from its start until the first paint.
 
@@ -1653,11 +1763,16 @@ QList<Scenario> scenarios()
          nullptr, nullptr},
         {info("process-start", "18 process start until the first paint", false, 300), processStartOurs,
          processStartRaw, nullptr},
-        {info("first-search", "19 first 综合 search after start-up, Enter at once", false, 150), firstSearchOurs,
-         firstSearchRaw, nullptr},
-        {info("first-search-paused", "20 first 综合 search after start-up, Enter 1 s after the first key", false,
-              150),
+        {info("first-search", "19 first 综合 search after start-up, Enter at once", false, 150),
+         firstSearchOurs, firstSearchRaw, nullptr},
+        {info("first-search-paused", "20 first 综合 search after start-up, Enter 1 s after the first key",
+              false, 150),
          firstSearchPausedOurs, firstSearchRaw, nullptr},
+        {info("vcard-adversarial", "21 vCard reader on 10 MB of adversarial input", false, 1000),
+         vcardAdversarialOurs, nullptr, nullptr},
+        {info("vcard-import-large", "22 vCard import of a 31 MB file (94,000 cards)", false, 0,
+              "(peak_MB: resident memory above the start)"),
+         vcardLargeImportOurs, nullptr, nullptr},
     };
 }
 

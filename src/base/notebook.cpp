@@ -1,4 +1,5 @@
 #include "base/notebook.h"
+#include "base/kept_column.h"
 
 namespace {
 
@@ -92,7 +93,10 @@ QList<NotebookDescriptor> makeAll()
                     kGroup,
                     kMark,
                     // The birthday is a lunar date; added to older files when they open.
-                    {QStringLiteral("农历"), ColumnType::Boolean}},
+                    {QStringLiteral("农历"), ColumnType::Boolean},
+                    // What a vCard holds beyond the columns above, as vCard lines; added
+                    // to older files when they open.
+                    memo("保留属性")},
         .gridColumns = {{.column = QStringLiteral("姓名"), .width = 65, .fitWidth = 49},
                         {.column = QStringLiteral("备注"), .width = 119},
                         {.column = QStringLiteral("手机"), .width = 74, .fitWidth = 72}},
@@ -176,4 +180,10 @@ const QList<NotebookDescriptor> &notebooks()
 const NotebookDescriptor &notebook(NotebookId id)
 {
     return notebooks().at(int(id));
+}
+
+const QString &keptColumn(NotebookId id)
+{
+    static const QString contacts = QStringLiteral("保留属性"), none;
+    return id == NotebookId::Contacts ? contacts : none;
 }

@@ -26,7 +26,8 @@ QSet<QString> columnsOf(Database &db, const QString &table)
 
 QList<QPair<QString, ColumnDef>> addedColumns()
 {
-    return {{QStringLiteral("通讯录"), {QStringLiteral("农历"), ColumnType::Boolean}}};
+    return {{QStringLiteral("通讯录"), {QStringLiteral("农历"), ColumnType::Boolean}},
+            {QStringLiteral("通讯录"), {QStringLiteral("保留属性"), ColumnType::LongText}}};
 }
 
 bool isAddedColumn(const QString &table, const QString &column)

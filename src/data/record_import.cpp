@@ -38,6 +38,19 @@ void requireColumn(const TableDef &def, const QString &column)
     throw DataError(QStringLiteral("表“%1”没有列“%2”").arg(def.name, column));
 }
 
+// A value as it is stored: text without NUL characters, which would end it for the
+// engine's text functions and every search (typed text cannot hold them either).
+QVariant storable(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    QString text = value.toString();
+    if (!text.contains(QChar(0)))
+        return value;
+    text.remove(QChar(0));
+    return text;
+}
+
 QString keyOf(const QVariantList &values)
 {
     QString key;
@@ -92,18 +105,114 @@ private:
 
 } // namespace
 
+namespace {
+
+// A text's length in two UTF-16 units, and back.
+void appendLength(QString &packed, qsizetype n)
+{
+    packed += QChar(char16_t(quint32(n) >> 16));
+    packed += QChar(char16_t(quint32(n) & 0xFFFF));
+}
+
+qsizetype lengthAt(const QString &packed, qsizetype at)
+{
+    return qsizetype(quint32(packed.at(at).unicode()) << 16 | packed.at(at + 1).unicode());
+}
+
+// Each text entry: the column's length, the column, the value's length, the value.
+template <typename Visit> void forEachText(const QString &packed, Visit visit)
+{
+    for (qsizetype at = 0; at < packed.size();) {
+        const qsizetype columnLength = lengthAt(packed, at);
+        const QStringView column = QStringView(packed).sliced(at + 2, columnLength);
+        at += 2 + columnLength;
+        const qsizetype valueLength = lengthAt(packed, at);
+        const qsizetype valueAt = at + 2;
+        at = valueAt + valueLength;
+        if (!visit(column, valueAt, valueLength))
+            return;
+    }
+}
+
+} // namespace
+
+void RecordValues::insert(const QString &column, const QVariant &value)
+{
+    remove(column);
+    if (value.typeId() != QMetaType::QString) {
+        m_others.append({column, value});
+        return;
+    }
+    const QString text = value.toString();
+    appendLength(m_texts, column.size());
+    m_texts += column;
+    appendLength(m_texts, text.size());
+    m_texts += text;
+}
+
+QVariant RecordValues::value(const QString &column) const
+{
+    QVariant found;
+    forEachText(m_texts, [&](QStringView c, qsizetype at, qsizetype n) {
+        if (c != column)
+            return true;
+        found = m_texts.mid(at, n);
+        return false;
+    });
+    if (found.isValid())
+        return found;
+    for (const auto &[c, v] : m_others) {
+        if (c == column)
+            return v;
+    }
+    return QVariant();
+}
+
+bool RecordValues::contains(const QString &column) const
+{
+    bool found = false;
+    forEachText(m_texts, [&](QStringView c, qsizetype, qsizetype) {
+        found = c == column;
+        return !found;
+    });
+    return found ||
+           std::any_of(m_others.begin(), m_others.end(), [&](const auto &o) { return o.first == column; });
+}
+
+void RecordValues::forEach(const std::function<void(QStringView column, const QVariant &value)> &visit) const
+{
+    forEachText(m_texts, [&](QStringView c, qsizetype at, qsizetype n) {
+        visit(c, QVariant(m_texts.mid(at, n)));
+        return true;
+    });
+    for (const auto &[c, v] : m_others)
+        visit(c, v);
+}
+
+void RecordValues::remove(const QString &column)
+{
+    forEachText(m_texts, [&](QStringView c, qsizetype at, qsizetype n) {
+        if (c != column)
+            return true;
+        const qsizetype start = at - 2 - 2 - column.size();
+        m_texts.remove(start, at + n - start);
+        return false;
+    });
+    m_others.removeIf([&](const auto &o) { return o.first == column; });
+}
+
 ImportCounts importRecords(Database &db, const ImportBatch &batch)
 {
     const TableDef &def = tableDef(batch.table);
     tableDef(batch.groupTable);
     QStringList columns;
     for (const ImportBatch::Record &r : batch.records) {
-        for (auto it = r.values.cbegin(); it != r.values.cend(); ++it) {
-            if (!columns.contains(it.key()) && it.key() != kGroupColumn && it.key() != kMarkColumn) {
-                requireColumn(def, it.key());
-                columns.append(it.key());
+        r.values.forEach([&](QStringView column, const QVariant &) {
+            if (!columns.contains(column) && column != kGroupColumn && column != kMarkColumn) {
+                requireColumn(def, column.toString());
+                columns.append(column.toString());
             }
-        }
+        });
     }
     for (const QString &k : batch.keyColumns)
         requireColumn(def, k);
@@ -136,7 +245,7 @@ ImportCounts importRecords(Database &db, const ImportBatch &batch)
             if (!batch.keyColumns.isEmpty()) {
                 QVariantList key;
                 for (const QString &k : batch.keyColumns)
-                    key << r.values.value(k).toString();
+                    key << storable(r.values.value(k)).toString();
                 if (!keys.contains(keyOf(key)))
                     keys.insert(keyOf(key));
                 else {
@@ -145,8 +254,8 @@ ImportCounts importRecords(Database &db, const ImportBatch &batch)
                 }
             }
             int group;
-            if (!r.groupName.isEmpty()) {
-                group = groups.numberOf(r.groupName, counts.newGroups);
+            if (const QString name = storable(r.groupName).toString(); !name.isEmpty()) {
+                group = groups.numberOf(name, counts.newGroups);
             } else {
                 if (fallback < 0)
                     fallback = groups.numberOf(kDefaultGroup, counts.newGroups);
@@ -155,7 +264,7 @@ ImportCounts importRecords(Database &db, const ImportBatch &batch)
             QVariantList params;
             params.reserve(columns.size() + 2);
             for (const QString &c : columns)
-                params << r.values.value(c);
+                params << storable(r.values.value(c));
             params << group << false;
             db.exec(insert, params);
             ++counts.added;

@@ -4,11 +4,32 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <functional>
 #include <optional>
 
 class Database;
+
+// The values of one imported record by column name. The texts are packed into one string
+// (each with its column's length and its own before it): an import of 100,000 contacts
+// holds every record before it stores them, and a hash per record would take several
+// times the size of the file.
+class RecordValues {
+public:
+    // Sets a column's value (again).
+    void insert(const QString &column, const QVariant &value);
+    // The column's value; a null QVariant when it has none.
+    QVariant value(const QString &column) const;
+    bool contains(const QString &column) const;
+    // Calls `visit` with each column and its value, in the order they were set.
+    void forEach(const std::function<void(QStringView column, const QVariant &value)> &visit) const;
+
+private:
+    void remove(const QString &column);
+    QString m_texts;
+    QList<QPair<QString, QVariant>> m_others; // values that are not texts (a site's flag)
+};
 
 // Records brought in from a file, written in one transaction: either all of them are
 // stored or, on any error, none.
@@ -25,7 +46,7 @@ struct ImportBatch {
 
     struct Record {
         QString groupName;               // the group, found or made by name; empty: defaultGroup
-        QHash<QString, QVariant> values; // by column name; 分组 and 筛选 are set here
+        RecordValues values;             // by column name; 分组 and 筛选 are set here
     };
     QList<Record> records;
 };
@@ -37,7 +58,8 @@ struct ImportCounts {
 };
 
 // Stores the batch. Groups named by the records are found by name (never "全部") or made
-// with the lowest free number. Column names are checked against the table's definition;
+// with the lowest free number. NUL characters are dropped from text values, as from the
+// group names. Column names are checked against the table's definition;
 // values are bound parameters. Throws DataError, after rolling everything back, when a
 // column is unknown, no group number is free or the engine fails.
 ImportCounts importRecords(Database &db, const ImportBatch &batch);

@@ -1,5 +1,6 @@
 #include "tools/io_ui.h"
 
+#include "base/kept_column.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/record_import.h"
@@ -13,12 +14,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -67,6 +74,69 @@ struct WaitCursor {
 };
 
 const QString kGroupColumn = QStringLiteral("分组");
+
+int &progressDelay()
+{
+    static int ms = 500;
+    return ms;
+}
+
+// Runs `read` (which reads `total` bytes and reports how far it is through its `goOn`) on a
+// thread of its own while the window goes on painting behind a progress dialog whose 取消
+// stops it. Returns what `read` returned, or nothing when the user cancelled; a DataError of
+// `read` is thrown here. `read` must not touch the data file or any widget.
+template <typename Result>
+std::optional<Result>
+readWithProgress(QWidget *parent, const QString &title, const QString &label, qsizetype total,
+                 const std::function<std::optional<Result>(const std::function<bool(qsizetype)> &goOn)> &read)
+{
+    std::atomic<qsizetype> done{0};
+    std::atomic<bool> cancelled{false};
+    std::optional<Result> result;
+    std::optional<QString> error;
+    QThread *thread = QThread::create([&] {
+        try {
+            result = read([&](qsizetype bytes) {
+                done.store(bytes, std::memory_order_relaxed);
+                return !cancelled.load(std::memory_order_relaxed);
+            });
+        } catch (const DataError &e) {
+            error = e.message();
+        } catch (const std::bad_alloc &) {
+            error = QStringLiteral("内存不足");
+        }
+    });
+
+    QProgressDialog dialog(label, QStringLiteral("取消"), 0, 1000, parent);
+    dialog.setObjectName(QStringLiteral("progress_read"));
+    dialog.setWindowTitle(title);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.setMinimumDuration(progressDelay());
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { cancelled = true; });
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        if (dialog.wasCanceled())
+            cancelled = true;
+        else
+            dialog.setValue(int(qMin<qsizetype>(999, done.load() * 1000 / qMax<qsizetype>(1, total))));
+    });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    dialog.setValue(0);
+    tick.start();
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    if (error)
+        throw DataError(*error);
+    if (cancelled || dialog.wasCanceled())
+        return std::nullopt;
+    return result;
+}
 
 // The named groups of a notebook (every group but "全部"), by number, in number order.
 QList<QPair<int, QString>> namedGroups(Database &db, const NotebookDescriptor &nb)
@@ -179,22 +249,31 @@ void importContacts(TForm_qvr *w)
     const std::optional<int> group =
         *choice == 0 ? std::nullopt : std::optional<int>(groups.at(*choice - 1).first);
 
-    WaitCursor wait;
     // A file that cannot be read or is too large says so itself.
-    const QByteArray bytes = readImportFile(path);
-    ContactImport plan;
+    QByteArray bytes = readImportFile(path);
+    std::optional<ContactImport> plan;
     try {
-        plan = contactImport(readVCards(bytes), group);
+        // Reading and mapping a large file takes seconds: off the window's thread, with a
+        // dialog that can stop it before anything is stored.
+        plan = readWithProgress<ContactImport>(
+            w, QStringLiteral("导入联系人"), QStringLiteral("正在读取“%1”……").arg(QFileInfo(path).fileName()),
+            bytes.size(), [&bytes, group](const std::function<bool(qsizetype)> &goOn) {
+                return contactImport(bytes, group, goOn);
+            });
     } catch (const DataError &e) {
         throw DataError(readError(path, e));
     }
+    bytes.clear(); // the records hold what is stored
+    if (!plan)
+        return; // cancelled: the data file is as it was
+    WaitCursor wait;
     nb->records()->checkBrowseMode();
-    const ImportCounts counts = importRecords(db, plan.batch);
+    const ImportCounts counts = importRecords(db, plan->batch);
     reloadNotebook(w, NotebookId::Contacts);
     QString text = importSummary(QStringLiteral("联系人"), counts, QStringLiteral("姓名和手机相同"));
-    if (plan.skippedBinary > 0)
+    if (plan->skippedBinary > 0)
         text +=
-            QStringLiteral("\n%1 项照片等图像、声音数据没有对应的栏目，没有导入。").arg(plan.skippedBinary);
+            QStringLiteral("\n%1 项照片等图像、声音数据没有对应的栏目，没有导入。").arg(plan->skippedBinary);
     inform(w, text);
 }
 
@@ -268,10 +347,11 @@ void exportCsv(TForm_qvr *w)
     if (path.isEmpty())
         return;
     WaitCursor wait;
-    // Every column of the record but the search mark; the group by its name.
+    // Every column of the record but the search mark and the kept file lines; the group by
+    // its name.
     QStringList columns;
     for (const ColumnDef &c : nb->records()->definition().columns) {
-        if (c.name != QStringLiteral("筛选"))
+        if (c.name != QStringLiteral("筛选") && c.name != keptColumn(d.id))
             columns << c.name;
     }
     const qsizetype groupIndex = columns.indexOf(kGroupColumn);
@@ -318,6 +398,11 @@ void setIoFileChooser(IoFileChooser chooser)
 void setIoItemChooser(IoItemChooser chooser)
 {
     itemChooser() = std::move(chooser);
+}
+
+void setIoProgressDelay(int ms)
+{
+    progressDelay() = ms;
 }
 
 void addIoActions(TForm_qvr *window, QMenu *menu)

@@ -34,3 +34,6 @@ void setIoFileChooser(IoFileChooser chooser);
 using IoItemChooser = std::function<std::optional<int>(
     QWidget *parent, const QString &title, const QString &label, const QStringList &items, int current)>;
 void setIoItemChooser(IoItemChooser chooser);
+
+// How long a file is read before its progress dialog shows (500 ms); tests show it at once.
+void setIoProgressDelay(int ms);

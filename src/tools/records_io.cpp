@@ -83,6 +83,7 @@ QStringList exportTexts(const QVariantList &row, const QHash<int, QString> &grou
         texts << row.value(i).toString();
     const QVariant group = row.value(data);
     texts << (group.isNull() ? QString() : groupNames.value(group.toInt()));
+    texts << row.value(data + 1).toString();
     return texts;
 }
 
@@ -119,7 +120,8 @@ void writeContactRowsVCardFile(const QList<QVariantList> &rows, const QHash<int,
 
 const QStringList &contactExportColumns()
 {
-    static const QStringList columns = contactDataColumns() + QStringList{QStringLiteral("分组")};
+    static const QStringList columns =
+        contactDataColumns() + QStringList{QStringLiteral("分组"), contactKeptColumn()};
     return columns;
 }
 
@@ -135,29 +137,56 @@ ContactValues contactFromRow(const QVariantList &row, const QHash<int, QString> 
     }
     if (row.size() > data && !row.at(data).isNull())
         c.insert(columns.at(data), groupNames.value(row.at(data).toInt()));
+    if (const QString kept = row.value(data + 1).toString(); !kept.isEmpty())
+        c.insert(contactKeptColumn(), kept);
     return c;
 }
 
-ContactImport contactImport(const QList<VCard> &cards, std::optional<int> group)
+namespace {
+
+ContactImport emptyContactImport(std::optional<int> group)
 {
     ContactImport out;
     out.batch.table = QStringLiteral("通讯录");
     out.batch.groupTable = QStringLiteral("通讯录分组");
     out.batch.keyColumns = {QStringLiteral("姓名"), QStringLiteral("手机")};
     out.batch.defaultGroup = group.value_or(-1);
+    return out;
+}
+
+void addContact(ContactImport &out, const VCard &card, std::optional<int> group)
+{
+    static const QString groupColumn = QStringLiteral("分组");
+    ContactFromVCard c = contactFromVCard(card);
+    out.skippedBinary += c.skippedBinary;
+    ImportBatch::Record r;
+    if (!group)
+        r.groupName = c.values.value(groupColumn);
+    c.values.remove(groupColumn);
+    for (auto it = c.values.cbegin(); it != c.values.cend(); ++it)
+        r.values.insert(it.key(), it.value());
+    out.batch.records.append(std::move(r));
+}
+
+} // namespace
+
+ContactImport contactImport(const QList<VCard> &cards, std::optional<int> group)
+{
+    ContactImport out = emptyContactImport(group);
     out.batch.records.reserve(cards.size());
-    const QString groupColumn = QStringLiteral("分组");
-    for (const VCard &card : cards) {
-        ContactFromVCard c = contactFromVCard(card);
-        out.skippedBinary += c.skippedBinary;
-        ImportBatch::Record r;
-        if (!group)
-            r.groupName = c.values.value(groupColumn);
-        c.values.remove(groupColumn);
-        for (auto it = c.values.cbegin(); it != c.values.cend(); ++it)
-            r.values.insert(it.key(), it.value());
-        out.batch.records.append(std::move(r));
-    }
+    for (const VCard &card : cards)
+        addContact(out, card, group);
+    return out;
+}
+
+std::optional<ContactImport> contactImport(const QByteArray &file, std::optional<int> group,
+                                           const std::function<bool(qsizetype done)> &goOn)
+{
+    ContactImport out = emptyContactImport(group);
+    if (!readVCards(
+            file, [&](VCard &&card) { addContact(out, card, group); }, goOn))
+        return std::nullopt;
+    out.batch.records.squeeze();
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The import and export commands' work between files and records, without windows.
@@ -32,7 +33,7 @@ void writeContactRowsVCardFile(const QList<QVariantList> &rows, const QHash<int,
                                const QString &path);
 
 // A contact read from a row of `contactExportColumns()` values, the group's name as 分组.
-const QStringList &contactExportColumns(); // the 27 data columns, then 分组
+const QStringList &contactExportColumns(); // the data columns, 分组, the kept column
 ContactValues contactFromRow(const QVariantList &row, const QHash<int, QString> &groupNames);
 
 // The import of the cards of a .vcf file into 通讯录: into the group `group`, or, when
@@ -44,6 +45,11 @@ struct ContactImport {
     int skippedBinary = 0; // photos and other binary data, which have no column
 };
 ContactImport contactImport(const QList<VCard> &cards, std::optional<int> group);
+// The same from the file's bytes, reading and mapping a card at a time, so that the cards
+// of a large file are never all in memory. `goOn` is readVCards's: when it returns false
+// the reading stops and there is no import.
+std::optional<ContactImport> contactImport(const QByteArray &file, std::optional<int> group,
+                                           const std::function<bool(qsizetype done)> &goOn = {});
 
 // The import of a bookmark file into 网站收藏: each bookmark into the group named by its
 // folder path; those at the top into `topGroup`. A site whose 网址 is stored already, or

@@ -1,9 +1,13 @@
 #include "tools/vcard.h"
 
+#include "base/kept_column.h"
+#include "base/notebook.h"
+#include "data/chinese_surnames.h"
 #include "data/data_error.h"
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextCodec>
 
@@ -44,12 +48,50 @@ qsizetype unquotedIndex(const QByteArray &s, char sep, qsizetype from = 0)
     return -1;
 }
 
-bool isQuotedPrintableLine(const QByteArray &line)
-{
-    const qsizetype colon = unquotedIndex(line, ':');
-    const QByteArray head = colon < 0 ? line : line.left(colon);
-    return head.toUpper().contains("QUOTED-PRINTABLE");
-}
+// Whether the head of a logical line (up to its first unquoted colon) names
+// quoted-printable. The line grows while it is read; each call looks only at what was added
+// since the last, so a long line joined from many pieces is scanned once.
+class HeadScan {
+public:
+    void reset() { *this = HeadScan(); }
+    // The line lost its last byte (the '=' of a soft line break) before it grows again.
+    void chopped()
+    {
+        if (m_colon < 0 && m_scanned > 0)
+            --m_scanned;
+    }
+
+    bool quotedPrintable(const QByteArray &line)
+    {
+        static constexpr char kWord[] = "QUOTED-PRINTABLE";
+        static constexpr qsizetype kLength = sizeof(kWord) - 1;
+        if (m_colon >= 0)
+            return m_qp;
+        const qsizetype from = m_scanned;
+        qsizetype end = line.size();
+        for (qsizetype i = m_scanned; i < line.size(); ++i) {
+            const char c = line.at(i);
+            if (c == '"') {
+                m_quoted = !m_quoted;
+            } else if (c == ':' && !m_quoted) {
+                m_colon = i;
+                end = i;
+                break;
+            }
+        }
+        m_scanned = end;
+        // The word may straddle the old end: look again at its last letters.
+        for (qsizetype i = std::max<qsizetype>(0, from - kLength + 1); !m_qp && i + kLength <= end; ++i)
+            m_qp = qstrnicmp(line.constData() + i, kWord, kLength) == 0;
+        return m_qp;
+    }
+
+private:
+    qsizetype m_scanned = 0;
+    qsizetype m_colon = -1;
+    bool m_quoted = false;
+    bool m_qp = false;
+};
 
 int hexValue(char c)
 {
@@ -100,15 +142,19 @@ QString decodeText(const QByteArray &bytes, const QString &charset, int line)
 }
 
 struct Reader {
-    QList<VCard> cards;
+    explicit Reader(const std::function<void(VCard &&)> &t) : take(t) {}
+
+    const std::function<void(VCard &&)> &take;
+    int taken = 0;
     bool inCard = false;
+    bool unicodeFile = false; // read from UTF-16: every value is text already
     VCard card;
 
     void property(const QByteArray &raw, int line)
     {
         const qsizetype colon = unquotedIndex(raw, ':');
         if (colon < 0) {
-            if (!inCard && cards.isEmpty())
+            if (!inCard && taken == 0)
                 fail(line, QStringLiteral("不是 vCard 文件（应以 BEGIN:VCARD 开始）"));
             fail(line, QStringLiteral("缺少冒号：“%1”").arg(shown(raw)));
         }
@@ -123,18 +169,25 @@ struct Reader {
                 break;
             from = semi + 1;
         }
-        QByteArray name = parts.takeFirst().trimmed();
-        if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0)
+        const QByteArray fullName = parts.takeFirst().trimmed();
+        QByteArray name = fullName;
+        QByteArray group;
+        if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0) {
+            group = name.left(dot);
             name = name.mid(dot + 1); // a group prefix such as "item1."
-        const bool nameOk = !name.isEmpty() && std::all_of(name.begin(), name.end(), isNameChar);
+        }
+        const bool nameOk = !name.isEmpty() && std::all_of(name.begin(), name.end(), isNameChar) &&
+                            std::all_of(group.begin(), group.end(), isNameChar);
         if (!nameOk) {
-            if (!inCard && cards.isEmpty())
+            if (!inCard && taken == 0)
                 fail(line, QStringLiteral("不是 vCard 文件（应以 BEGIN:VCARD 开始）"));
             fail(line, QStringLiteral("属性名不合规：“%1”").arg(shown(raw.left(colon))));
         }
 
         VCardProperty p;
         p.name = QString::fromLatin1(name).toUpper();
+        p.group = QString::fromLatin1(group);
+        p.head = QString::fromLatin1(fullName);
         p.line = line;
         for (const QByteArray &part : parts) {
             const qsizetype eq = part.indexOf('=');
@@ -151,6 +204,9 @@ struct Reader {
                 key = QString::fromUtf8(part.left(eq).trimmed()).toUpper();
                 val = QString::fromUtf8(part.mid(eq + 1).trimmed());
             }
+            if (key != QLatin1String("ENCODING") && key != QLatin1String("CHARSET"))
+                p.head += QLatin1Char(';') + (eq < 0 ? QStringLiteral("TYPE=") : QString()) +
+                          QString::fromUtf8(part.trimmed());
             if (val.size() >= 2 && val.startsWith(QLatin1Char('"')) && val.endsWith(QLatin1Char('"')))
                 val = val.mid(1, val.size() - 2);
             p.params[key].append(val);
@@ -173,7 +229,8 @@ struct Reader {
                 fail(line, QStringLiteral("不认识的 END:%1").arg(shown(value.trimmed())));
             if (card.version.isEmpty())
                 card.version = QStringLiteral("3.0");
-            cards.append(std::move(card));
+            ++taken;
+            take(std::move(card));
             card = VCard();
             inCard = false;
             return;
@@ -198,7 +255,8 @@ struct Reader {
             fail(line, QStringLiteral("不认识的编码“%1”").arg(encoding));
         }
         if (!p.binary)
-            p.value = decodeText(bytes, p.params.value(QStringLiteral("CHARSET")).value(0), line);
+            p.value = decodeText(
+                bytes, unicodeFile ? QString() : p.params.value(QStringLiteral("CHARSET")).value(0), line);
         card.properties.append(std::move(p));
     }
 };
@@ -217,48 +275,82 @@ QStringList VCardProperty::types() const
 
 QList<VCard> readVCards(const QByteArray &bytes)
 {
-    Reader reader;
+    QList<VCard> cards;
+    readVCards(bytes, [&cards](VCard &&card) { cards.append(std::move(card)); });
+    return cards;
+}
+
+bool readVCards(const QByteArray &file, const std::function<void(VCard &&)> &take,
+                const std::function<bool(qsizetype done)> &goOn)
+{
+    Reader reader(take);
+    // A UTF-16 file (its byte-order mark tells the byte order) is read as the same text in
+    // UTF-8; a CHARSET it names has no say then.
+    QByteArray converted;
+    const bool littleEndian = file.startsWith("\xFF\xFE"), bigEndian = file.startsWith("\xFE\xFF");
+    if (littleEndian || bigEndian) {
+        QStringDecoder decoder(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        const QString text = decoder(QByteArrayView(file).sliced(2));
+        if (decoder.hasError())
+            throw DataError(QStringLiteral("文字不是 UTF-16 编码"));
+        converted = text.toUtf8();
+        reader.unicodeFile = true;
+    }
+    const QByteArray &bytes = reader.unicodeFile ? converted : file;
     qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     QByteArray logical;
+    HeadScan head;
     int logicalLine = 0;
     int lineNo = 0;
+    qsizetype nextReport = 0;
     auto flush = [&] {
         if (!logical.isEmpty())
             reader.property(logical, logicalLine);
         logical.clear();
+        head.reset();
     };
     while (pos < bytes.size()) {
+        if (goOn && pos >= nextReport) {
+            // The share of the file read so far; a UTF-16 file's bytes count half.
+            if (!goOn(reader.unicodeFile ? pos * file.size() / std::max<qsizetype>(1, bytes.size()) : pos))
+                return false;
+            nextReport = pos + 64 * 1024;
+        }
         qsizetype end = bytes.indexOf('\n', pos);
         if (end < 0)
             end = bytes.size();
-        QByteArray line = bytes.mid(pos, end - pos);
+        QByteArrayView line = QByteArrayView(bytes).sliced(pos, end - pos);
         if (line.endsWith('\r'))
             line.chop(1);
         pos = end + 1;
         ++lineNo;
 
-        if (!logical.isEmpty() && logical.endsWith('=') && isQuotedPrintableLine(logical)) {
+        if (!logical.isEmpty() && logical.endsWith('=') && head.quotedPrintable(logical)) {
             // A soft line break of quoted-printable: the value goes on in the next line.
             logical.chop(1);
-            logical += line;
+            head.chopped();
+            logical.append(line);
         } else if (!logical.isEmpty() && (line.startsWith(' ') || line.startsWith('\t'))) {
             // Folding: vCard 2.1 keeps the blank, 3.0 and 4.0 remove it.
             const bool keepBlank = reader.inCard && reader.card.version == QLatin1String("2.1");
-            logical += keepBlank ? line : line.mid(1);
+            logical.append(keepBlank ? line : line.sliced(1));
         } else {
             flush();
             if (line.trimmed().isEmpty())
                 continue;
-            logical = line;
+            logical = line.toByteArray();
             logicalLine = lineNo;
         }
     }
     flush();
     if (reader.inCard)
         fail(lineNo, QStringLiteral("文件在 END:VCARD 之前结束（名片从第 %1 行起）").arg(reader.card.line));
-    if (reader.cards.isEmpty())
+    if (reader.taken == 0)
         throw DataError(QStringLiteral("文件中没有名片（BEGIN:VCARD）"));
-    return reader.cards;
+    if (goOn)
+        goOn(file.size());
+    return true;
 }
 
 QString vcardUnescape(const QString &value)
@@ -415,6 +507,19 @@ struct ContactBuilder {
     ContactFromVCard result;
     QStringList notes;
     QStringList extras;
+    // Lines of the card kept out of sight, with their group for the labels of Apple's cards.
+    QList<QPair<QString, QString>> kept;
+
+    void keep(const VCardProperty &p)
+    {
+        QString value = p.value;
+        // A decoded quoted-printable value may hold line breaks a content line cannot.
+        value.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+        value.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        value.replace(QLatin1Char('\r'), QLatin1String("\\n"));
+        kept.append(
+            {p.name == QLatin1String("X-ABLABEL") ? p.group : QString(), p.head + QLatin1Char(':') + value});
+    }
 
     void put(const QString &column, const QString &value)
     {
@@ -454,7 +559,45 @@ QString addressText(const QStringList &parts)
     return ordered.join(chinese ? QString() : QStringLiteral(", "));
 }
 
-const QString &labelOf(const QString &property)
+// What the label of a grouped property means ("item1.TEL" with
+// "item1.X-ABLabel:_$!<Mobile>!$_", as Apple writes them): the TYPE values Apple's own
+// labels stand for, or the label itself when a person gave it (or Apple's has no column).
+struct GroupLabel {
+    QStringList types;
+    QString custom;
+};
+
+GroupLabel meaningOf(const QString &label)
+{
+    static const QHash<QString, QStringList> apple = {
+        {QStringLiteral("MOBILE"), {QStringLiteral("CELL")}},
+        {QStringLiteral("IPHONE"), {QStringLiteral("CELL")}},
+        {QStringLiteral("HOME"), {QStringLiteral("HOME")}},
+        {QStringLiteral("WORK"), {QStringLiteral("WORK")}},
+        {QStringLiteral("HOMEPAGE"), {QStringLiteral("HOME")}},
+        {QStringLiteral("HOMEFAX"), {QStringLiteral("FAX"), QStringLiteral("HOME")}},
+        {QStringLiteral("WORKFAX"), {QStringLiteral("FAX"), QStringLiteral("WORK")}},
+        {QStringLiteral("OTHERFAX"), {QStringLiteral("FAX")}},
+    };
+    static const QHash<QString, QString> named = {
+        {QStringLiteral("OTHER"), QStringLiteral("其它")},
+        {QStringLiteral("MAIN"), QStringLiteral("主要")},
+        {QStringLiteral("PAGER"), QStringLiteral("寻呼机")},
+        {QStringLiteral("SCHOOL"), QStringLiteral("学校")},
+    };
+    QString text = label.trimmed();
+    if (text.startsWith(QLatin1String("_$!<")) && text.endsWith(QLatin1String(">!$_"))) {
+        text = text.mid(4, text.size() - 8);
+        const QString key = text.toUpper();
+        if (const auto it = apple.find(key); it != apple.end())
+            return {*it, QString()};
+        return {QStringList(), named.value(key, text)};
+    }
+    return {QStringList(), text};
+}
+
+// The labels in 其它 of properties a person reads that have no column.
+const QHash<QString, QString> &personLabels()
 {
     static const QHash<QString, QString> labels = {
         {QStringLiteral("TITLE"), QStringLiteral("职务")},
@@ -464,8 +607,12 @@ const QString &labelOf(const QString &property)
         {QStringLiteral("LABEL"), QStringLiteral("地址标签")},
         {QStringLiteral("IMPP"), QStringLiteral("即时通信")},
     };
-    const auto it = labels.find(property);
-    return it == labels.end() ? property : *it;
+    return labels;
+}
+
+QString labelOf(const QString &property)
+{
+    return personLabels().value(property, property);
 }
 
 } // namespace
@@ -479,32 +626,76 @@ static bool isLunarMark(const QString &value)
 
 const QStringList &contactDataColumns()
 {
-    static const QStringList columns =
-        QString::fromUtf8("姓名|备注|手机|性别|血型|婚否|生日|学历|专业|学校|腾讯|电邮|主页|空间|"
-                          "其它|电话|地址|邮编|家庭其它|公司|公司电话|传真|公司地址|公司邮编|"
-                          "公司主页|公司电邮|公司其它|农历")
-            .split(QLatin1Char('|'));
+    static const QStringList columns = [] {
+        const NotebookDescriptor &d = notebook(NotebookId::Contacts);
+        QStringList out;
+        for (const ColumnDef &c : d.columns) {
+            if (c.name != kGroup && c.name != QStringLiteral("筛选") && c.name != keptColumn(d.id))
+                out << c.name;
+        }
+        return out;
+    }();
     return columns;
+}
+
+const QString &contactKeptColumn()
+{
+    return keptColumn(NotebookId::Contacts);
 }
 
 namespace {
 
-// Positions in the 28 texts of an export row: the data columns, then the group.
+// The columns that hold one value of a kind each, with the property and types a card gives
+// it. A further value of the kind is kept in 其它 as a line "column：value" and goes out as
+// one more such property.
+const QList<QPair<QString, QString>> &typedColumns()
+{
+    static const QList<QPair<QString, QString>> list = {
+        {QStringLiteral("手机"), QStringLiteral("TEL;TYPE=CELL")},
+        {QStringLiteral("电话"), QStringLiteral("TEL;TYPE=HOME,VOICE")},
+        {QStringLiteral("公司电话"), QStringLiteral("TEL;TYPE=WORK,VOICE")},
+        {QStringLiteral("传真"), QStringLiteral("TEL;TYPE=WORK,FAX")},
+        {QStringLiteral("电邮"), QStringLiteral("EMAIL;TYPE=INTERNET,HOME")},
+        {QStringLiteral("公司电邮"), QStringLiteral("EMAIL;TYPE=INTERNET,WORK")},
+        {QStringLiteral("主页"), QStringLiteral("URL;TYPE=HOME")},
+        {QStringLiteral("公司主页"), QStringLiteral("URL;TYPE=WORK")},
+    };
+    return list;
+}
+
+// Positions in the texts of an export row: the data columns, the group, the kept lines.
 struct ExportIndex {
-    int of(const char *column) const { return int(contactDataColumns().indexOf(QString::fromUtf8(column))); }
-    const int name = of("姓名"), mobile = of("手机"), phone = of("电话"), workPhone = of("公司电话"),
-              fax = of("传真"), email = of("电邮"), workEmail = of("公司电邮"), home = of("主页"),
-              workHome = of("公司主页"), address = of("地址"), postcode = of("邮编"),
-              workAddress = of("公司地址"), workPostcode = of("公司邮编"), company = of("公司"),
-              birthday = of("生日"), gender = of("性别"), qq = of("腾讯"), other = of("其它"), lunar = of("农历"),
-              group = int(contactDataColumns().size());
+    int of(const QString &column) const { return int(contactDataColumns().indexOf(column)); }
+    int of(const char *column) const { return of(QString::fromUtf8(column)); }
+    const int name = of("姓名"), address = of("地址"), postcode = of("邮编"), workAddress = of("公司地址"),
+              workPostcode = of("公司邮编"), company = of("公司"), birthday = of("生日"), gender = of("性别"),
+              qq = of("腾讯"), other = of("其它"), lunar = of("农历"),
+              group = int(contactDataColumns().size()), kept = group + 1;
     QList<QPair<QString, int>> extensions;
+    QList<QPair<QString, int>> typed; // property head → column
     ExportIndex()
     {
         for (const auto &[property, column] : extensionColumns())
-            extensions.append({property, int(contactDataColumns().indexOf(column))});
+            extensions.append({property, of(column)});
+        for (const auto &[column, property] : typedColumns())
+            typed.append({property, of(column)});
     }
 };
+
+// The name of a content line ("item1.X-ABADR;TYPE=x:cn" → "X-ABADR"), empty when the
+// line is none.
+QString propertyNameOf(const QString &line)
+{
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return QString();
+    QString name = line.left(colon).section(QLatin1Char(';'), 0, 0);
+    name = name.section(QLatin1Char('.'), -1).trimmed().toUpper();
+    const bool ok = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_');
+    });
+    return ok ? name : QString();
+}
 
 } // namespace
 
@@ -521,17 +712,39 @@ void appendContactVCard(QByteArray &out, const QStringList &v)
     };
 
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    const QString name = vcardEscape(v.at(ix.name));
-    line(QStringLiteral("FN"), name);
-    line(QStringLiteral("N"), name + QStringLiteral(";;;;"));
-    text("TEL;TYPE=CELL", ix.mobile);
-    text("TEL;TYPE=HOME,VOICE", ix.phone);
-    text("TEL;TYPE=WORK,VOICE", ix.workPhone);
-    text("TEL;TYPE=WORK,FAX", ix.fax);
-    text("EMAIL;TYPE=INTERNET,HOME", ix.email);
-    text("EMAIL;TYPE=INTERNET,WORK", ix.workEmail);
-    text("URL;TYPE=HOME", ix.home);
-    text("URL;TYPE=WORK", ix.workHome);
+    const QString &fullName = v.at(ix.name);
+    line(QStringLiteral("FN"), vcardEscape(fullName));
+    // N: the family name (one character, or a compound surname such as 欧阳) apart from the
+    // given name, so that phones sort and show the name right; any other name whole.
+    const qsizetype family = surnames::familyNameLength(fullName);
+    if (family > 0 && family < fullName.size())
+        line(QStringLiteral("N"), vcardEscape(fullName.left(family)) + QLatin1Char(';') +
+                                      vcardEscape(fullName.mid(family)) + QStringLiteral(";;;"));
+    else
+        line(QStringLiteral("N"), vcardEscape(fullName) + QStringLiteral(";;;;"));
+
+    // 其它's lines "手机：number" are numbers (addresses, pages) of a kind beyond the first.
+    QStringList noteLines;
+    QHash<int, QStringList> further;
+    for (const QString &l : v.at(ix.other).split(QLatin1Char('\n'))) {
+        bool typed = false;
+        for (const auto &[property, column] : ix.typed) {
+            const QString &label = contactDataColumns().at(column);
+            if (l.size() > label.size() + 1 && l.startsWith(label) && l.at(label.size()) == QChar(0xFF1A)) {
+                further[column].append(l.mid(label.size() + 1));
+                typed = true;
+                break;
+            }
+        }
+        if (!typed)
+            noteLines << l;
+    }
+    for (const auto &[property, column] : ix.typed) {
+        if (!v.at(column).isEmpty())
+            line(property, vcardEscape(v.at(column)));
+        for (const QString &value : further.value(column))
+            line(property, vcardEscape(value));
+    }
     auto address = [&](const char *type, int street, int code) {
         if (!v.at(street).isEmpty() || !v.at(code).isEmpty())
             line(QLatin1String(type),
@@ -565,11 +778,22 @@ void appendContactVCard(QByteArray &out, const QStringList &v)
 
     if (const QString &qq = v.at(ix.qq); !qq.isEmpty())
         line(QStringLiteral("IMPP"), QStringLiteral("qq:") + vcardEscape(qq));
-    text("NOTE", ix.other);
+    if (const QString note = noteLines.join(QLatin1Char('\n')); !note.isEmpty())
+        line(QStringLiteral("NOTE"), vcardEscape(note));
     text("CATEGORIES", ix.group);
     for (const auto &[property, column] : ix.extensions) {
         if (!v.at(column).isEmpty())
             line(property, vcardEscape(v.at(column)));
+    }
+    // The card's own lines that have no column, as they came. A kept birthday without a year
+    // gives way to one typed into 生日 since.
+    for (const QString &kept : v.value(ix.kept).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString property = propertyNameOf(kept);
+        if (property.isEmpty() || property == QLatin1String("BEGIN") || property == QLatin1String("END") ||
+            property == QLatin1String("VERSION") ||
+            (property == QLatin1String("BDAY") && !birthday.isEmpty()))
+            continue;
+        appendFolded(out, kept);
     }
     out += "END:VCARD\r\n";
 }
@@ -579,7 +803,7 @@ QByteArray contactToVCard(const ContactValues &c)
     QStringList values;
     for (const QString &column : contactDataColumns())
         values << c.value(column);
-    values << c.value(kGroup);
+    values << c.value(kGroup) << c.value(contactKeptColumn());
     QByteArray out;
     appendContactVCard(out, values);
     return out;
@@ -591,10 +815,34 @@ ContactFromVCard contactFromVCard(const VCard &card)
     QStringList nameParts;
     QHash<QString, QString> labels; // LABEL by HOME/WORK, used when there is no ADR
     bool homeAdr = false, workAdr = false;
+    QHash<QString, QString> groupLabels; // X-ABLabel by group
+    QSet<QString> labelled;              // groups whose label a property was mapped by
+    for (const VCardProperty &p : card.properties) {
+        if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty())
+            groupLabels.insert(p.group.toUpper(), vcardUnescape(p.value));
+    }
+    static const QHash<QString, QString> kinds = {{QStringLiteral("TEL"), QStringLiteral("电话")},
+                                                  {QStringLiteral("EMAIL"), QStringLiteral("电邮")},
+                                                  {QStringLiteral("URL"), QStringLiteral("主页")},
+                                                  {QStringLiteral("ADR"), QStringLiteral("地址")}};
 
     for (const VCardProperty &p : card.properties) {
         const QString &n = p.name;
-        const QStringList types = p.types();
+        QStringList types = p.types();
+        if (const auto label = groupLabels.constFind(p.group.toUpper());
+            label != groupLabels.cend() && kinds.contains(n)) {
+            labelled.insert(p.group.toUpper());
+            const GroupLabel meaning = meaningOf(*label);
+            if (!meaning.custom.isEmpty()) {
+                QString value =
+                    n == QLatin1String("ADR") ? addressText(vcardSplit(p.value)) : vcardUnescape(p.value);
+                if (n == QLatin1String("TEL") && value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+                    value = value.mid(4);
+                b.extra(QStringLiteral("%1（%2）").arg(kinds.value(n), meaning.custom), value);
+                continue;
+            }
+            types = meaning.types;
+        }
         const bool work = types.contains(QLatin1String("WORK"));
         if (n == QLatin1String("PHOTO") || n == QLatin1String("LOGO") || n == QLatin1String("SOUND") ||
             (n == QLatin1String("KEY") && p.binary)) {
@@ -660,7 +908,12 @@ ContactFromVCard contactFromVCard(const VCard &card)
             parts.removeAll(QString());
             b.put(QStringLiteral("公司"), parts.join(QLatin1Char(' ')));
         } else if (n == QLatin1String("BDAY")) {
-            b.put(kBirthday, birthdayFromVCard(vcardUnescape(p.value)));
+            // A birthday without a year ("--0214") is no date 生日 can hold: it goes back out as
+            // it came.
+            if (vcardUnescape(p.value).trimmed().startsWith(QLatin1String("--")))
+                b.keep(p);
+            else
+                b.put(kBirthday, birthdayFromVCard(vcardUnescape(p.value)));
         } else if (n == QLatin1String("X-QELVAR-LUNAR")) {
             if (isLunarMark(vcardUnescape(p.value)))
                 b.put(QStringLiteral("农历"), QStringLiteral("1"));
@@ -696,11 +949,10 @@ ContactFromVCard contactFromVCard(const VCard &card)
             groups.removeAll(QString());
             for (const QString &g : groups)
                 b.put(kGroup, g);
-        } else if (n == QLatin1String("PRODID") || n == QLatin1String("REV") || n == QLatin1String("UID") ||
-                   n == QLatin1String("CLIENTPIDMAP") || n == QLatin1String("KIND") ||
-                   n == QLatin1String("SORT-STRING") || n == QLatin1String("PROFILE") ||
-                   n == QLatin1String("NAME") || n == QLatin1String("SOURCE")) {
-            // About the file, not the person.
+        } else if (n == QLatin1String("PRODID") || n == QLatin1String("REV") ||
+                   n == QLatin1String("PROFILE") || n == QLatin1String("NAME") ||
+                   n == QLatin1String("SOURCE")) {
+            // About the file and its maker, which our export replaces.
         } else {
             bool known = false;
             for (const auto &[property, column] : extensionColumns()) {
@@ -709,8 +961,10 @@ ContactFromVCard contactFromVCard(const VCard &card)
                     known = true;
                 }
             }
-            if (!known)
+            if (!known && personLabels().contains(n))
                 b.extra(labelOf(n), vcardUnescape(p.value));
+            else if (!known)
+                b.keep(p); // a program's own data (UID, X-ABUID, X-ABShowAs, ...)
         }
     }
     // A formatted address counts only where the card has no structured one.
@@ -735,6 +989,13 @@ ContactFromVCard contactFromVCard(const VCard &card)
     other.removeAll(QString());
     if (!other.isEmpty())
         v[kOther] = other.join(QLatin1Char('\n'));
+    QStringList kept;
+    for (const auto &[group, line] : std::as_const(b.kept)) {
+        if (group.isEmpty() || !labelled.contains(group.toUpper()))
+            kept << line;
+    }
+    if (!kept.isEmpty())
+        v[contactKeptColumn()] = kept.join(QLatin1Char('\n'));
     for (auto it = v.begin(); it != v.end();) {
         if (it.value().isEmpty())
             it = v.erase(it);

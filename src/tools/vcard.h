@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // vCard files (.vcf): a reader for versions 2.1, 3.0 and 4.0 and a writer for 3.0, and
 // the mapping of a contact's columns to and from vCard properties.
@@ -15,6 +16,10 @@
 // unescaped, so that structured values can still be split at their semicolons.
 struct VCardProperty {
     QString name;
+    QString group; // "item1" of "item1.TEL", empty without one
+    // The name with its group and the parameters as written, without ENCODING and CHARSET
+    // (the value is decoded): how a property we keep is written back.
+    QString head;
     QHash<QString, QStringList> params;
     QString value;
     int line = 0;        // where the property begins in the file, from 1
@@ -30,7 +35,8 @@ struct VCard {
     QList<VCardProperty> properties;
 };
 
-// Reads every card of the file. The bytes may begin with a UTF-8 byte-order mark. Lines
+// Reads every card of the file. The bytes may begin with a UTF-8 byte-order mark, or be
+// UTF-16 with its byte-order mark (as some address books save). Lines
 // folded with a leading blank are unfolded, quoted-printable values joined across soft
 // line breaks and decoded, and values converted from their CHARSET (UTF-8 when none is
 // given; GBK, GB18030 and the other charsets Qt knows). Throws a DataError whose text
@@ -38,6 +44,12 @@ struct VCard {
 // BEGIN:VCARD, a missing colon, an unsupported VERSION or ENCODING, an unknown charset,
 // text that is not in its charset, a card without END:VCARD.
 QList<VCard> readVCards(const QByteArray &bytes);
+// The same, handing each card to `take` as soon as it is read, so that a large file never
+// has all its cards in memory. `goOn`, when given, is called now and then with the number
+// of bytes read so far; when it returns false the reading stops and the function returns
+// false. The time taken grows with the file's size only.
+bool readVCards(const QByteArray &bytes, const std::function<void(VCard &&)> &take,
+                const std::function<bool(qsizetype done)> &goOn = {});
 
 // A text value with the backslash escapes of vCard undone (\n, \N, \\, \, \;).
 QString vcardUnescape(const QString &value);
@@ -54,14 +66,20 @@ QByteArray vcardFoldedLine(const QString &line);
 // 分组 holding the group's name). Empty or missing values are left out.
 using ContactValues = QHash<QString, QString>;
 
-// The 27 contact data columns in the table's order.
+// The contact data columns in the table's order: every column of 通讯录 but 分组, 筛选 and
+// the kept column.
 const QStringList &contactDataColumns();
+// The column that keeps, as vCard lines, what a card held that no column takes and a person
+// does not read (UID, a program's X- properties, a birthday without a year); the export
+// writes them back.
+const QString &contactKeptColumn();
 
-// One card for a contact: BEGIN, VERSION:3.0, FN and N, the mapped properties, the
-// columns without a vCard property as X-QELVAR- properties, the group as CATEGORIES, END.
+// One card for a contact: BEGIN, VERSION:3.0, FN and N, the mapped properties (a further
+// number of a kind, kept in 其它 as "手机：number", as one more TEL), the columns without a
+// vCard property as X-QELVAR- properties, the group as CATEGORIES, the kept lines, END.
 QByteArray contactToVCard(const ContactValues &contact);
-// The same card appended to `out`, from 28 texts: the data columns in their order, then
-// the group's name. The export's way, without a hash per contact.
+// The same card appended to `out`, from the texts of the data columns in their order, then
+// the group's name and the kept lines. The export's way, without a hash per contact.
 void appendContactVCard(QByteArray &out, const QStringList &values);
 
 // A contact read from a card, and what of the card found no column of its own.
@@ -71,6 +89,8 @@ struct ContactFromVCard {
 };
 
 // Maps a card to a contact. The first value of each kind goes to its column; further
-// numbers, addresses and other properties without a column of their own are added to
-// 其它 as lines "label：value", so nothing of the card is lost but its binary data.
+// numbers and addresses, and the properties a person reads that have no column (TITLE,
+// NICKNAME, ...), are added to 其它 as lines "label：value". Grouped properties are mapped by
+// their label ("item1.X-ABLabel"); what else the card holds goes as vCard lines to the kept
+// column, so nothing of the card is lost but its binary data.
 ContactFromVCard contactFromVCard(const VCard &card);

@@ -24,10 +24,15 @@ void writeOlderFile(const QString &path)
     Database db;
     db.open(path, kKey);
     db.exec(QStringLiteral("INSERT INTO \"通讯录\" (\"姓名\", \"生日\", \"分组\") VALUES ('张伟', '1985-03-12', 1)"));
+    QStringList tables;
     for (const auto &[table, added] : addedColumns()) {
+        if (!tables.contains(table))
+            tables << table;
+    }
+    for (const QString &table : tables) {
         QStringList keep;
         for (const ColumnDef &c : schema::table(table)->columns) {
-            if (c.name != added.name)
+            if (!isAddedColumn(table, c.name))
                 keep << QLatin1Char('"') + c.name + QLatin1Char('"');
         }
         const QString cols = keep.join(QStringLiteral(", "));
@@ -64,6 +69,8 @@ private slots:
             QCOMPARE(view.recordCount(), 1);
             QCOMPARE(view.field(QStringLiteral("姓名")).toString(), QStringLiteral("张伟"));
             QCOMPARE(view.field(QStringLiteral("农历")).toBool(), false);
+            QVERIFY(columnsOf(db, QStringLiteral("通讯录")).contains(QStringLiteral("保留属性")));
+            QVERIFY(view.field(QStringLiteral("保留属性")).isNull());
             view.setField(QStringLiteral("农历"), true);
             view.post();
         }

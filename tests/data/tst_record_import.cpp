@@ -133,6 +133,92 @@ private slots:
         QCOMPARE(one.at(1).value(0).toString(), QStringLiteral("c"));
         QVERIFY_THROWS_EXCEPTION(DataError, selectRecords(db, kContacts, {QStringLiteral("nope")}));
     }
+
+    // A record's values are kept packed until they are stored: any text comes out as it went
+    // in, a value set again replaces the first, and values of other types keep their type.
+    void recordValuesKeepEveryText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("separators") << QStringLiteral("a\x1F\x1E\x01b");
+        QTest::newRow("longer than 65,535") << QString(70000, QLatin1Char('x')) + QStringLiteral("尾");
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("surrogates") << QStringLiteral("😀𠀀");
+    }
+
+    void recordValuesKeepEveryText()
+    {
+        QFETCH(QString, text);
+        RecordValues v;
+        v.insert(QStringLiteral("姓名"), QStringLiteral("first"));
+        v.insert(QStringLiteral("其它"), text);
+        v.insert(QStringLiteral("是否"), true);
+        v.insert(QStringLiteral("姓名"), QStringLiteral("王"));
+        QCOMPARE(v.value(QStringLiteral("其它")).toString(), text);
+        QCOMPARE(v.value(QStringLiteral("姓名")).toString(), QStringLiteral("王"));
+        QCOMPARE(v.value(QStringLiteral("是否")).typeId(), int(QMetaType::Bool));
+        QVERIFY(!v.contains(QStringLiteral("手机")));
+        QVERIFY(v.value(QStringLiteral("手机")).isNull());
+        QStringList seen;
+        v.forEach([&](QStringView column, const QVariant &) { seen << column.toString(); });
+        QCOMPARE(seen, (QStringList{QStringLiteral("其它"), QStringLiteral("姓名"), QStringLiteral("是否")}));
+
+        TestDir dir;
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        ImportBatch::Record r = contact("王", "139");
+        r.values.insert(QStringLiteral("其它"), text);
+        QCOMPARE(importRecords(db, contactBatch({r})).added, 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT \"其它\" FROM \"通讯录\"")).toString(), text);
+    }
+
+    // A NUL in a file's text would end the text for the engine's text functions (a name
+    // "张\0伟" shows as "张"); it is dropped, as it cannot be typed.
+    void dropsNulCharacters_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        const QChar nul(0);
+        QTest::newRow("inside a name")
+            << QStringLiteral("姓名") << QStringLiteral("张") + nul + QStringLiteral("伟")
+            << QStringLiteral("张伟");
+        QTest::newRow("at the end of a long text")
+            << QStringLiteral("其它") << QStringLiteral("第一行\n第二行") + nul
+            << QStringLiteral("第一行\n第二行");
+        QTest::newRow("nothing but NULs") << QStringLiteral("备注") << QString(3, nul) << QString();
+    }
+
+    void dropsNulCharacters()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        TestDir dir;
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        ImportBatch::Record r = contact("王", "139");
+        r.values.insert(column, value);
+        QCOMPARE(importRecords(db, contactBatch({r})).added, 1);
+        const QVariant got = db.scalar(QStringLiteral("SELECT \"%1\" FROM \"通讯录\"").arg(column));
+        QCOMPARE(got.toString(), stored);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT length(\"%1\") FROM \"通讯录\"").arg(column)).toInt(),
+                 int(stored.size()));
+    }
+
+    // The duplicate check sees the name without its NUL.
+    void aNameWithNulIsADuplicateOfTheNameWithout()
+    {
+        TestDir dir;
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        db.exec(QStringLiteral(
+            "INSERT INTO \"通讯录\" (\"姓名\", \"手机\", \"分组\") VALUES ('张伟', '138', 1)"));
+        ImportBatch::Record r = contact("", "138");
+        r.values.insert(QStringLiteral("姓名"), QStringLiteral("张") + QChar(0) + QStringLiteral("伟"));
+        const ImportCounts counts = importRecords(db, contactBatch({r}));
+        QCOMPARE(counts.added, 0);
+        QCOMPARE(counts.skipped, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecordImport)

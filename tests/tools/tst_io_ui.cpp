@@ -8,9 +8,13 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 // The import and export commands through the real window, with the file dialogs and the
 // choice lists replaced.
@@ -27,6 +31,7 @@ private slots:
     void brokenFileImportsNothing_data();
     void brokenFileImportsNothing();
     void cancelDoesNothing();
+    void cancellingTheReadingImportsNothing();
     void importsAndExportsBookmarks();
     void exportsTheCurrentViewAsCsv();
 
@@ -82,6 +87,7 @@ void TestIoUi::cleanup()
 {
     setIoFileChooser({});
     setIoItemChooser({});
+    setIoProgressDelay(500);
     m_window.reset();
     m_dir.reset();
 }
@@ -243,6 +249,44 @@ void TestIoUi::cancelDoesNothing()
     QVERIFY(boxes.texts.isEmpty());
     QVERIFY(!QFile::exists(m_dir->path("x.vcf")));
     QCOMPARE(count("通讯录"), 3);
+}
+
+// A large file is read behind a progress dialog; its 取消 leaves the data file as it was.
+void TestIoUi::cancellingTheReadingImportsNothing()
+{
+    open(1);
+    QByteArray bytes;
+    for (int i = 0; i < 150000; ++i)
+        bytes += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:联系人" + QByteArray::number(i) +
+                 "\r\nTEL;TYPE=CELL:1380000" + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
+    QFile f(m_dir->path("many.vcf"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    m_path = f.fileName();
+    m_item = 0;
+    setIoProgressDelay(0);
+    const int before = count("通讯录");
+
+    bool sawDialog = false;
+    QTimer poll;
+    poll.setInterval(1);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("导入联系人"));
+            QVERIFY(dialog->labelText().startsWith(QStringLiteral("正在读取“many.vcf”")));
+            if (auto *button = dialog->findChild<QPushButton *>(); button && button->isVisible())
+                button->click(); // 取消, as a user does
+        }
+    });
+    poll.start();
+    MessageBoxWatcher boxes;
+    trigger("action_vcard_import");
+    poll.stop();
+    QVERIFY(sawDialog);
+    QCOMPARE(count("通讯录"), before);
+    QCOMPARE(boxes.texts, QStringList());
 }
 
 void TestIoUi::importsAndExportsBookmarks()

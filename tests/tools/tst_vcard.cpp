@@ -27,6 +27,16 @@ private slots:
     void unknownPropertiesGoToOther();
     void splitsStructuredValues();
     void mapsEveryContactColumn();
+    void readsUtf16_data();
+    void readsUtf16();
+    void joinsSoftLineBreaks_data();
+    void joinsSoftLineBreaks();
+    void readsCardByCardAndStops();
+    void mapsGroupedPropertiesByLabel_data();
+    void mapsGroupedPropertiesByLabel();
+    void writesKeptLinesBack();
+    void exportLines_data();
+    void exportLines();
 };
 
 namespace {
@@ -100,7 +110,7 @@ void TestVCard::readsCorpus_data()
     const QString v4 = QStringLiteral("rfc6350_example.vcf");
     QTest::newRow("4.0 name") << v4 << 1 << 0 << s("姓名") << s("Simon Perreault");
     QTest::newRow("4.0 gender") << v4 << 1 << 0 << s("性别") << s("男");
-    QTest::newRow("4.0 birthday without year") << v4 << 1 << 0 << s("生日") << s("--0203");
+    QTest::newRow("4.0 birthday without year") << v4 << 1 << 0 << s("生日") << QString();
     QTest::newRow("4.0 cell uri") << v4 << 1 << 0 << s("手机") << s("+1-418-262-6501");
     QTest::newRow("4.0 work uri") << v4 << 1 << 0 << s("公司电话") << s("+1-418-656-9254;ext=102");
     QTest::newRow("4.0 work email") << v4 << 1 << 0 << s("公司电邮") << s("simon.perreault@viagenie.ca");
@@ -108,10 +118,12 @@ void TestVCard::readsCorpus_data()
     QTest::newRow("4.0 address") << v4 << 1 << 0 << s("公司地址")
                                  << s("2875 Laurier, Suite D2-630, Quebec, QC, Canada");
     QTest::newRow("4.0 postcode") << v4 << 1 << 0 << s("公司邮编") << s("G1V 2M2");
-    QTest::newRow("4.0 the rest in 其它")
-        << v4 << 1 << 0 << s("其它")
-        << s("纪念日：20090808T1430-0500\nLANG：fr\nLANG：en\nGEO：geo:46.772673,-71.282945\n"
-             "KEY：http://www.viagenie.ca/simon.perreault/simon.asc\nTZ：-0500");
+    QTest::newRow("4.0 what a person reads in 其它")
+        << v4 << 1 << 0 << s("其它") << s("纪念日：20090808T1430-0500");
+    QTest::newRow("4.0 the rest kept as it came")
+        << v4 << 1 << 0 << contactKeptColumn()
+        << s("BDAY:--0203\nLANG;PREF=1:fr\nLANG;PREF=2:en\nGEO;TYPE=work:geo:46.772673,-71.282945\n"
+             "KEY;TYPE=work;VALUE=uri:http://www.viagenie.ca/simon.perreault/simon.asc\nTZ:-0500");
 
     const QString folded = QStringLiteral("folded.vcf");
     QTest::newRow("folded name") << folded << 1 << 0 << s("姓名") << s("王五");
@@ -276,7 +288,7 @@ void TestVCard::birthdayForms_data()
     QTest::newRow("slashes, short parts") << "1980/1/5"
                                           << "1980-01-05";
     QTest::newRow("no year") << "--0115"
-                             << "--0115";
+                             << "";
     QTest::newRow("no such day") << "19800230"
                                  << "19800230";
     QTest::newRow("text") << "circa 1800"
@@ -296,9 +308,10 @@ void TestVCard::unknownPropertiesGoToOther()
     const QList<ContactValues> c = contactsOf(card("FN:A\r\nTITLE:Boss\r\nX-FOO;TYPE=x:bar\\, baz\r\n"
                                                    "UID:123\r\nPRODID:-//x//y\r\nIMPP:xmpp:a@b.c\r\n"
                                                    "IMPP;X-SERVICE-TYPE=QQ:x-apple:555\r\n"));
-    QCOMPARE(c.at(0).value(QStringLiteral("其它")),
-             QStringLiteral("职务：Boss\nX-FOO：bar, baz\n即时通信：xmpp:a@b.c"));
+    // What a person reads goes to 其它 with its label; a program's own data is kept aside.
+    QCOMPARE(c.at(0).value(QStringLiteral("其它")), QStringLiteral("职务：Boss\n即时通信：xmpp:a@b.c"));
     QCOMPARE(c.at(0).value(QStringLiteral("腾讯")), QStringLiteral("555"));
+    QCOMPARE(c.at(0).value(contactKeptColumn()), QStringLiteral("X-FOO;TYPE=x:bar\\, baz\nUID:123"));
 }
 
 void TestVCard::splitsStructuredValues()
@@ -313,10 +326,191 @@ void TestVCard::mapsEveryContactColumn()
 {
     QStringList data;
     for (const ColumnDef &c : notebook(NotebookId::Contacts).columns) {
-        if (c.name != QStringLiteral("分组") && c.name != QStringLiteral("筛选"))
+        if (c.name != QStringLiteral("分组") && c.name != QStringLiteral("筛选") &&
+            c.name != contactKeptColumn())
             data << c.name;
     }
     QCOMPARE(contactDataColumns(), data);
+}
+
+void TestVCard::readsUtf16_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-16:张伟\r\n"
+                                        "TEL;CELL:13800000000\r\nNOTE:备注 ä😀\r\nEND:VCARD\r\n");
+    QByteArray little("\xFF\xFE"), big("\xFE\xFF");
+    for (const QChar c : text) {
+        little += char(c.unicode() & 0xFF);
+        little += char(c.unicode() >> 8);
+        big += char(c.unicode() >> 8);
+        big += char(c.unicode() & 0xFF);
+    }
+    QTest::newRow("little endian") << little;
+    QTest::newRow("big endian") << big;
+}
+
+void TestVCard::readsUtf16()
+{
+    QFETCH(QByteArray, bytes);
+    const QList<ContactValues> c = contactsOf(bytes);
+    QCOMPARE(c.size(), 1);
+    QCOMPARE(c.at(0).value(QStringLiteral("姓名")), QStringLiteral("张伟"));
+    QCOMPARE(c.at(0).value(QStringLiteral("手机")), QStringLiteral("13800000000"));
+    QCOMPARE(c.at(0).value(QStringLiteral("其它")), QStringLiteral("备注 ä😀"));
+}
+
+// Quoted-printable soft line breaks are joined only where the property's head (before its
+// first colon outside quotes) names the encoding, however many pieces the line comes in.
+void TestVCard::joinsSoftLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("in the value") << QByteArray("NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nb=\r\n=E4=B8=AD\r\n")
+                                  << QStringLiteral("其它") << QStringLiteral("ab中");
+    QTest::newRow("head over several lines")
+        << QByteArray("NOTE;QUOTED-PRINTABLE;=\r\nCHARSET=UTF-8=\r\n=\r\n:x=\r\ny\r\n")
+        << QStringLiteral("其它") << QStringLiteral("xy");
+    QTest::newRow("breaks in a parameter before the colon")
+        << QByteArray("NOTE;ENCODING=QUOTED-PRINTABLE;X-A=a=\r\nb=\r\nc;CHARSET=UTF-8:=E4=B8=AD\r\n")
+        << QStringLiteral("其它") << QStringLiteral("中");
+    QTest::newRow("colon in a quoted parameter")
+        << QByteArray("NOTE;X-A=\":\";ENCODING=QUOTED-PRINTABLE:p=\r\nq\r\n") << QStringLiteral("其它")
+        << QStringLiteral("pq");
+    QTest::newRow("the word only in the value") << QByteArray("NOTE:QUOTED-PRINTABLE=\r\nTEL;CELL:1\r\n")
+                                                << QStringLiteral("手机") << QStringLiteral("1");
+}
+
+void TestVCard::joinsSoftLineBreaks()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    const QList<ContactValues> c =
+        contactsOf("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\n" + lines + "END:VCARD\r\n");
+    QCOMPARE(c.at(0).value(column), value);
+}
+
+void TestVCard::readsCardByCardAndStops()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes += card("FN:" + QByteArray::number(i) + "\r\n");
+    QStringList names;
+    qsizetype last = 0;
+    QVERIFY(readVCards(
+        bytes, [&](VCard &&c) { names << contactFromVCard(c).values.value(QStringLiteral("姓名")); },
+        [&](qsizetype done) {
+            last = done;
+            return true;
+        }));
+    QCOMPARE(names.size(), 10000);
+    QCOMPARE(names.last(), QStringLiteral("9999"));
+    QCOMPARE(last, bytes.size());
+
+    names.clear();
+    QVERIFY(!readVCards(
+        bytes, [&](VCard &&c) { names << c.properties.value(0).value; },
+        [&](qsizetype done) { return done < bytes.size() / 2; }));
+    QVERIFY(!names.isEmpty());
+    QVERIFY(names.size() < 10000);
+}
+
+void TestVCard::mapsGroupedPropertiesByLabel_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    const auto s = [](const char *t) { return QString::fromUtf8(t); };
+    QTest::newRow("Mobile") << s("手机") << s("+86 138 0000 0001");
+    QTest::newRow("Home") << s("电话") << s("010-6000 0002");
+    QTest::newRow("Work") << s("公司电话") << s("010-6000 0003");
+    QTest::newRow("Work mail") << s("公司电邮") << s("zhang@example.com");
+    QTest::newRow("no home mail") << s("电邮") << QString();
+    QTest::newRow("Home address") << s("地址") << s("中国北京朝阳路 1 号");
+    QTest::newRow("Other and a label of one's own")
+        << s("其它") << s("大学同学\n电话（其它）：010-6000 0004\n电话（姥姥家）：010-6000 0005");
+    QTest::newRow("Apple's own data kept")
+        << contactKeptColumn()
+        << s("item7.X-ABADR:cn\nitem8.X-ABDATE;type=pref:2015-06-01\nitem8.X-ABLabel:_$!<Anniversary>!$_\n"
+             "X-ABUID:5A2C-1F3E:ABPerson\nX-ABShowAs:COMPANY\nUID:2b7e1516-28ae");
+}
+
+void TestVCard::mapsGroupedPropertiesByLabel()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    const QList<ContactValues> c = contactsOf(fixture(QStringLiteral("apple_grouped.vcf")));
+    QCOMPARE(c.at(0).value(column), value);
+}
+
+void TestVCard::writesKeptLinesBack()
+{
+    const ContactValues contact = contactsOf(fixture(QStringLiteral("apple_grouped.vcf"))).at(0);
+    const QByteArray out = contactToVCard(contact);
+    for (const char *line : {"\r\nX-ABUID:5A2C-1F3E:ABPerson\r\n", "\r\nX-ABShowAs:COMPANY\r\n",
+                             "\r\nitem8.X-ABDATE;type=pref:2015-06-01\r\n", "\r\nUID:2b7e1516-28ae\r\n"})
+        QVERIFY2(out.contains(line), out.constData());
+    QVERIFY(!out.contains("_$!<Mobile>!$_"));
+    QVERIFY(!out.contains("REV:"));
+    // And they come back as they went.
+    QCOMPARE(contactsOf(out).at(0), contact);
+}
+
+// Lines an export writes (`present`, each a whole line) and texts it must not hold.
+void TestVCard::exportLines_data()
+{
+    QTest::addColumn<ContactValues>("contact");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<bool>("comesBack"); // the card imported again gives the same contact
+    const auto s = [](const char *t) { return QString::fromUtf8(t); };
+
+    ContactValues mobiles = contactsOf(fixture(QStringLiteral("three_mobiles.vcf"))).at(0);
+    QTest::newRow("several numbers of a kind")
+        << mobiles
+        << QStringList{s("TEL;TYPE=CELL:13700000001"), s("TEL;TYPE=CELL:13700000002"),
+                       s("TEL;TYPE=CELL:13700000003"), s("EMAIL;TYPE=INTERNET,HOME:b@example.com"),
+                       s("NOTE:原有备注")}
+        << QStringList{s("手机："), s("电邮：")} << true;
+
+    QTest::newRow("N of a one-character family name")
+        << ContactValues{{s("姓名"), s("张伟")}} << QStringList{s("N:张;伟;;;"), s("FN:张伟")}
+        << QStringList() << true;
+    QTest::newRow("N of a compound surname")
+        << ContactValues{{s("姓名"), s("欧阳修")}} << QStringList{s("N:欧阳;修;;;")} << QStringList() << true;
+    QTest::newRow("N of a name that is only a surname")
+        << ContactValues{{s("姓名"), s("司马")}} << QStringList{s("N:司马;;;;")} << QStringList() << true;
+    QTest::newRow("N of a Latin name") << ContactValues{{s("姓名"), s("John Smith")}}
+                                       << QStringList{s("N:John Smith;;;;")} << QStringList() << true;
+
+    ContactValues lunar{{s("姓名"), s("李四")}, {s("生日"), s("1990-08-15")}, {s("农历"), s("1")}};
+    QTest::newRow("a lunar birthday")
+        << lunar << QStringList{s("X-QELVAR-LUNAR:1"), s("X-QELVAR-BIRTHDAY:1990-08-15")}
+        << QStringList{s("BDAY")} << true;
+
+    ContactValues noYear = contactsOf(card("FN:王五\r\nBDAY;VALUE=date:--0214\r\n")).at(0);
+    QTest::newRow("a birthday without a year")
+        << noYear << QStringList{s("BDAY;VALUE=date:--0214")} << QStringList{s("X-QELVAR-BIRTHDAY")} << true;
+    ContactValues typedSince = noYear;
+    typedSince.insert(s("生日"), s("1991-02-14"));
+    QTest::newRow("a birthday typed since")
+        << typedSince << QStringList{s("BDAY:1991-02-14")} << QStringList{s("--0214")} << false;
+}
+
+void TestVCard::exportLines()
+{
+    QFETCH(ContactValues, contact);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    QFETCH(bool, comesBack);
+    const QString out = QString::fromUtf8(contactToVCard(contact));
+    for (const QString &line : present)
+        QVERIFY2(out.contains(QStringLiteral("\r\n") + line + QStringLiteral("\r\n")),
+                 qPrintable(line + "\n" + out));
+    for (const QString &text : absent)
+        QVERIFY2(!out.contains(text), qPrintable(text + "\n" + out));
+    if (comesBack)
+        QCOMPARE(contactsOf(out.toUtf8()).at(0), contact);
 }
 
 QTEST_GUILESS_MAIN(TestVCard)
