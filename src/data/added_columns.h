@@ -8,7 +8,7 @@
 class Database;
 
 // Columns added after the first files were written, with their table: 通讯录.农历 (the
-// birthday is a lunar date).
+// birthday is a lunar date), 网站收藏.添加日期 (an imported bookmark's ADD_DATE).
 QList<QPair<QString, ColumnDef>> addedColumns();
 
 // Gives an older data file the columns added since it was written (addedColumns),
