@@ -1431,7 +1431,7 @@ QByteArray adversarialBookmarks(bool deep)
     QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
     html.reserve(size + 256);
     if (deep) {
-        // Each folder in the one before, a link in each: 200,000 levels.
+        // Each folder in the one before, a link in each: about 150,000 levels.
         const QByteArray level = "<DT><H3>文件夹</H3>\n<DL><p>\n<DT><A HREF=\"https://a.example/\">a</A>\n";
         while (html.size() < size)
             html += level;
@@ -1703,7 +1703,7 @@ QList<Scenario> scenarios()
         {info("first-search-paused", "20 first 综合 search after start-up, Enter 1 s after the first key", false,
               150),
          firstSearchPausedOurs, firstSearchRaw, nullptr},
-        {info("bookmarks-deep", "21 reading 10 MB of bookmarks in folders 200,000 deep", false, 1000),
+        {info("bookmarks-deep", "21 reading 10 MB of bookmarks in folders 150,000 deep", false, 1000),
          bookmarksDeepOurs, nullptr, nullptr},
         {info("bookmarks-ampersands", "22 reading 10 MB of bookmarks full of & without ;", false, 1000),
          bookmarksAmpersandsOurs, nullptr, nullptr},
