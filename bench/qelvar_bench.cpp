@@ -1533,6 +1533,51 @@ void vcardLargeImportOurs(benchmark::State &state, Dataset *ds)
     });
 }
 
+// Reading a browser's bookmark file of 10 MB made to be hard: the reader's time and memory
+// must grow with the file only. The file is made once, outside the time.
+QByteArray adversarialBookmarks(bool deep)
+{
+    constexpr qsizetype size = 10 * 1024 * 1024;
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    html.reserve(size + 256);
+    if (deep) {
+        // Each folder in the one before, a link in each: about 150,000 levels.
+        const QByteArray level = "<DT><H3>文件夹</H3>\n<DL><p>\n<DT><A HREF=\"https://a.example/\">a</A>\n";
+        while (html.size() < size)
+            html += level;
+    } else {
+        // Ampersands without a semicolon: in an address, a title and a description.
+        const qsizetype third = size / 3;
+        html += "<DT><A HREF=\"https://a.example/?" + QByteArray(third / 2, 'a').replace("aa", "&b") + "\">";
+        html += QByteArray(third, '&') + "</A>\n<DD>";
+        while (html.size() < size)
+            html += "&amp &lt &#38 &#x26 ";
+        html += "\n";
+    }
+    return html + "</DL>\n";
+}
+
+void readBookmarks(benchmark::State &state, bool deep)
+{
+    guarded(state, [&] {
+        const QByteArray html = adversarialBookmarks(deep);
+        qsizetype links = 0;
+        measure(state, [&](int, bool) { links = readBookmarksHtml(html).bookmarks.size(); });
+        state.counters["MB"] = double(html.size()) / (1024.0 * 1024.0);
+        state.counters["links"] = double(links);
+    });
+}
+
+void bookmarksDeepOurs(benchmark::State &state, Dataset *)
+{
+    readBookmarks(state, true);
+}
+
+void bookmarksAmpersandsOurs(benchmark::State &state, Dataset *)
+{
+    readBookmarks(state, false);
+}
+
 // ---------------------------------------------------------------------------------------
 // Start-up as the user sees it: a process of its own from its start until the first paint.
 
@@ -1773,6 +1818,10 @@ QList<Scenario> scenarios()
         {info("vcard-import-large", "22 vCard import of a 31 MB file (94,000 cards)", false, 0,
               "(peak_MB: resident memory above the start)"),
          vcardLargeImportOurs, nullptr, nullptr},
+        {info("bookmarks-deep", "23 reading 10 MB of bookmarks in folders 150,000 deep", false, 1000),
+         bookmarksDeepOurs, nullptr, nullptr},
+        {info("bookmarks-ampersands", "24 reading 10 MB of bookmarks full of & without ;", false, 1000),
+         bookmarksAmpersandsOurs, nullptr, nullptr},
     };
 }
 

@@ -139,7 +139,10 @@ QList<NotebookDescriptor> makeAll()
                     memo("备注"),
                     kGroup,
                     kMark,
-                    {QStringLiteral("是否生成收藏夹"), ColumnType::Boolean}},
+                    {QStringLiteral("是否生成收藏夹"), ColumnType::Boolean},
+                    // The ADD_DATE of an imported browser bookmark, as the file gave it, written
+                    // back on export; no control shows it. Added to older files when they open.
+                    text("添加日期")},
         .gridColumns = {{.column = QStringLiteral("网站"), .width = 257, .title = QStringLiteral("网站 ▲")}},
         .gridSpare = 33,
         .searchItems = words("网站|网址|备注|综合"),

@@ -27,7 +27,8 @@ QSet<QString> columnsOf(Database &db, const QString &table)
 QList<QPair<QString, ColumnDef>> addedColumns()
 {
     return {{QStringLiteral("通讯录"), {QStringLiteral("农历"), ColumnType::Boolean}},
-            {QStringLiteral("通讯录"), {QStringLiteral("保留属性"), ColumnType::LongText}}};
+            {QStringLiteral("通讯录"), {QStringLiteral("保留属性"), ColumnType::LongText}},
+            {QStringLiteral("网站收藏"), {QStringLiteral("添加日期"), ColumnType::Text}}};
 }
 
 bool isAddedColumn(const QString &table, const QString &column)

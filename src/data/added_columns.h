@@ -8,8 +8,8 @@
 class Database;
 
 // Columns added after the first files were written, with their table: 通讯录.农历 (the
-// birthday is a lunar date) and 通讯录.保留属性 (what an imported vCard held beyond the
-// columns).
+// birthday is a lunar date), 通讯录.保留属性 (what an imported vCard held beyond the
+// columns) and 网站收藏.添加日期 (an imported bookmark's ADD_DATE).
 QList<QPair<QString, ColumnDef>> addedColumns();
 
 // Gives an older data file the columns added since it was written (addedColumns),

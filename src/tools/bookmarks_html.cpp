@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QTextCodec>
 
+#include <algorithm>
+
 namespace {
 
 QString escaped(const QString &text)
@@ -73,8 +75,17 @@ QString unescaped(const QString &text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const qsizetype semi = c == QLatin1Char('&') ? text.indexOf(QLatin1Char(';'), i) : -1;
-        if (semi > i + 1 && semi - i <= 10) {
+        // A reference is at most ten characters from '&' to ';'; looking no further keeps
+        // a text of many '&' without ';' linear.
+        qsizetype semi = -1;
+        if (c == QLatin1Char('&')) {
+            const qsizetype end = std::min(text.size(), i + 11);
+            for (qsizetype j = i + 1; j < end && semi < 0; ++j) {
+                if (text.at(j) == QLatin1Char(';'))
+                    semi = j;
+            }
+        }
+        if (semi > i + 1) {
             const QString ref = text.mid(i + 1, semi - i - 1);
             bool ok = false;
             char32_t code = 0;
@@ -82,7 +93,8 @@ QString unescaped(const QString &text)
                 code = ref.mid(2).toUInt(&ok, 16);
             else if (ref.startsWith(QLatin1Char('#')))
                 code = ref.mid(1).toUInt(&ok, 10);
-            if (ok && code > 0 && code <= 0x10FFFF) {
+            // A surrogate is half of a character, not one: left as written.
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
                 out += QString::fromUcs4(&code, 1);
                 i = semi;
                 continue;
@@ -172,6 +184,32 @@ QString decoded(const QByteArray &bytes)
     return text;
 }
 
+// The text cut to at most `length` characters, never inside a surrogate pair.
+QString cutTo(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    QString cut = text.left(length);
+    if (cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
+}
+
+// The group name of a folder in the folder `parent` (empty at the top): the path joined
+// with '/', at most kMaxFolderPathLength characters, not ending in the '/' before a part
+// cut off. A folder's path is made from its parent's, so each costs no more than its name.
+QString folderPath(const QString &parent, const QString &name)
+{
+    const QString full =
+        parent.isEmpty() ? name : parent + QLatin1Char('/') + cutTo(name, kMaxFolderPathLength);
+    if (full.size() <= kMaxFolderPathLength)
+        return full;
+    QString path = cutTo(full, kMaxFolderPathLength);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
 bool isWebLink(const QString &url)
 {
     const QString u = url.trimmed();
@@ -192,29 +230,61 @@ QByteArray bookmarksToHtml(const QList<Bookmark> &bookmarks)
                                  "<TITLE>Bookmarks</TITLE>\n"
                                  "<H1>Bookmarks</H1>\n"
                                  "<DL><p>\n");
-    QStringList folders;
-    QHash<QString, QList<const Bookmark *>> byFolder;
-    for (const Bookmark &b : bookmarks) {
-        if (!byFolder.contains(b.folder))
-            folders.append(b.folder);
-        byFolder[b.folder].append(&b);
-    }
-    auto writeLinks = [&out](const QList<const Bookmark *> &links, const QString &indent) {
-        for (const Bookmark *b : links) {
-            out += indent +
-                   QStringLiteral("<DT><A HREF=\"%1\">%2</A>\n").arg(escaped(b->url), escapedText(b->title));
-            if (!b->description.isEmpty())
-                out += indent + QStringLiteral("<DD>") + escapedText(b->description) + QLatin1Char('\n');
-        }
+    // The folders as a tree: each holds its bookmarks and folders in the order they came.
+    struct Folder {
+        QString name;
+        QHash<QString, qsizetype> children; // by name, into `tree`
+        QList<qsizetype> items;             // a folder's index into `tree`, or ~ a bookmark's index
     };
-    for (const QString &folder : folders) {
-        if (folder.isEmpty()) {
-            writeLinks(byFolder.value(folder), QStringLiteral("    "));
+    QList<Folder> tree{Folder()};
+    for (qsizetype i = 0; i < bookmarks.size(); ++i) {
+        qsizetype at = 0;
+        for (const QString &part : bookmarks.at(i).folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            const auto found = tree[at].children.constFind(part);
+            if (found != tree[at].children.cend()) {
+                at = *found;
+                continue;
+            }
+            const qsizetype child = tree.size();
+            tree[at].children.insert(part, child);
+            tree[at].items.append(child);
+            tree.append(Folder{part, {}, {}});
+            at = child;
+        }
+        tree[at].items.append(~i);
+    }
+    // Written from a list of what is left to write rather than by recursion: a path holds
+    // as many levels as there are '/' in a group name.
+    struct Open {
+        qsizetype folder;
+        qsizetype next = 0;
+    };
+    QList<Open> open{Open{0}};
+    while (!open.isEmpty()) {
+        Open &top = open.last();
+        // Indented by level, though no deeper than a reader follows.
+        const QString indent(4 * std::min(open.size(), qsizetype(kMaxFolderDepth)), QLatin1Char(' '));
+        if (top.next == tree.at(top.folder).items.size()) {
+            open.removeLast();
+            if (!open.isEmpty())
+                out += QString(4 * std::min(open.size(), qsizetype(kMaxFolderDepth)), QLatin1Char(' ')) +
+                       QStringLiteral("</DL><p>\n");
             continue;
         }
-        out += QStringLiteral("    <DT><H3>%1</H3>\n    <DL><p>\n").arg(escaped(folder));
-        writeLinks(byFolder.value(folder), QStringLiteral("        "));
-        out += QStringLiteral("    </DL><p>\n");
+        const qsizetype item = tree.at(top.folder).items.at(top.next++);
+        if (item >= 0) {
+            out += indent + QStringLiteral("<DT><H3>%1</H3>\n").arg(escapedText(tree.at(item).name)) +
+                   indent + QStringLiteral("<DL><p>\n");
+            open.append(Open{item});
+            continue;
+        }
+        const Bookmark &b = bookmarks.at(~item);
+        out += indent + QStringLiteral("<DT><A HREF=\"") + escaped(b.url) + QLatin1Char('"');
+        if (!b.addDate.isEmpty())
+            out += QStringLiteral(" ADD_DATE=\"") + escaped(b.addDate) + QLatin1Char('"');
+        out += QLatin1Char('>') + escapedText(b.title) + QStringLiteral("</A>\n");
+        if (!b.description.isEmpty())
+            out += indent + QStringLiteral("<DD>") + escapedText(b.description) + QLatin1Char('\n');
     }
     out += QStringLiteral("</DL><p>\n");
     return out.toUtf8();
@@ -228,8 +298,9 @@ BookmarkFile readBookmarksHtml(const QByteArray &bytes)
         throw DataError(QStringLiteral("不是浏览器的书签文件（缺少 NETSCAPE-Bookmark-file-1 的书签列表）"));
 
     BookmarkFile result;
-    QStringList path;
-    QList<bool> levels; // per open <DL>: whether it opened a folder
+    QStringList paths;  // the path of each open folder, at most kMaxFolderDepth
+    QString folder;     // the innermost one, which every bookmark in it shares
+    QList<bool> levels; // per open <DL>: whether it added a folder to `paths`
     QString pendingFolder;
     bool hasPending = false;
     enum class Capture { None, Folder, Title, Description } capture = Capture::None;
@@ -300,19 +371,30 @@ BookmarkFile readBookmarksHtml(const QByteArray &bytes)
             lastLink = -1;
         } else if (name == QLatin1String("A")) {
             link = Bookmark();
-            link.folder = path.join(QLatin1Char('/'));
+            link.folder = folder;
             link.url = tag.attributes.value(QStringLiteral("HREF")).trimmed();
+            link.addDate = tag.attributes.value(QStringLiteral("ADD_DATE"));
             capture = Capture::Title;
         } else if (name == QLatin1String("DD")) {
             capture = Capture::Description;
         } else if (name == QLatin1String("DL")) {
-            levels.append(hasPending);
-            if (hasPending)
-                path.append(pendingFolder.isEmpty() ? QStringLiteral("未命名") : pendingFolder);
+            // A folder deeper than the limit adds no level: its bookmarks stay in the
+            // folder at the limit.
+            const bool level = hasPending && paths.size() < kMaxFolderDepth;
+            if (hasPending && !level)
+                ++result.deepFolders;
+            levels.append(level);
+            if (level) {
+                folder =
+                    folderPath(folder, pendingFolder.isEmpty() ? QStringLiteral("未命名") : pendingFolder);
+                paths.append(folder);
+            }
             hasPending = false;
         } else if (name == QLatin1String("/DL")) {
-            if (!levels.isEmpty() && levels.takeLast() && !path.isEmpty())
-                path.removeLast();
+            if (!levels.isEmpty() && levels.takeLast() && !paths.isEmpty()) {
+                paths.removeLast();
+                folder = paths.isEmpty() ? QString() : paths.last();
+            }
             hasPending = false;
         }
     }

@@ -291,7 +291,8 @@ void exportBookmarks(TForm_qvr *w)
     const QHash<int, QString> names = groupNames(db, nb->descriptor().groupTable);
     QList<QVariantList> rows =
         selectRecords(db, nb->descriptor().recordTable,
-                      {QStringLiteral("网站"), QStringLiteral("网址"), QStringLiteral("备注"), kGroupColumn});
+                      {QStringLiteral("网站"), QStringLiteral("网址"), QStringLiteral("备注"), kGroupColumn,
+                       QStringLiteral("添加日期")});
     // Folders in group order, sites in stored order within each.
     std::stable_sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) {
         return a.at(3).toInt() < b.at(3).toInt();
@@ -300,7 +301,8 @@ void exportBookmarks(TForm_qvr *w)
     for (const QVariantList &r : rows) {
         const int group = r.at(3).toInt();
         const QString folder = names.value(group, QString::number(group));
-        bookmarks.append({folder, r.at(0).toString(), r.at(1).toString(), r.at(2).toString()});
+        bookmarks.append(
+            {folder, r.at(0).toString(), r.at(1).toString(), r.at(2).toString(), r.at(4).toString()});
     }
     writeFileAtomically(path, bookmarksToHtml(bookmarks));
     inform(w,
@@ -331,6 +333,10 @@ void importBookmarks(TForm_qvr *w)
     QString text = importSummary(QStringLiteral("网站"), counts, QStringLiteral("网址相同"));
     if (file.skipped > 0)
         text += QStringLiteral("\n%1 个书签不是网址（javascript:、place: 等），没有导入。").arg(file.skipped);
+    if (file.deepFolders > 0)
+        text += QStringLiteral("\n%1 个文件夹嵌套超过 %2 层，其中的网站放进了第 %2 层的分组。")
+                    .arg(file.deepFolders)
+                    .arg(kMaxFolderDepth);
     inform(w, text);
 }
 

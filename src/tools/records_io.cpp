@@ -204,6 +204,8 @@ ImportBatch bookmarkImport(const QList<Bookmark> &bookmarks, int topGroup)
         r.values.insert(QStringLiteral("网址"), b.url);
         if (!b.description.isEmpty())
             r.values.insert(QStringLiteral("备注"), b.description);
+        if (!b.addDate.isEmpty())
+            r.values.insert(QStringLiteral("添加日期"), b.addDate);
         r.values.insert(QStringLiteral("是否生成收藏夹"), true); // as a site added by hand
         batch.records.append(std::move(r));
     }

@@ -52,8 +52,8 @@ std::optional<ContactImport> contactImport(const QByteArray &file, std::optional
                                            const std::function<bool(qsizetype done)> &goOn = {});
 
 // The import of a bookmark file into 网站收藏: each bookmark into the group named by its
-// folder path; those at the top into `topGroup`. A site whose 网址 is stored already, or
-// came earlier in the file, is skipped.
+// folder path; those at the top into `topGroup`; its ADD_DATE as 添加日期. A site whose 网址
+// is stored already, or came earlier in the file, is skipped.
 ImportBatch bookmarkImport(const QList<Bookmark> &bookmarks, int topGroup);
 
 // The text the user sees after an import.

@@ -80,6 +80,26 @@ private slots:
         QCOMPARE(columnsOf(db, QStringLiteral("通讯录")).count(QStringLiteral("农历")), 1);
         QCOMPARE(db.scalar(QStringLiteral("SELECT \"农历\" FROM \"通讯录\"")).toInt(), 1);
     }
+
+    void olderSitesGetTheAddDate()
+    {
+        TestDir dir;
+        {
+            Database db;
+            db.open(dir.dataFile(), kKey);
+            db.exec(QStringLiteral("INSERT INTO \"网站收藏\" (\"网站\", \"网址\", \"分组\") VALUES ('汉典', "
+                                   "'https://www.zdic.net/', 1)"));
+        }
+        writeOlderFile(dir.dataFile());
+        Database db;
+        db.open(dir.dataFile(), kKey);
+        QVERIFY(columnsOf(db, QStringLiteral("网站收藏")).contains(QStringLiteral("添加日期")));
+        TableView view(&db, QStringLiteral("ADOTable_sites"), QStringLiteral("网站收藏"));
+        view.open();
+        QCOMPARE(view.recordCount(), 1);
+        QCOMPARE(view.field(QStringLiteral("网址")).toString(), QStringLiteral("https://www.zdic.net/"));
+        QVERIFY(view.field(QStringLiteral("添加日期")).isNull());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAddedColumns)

@@ -33,6 +33,7 @@ private slots:
     void cancelDoesNothing();
     void cancellingTheReadingImportsNothing();
     void importsAndExportsBookmarks();
+    void deepFoldersAreCounted();
     void exportsTheCurrentViewAsCsv();
 
 private:
@@ -311,9 +312,56 @@ void TestIoUi::importsAndExportsBookmarks()
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("导出了 5 个网站到“out.html”。")});
     const QString html = QString::fromUtf8(fileBytes(m_path));
     QCOMPARE(html.count(QStringLiteral("<H3>默认分组</H3>")), 1);
-    QVERIFY(html.contains(QStringLiteral("<H3>书签工具栏/开发</H3>")));
+    // The group 书签工具栏/开发 as the folder 开发 inside 书签工具栏, with the dates read.
+    QCOMPARE(html.count(QStringLiteral("<H3>书签工具栏</H3>")), 1);
+    QVERIFY(
+        html.contains(QStringLiteral("        <DT><H3>开发</H3>\n        <DL><p>\n            <DT><A "
+                                     "HREF=\"https://www.sqlite.org/lang.html\" ADD_DATE=\"1700000005\">")));
     QVERIFY(
         html.contains(QStringLiteral("<DT><A HREF=\"https://www.zdic.net/\">汉典</A>\n        <DD>字典\n")));
+
+    // The exported file brings every site back into its group, with its date; no group is made.
+    Database &db = *m_window->database();
+    const QString sites =
+        QStringLiteral("SELECT \"网址\", \"分组\", \"添加日期\" FROM \"网站收藏\" ORDER BY 1");
+    const QList<QVariantList> exported = db.query(sites);
+    db.exec(QStringLiteral("DELETE FROM \"网站收藏\""));
+    boxes.texts.clear();
+    trigger("action_bookmarks_import");
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("导入了 5 个网站。")});
+    QCOMPARE(db.query(sites), exported);
+    QCOMPARE(groups->recordCount(), groupsBefore + 2);
+}
+
+void TestIoUi::deepFoldersAreCounted()
+{
+    open(3);
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int level = 1; level <= 102; ++level)
+        html += "<DT><H3>" + QString(QChar(0x4E00 + level)).toUtf8() + "</H3>\n<DL><p>\n";
+    html += "<DT><A HREF=\"http://deep/\">deep</A>\n" + QByteArray(102, ' ').replace(" ", "</DL><p>\n") +
+            "</DL>\n";
+    m_path = m_dir->path("deep.html");
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(html) == html.size());
+    file.close();
+    MessageBoxWatcher boxes;
+    trigger("action_bookmarks_import");
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.at(0).startsWith(QStringLiteral("导入了 1 个网站。")),
+             qPrintable(boxes.texts.at(0)));
+    QVERIFY2(boxes.texts.at(0).endsWith(
+                 QStringLiteral("\n2 个文件夹嵌套超过 100 层，其中的网站放进了第 100 层的分组。")),
+             qPrintable(boxes.texts.at(0)));
+    QStringList levels;
+    for (int level = 1; level <= 100; ++level)
+        levels << QString(QChar(0x4E00 + level));
+    QCOMPARE(
+        m_window->database()
+            ->scalar(QStringLiteral("SELECT g.\"分组\" FROM \"网站收藏\" s JOIN \"网站收藏分组\" g ON g.fz = "
+                                    "s.\"分组\" WHERE s.\"网址\" = 'http://deep/'"))
+            .toString(),
+        levels.join('/'));
 }
 
 void TestIoUi::exportsTheCurrentViewAsCsv()
@@ -342,8 +390,8 @@ void TestIoUi::exportsTheCurrentViewAsCsv()
     QVERIFY(showOnPage(*m_window, 3));
     trigger("action_csv_export");
     const QStringList sites = QString::fromUtf8(fileBytes(m_path).mid(3)).split(QStringLiteral("\r\n"));
-    QCOMPARE(sites.value(0), QStringLiteral("网站,网址,备注,分组,是否生成收藏夹"));
-    QCOMPARE(sites.value(1), QStringLiteral("汉典,https://www.zdic.net/,字典,默认分组,1"));
+    QCOMPARE(sites.value(0), QStringLiteral("网站,网址,备注,分组,是否生成收藏夹,添加日期"));
+    QCOMPARE(sites.value(1), QStringLiteral("汉典,https://www.zdic.net/,字典,默认分组,1,"));
 }
 
 QTEST_MAIN(TestIoUi)

@@ -157,6 +157,13 @@ void TestRecordsIo::bookmarksGoToTheirFolders()
     QCOMPARE(rows.at(0), (QVariantList{QStringLiteral("Debian & friends"), QStringLiteral("默认分组"),
                                        QStringLiteral("The universal operating system"), 1}));
     QCOMPARE(rows.at(2).value(1).toString(), QStringLiteral("书签工具栏/开发"));
+    // The date each was added, as the file gave it; none where it gave none.
+    const auto dates = db.query(QStringLiteral("SELECT \"添加日期\" FROM \"网站收藏\" ORDER BY rowid"));
+    QCOMPARE(dates, (QList<QVariantList>{{QVariant()},
+                                         {QStringLiteral("1700000000")},
+                                         {QStringLiteral("1700000003")},
+                                         {QStringLiteral("1700000005")},
+                                         {QVariant()}}));
 }
 
 QTEST_GUILESS_MAIN(TestRecordsIo)
