@@ -678,6 +678,9 @@ void searchOurs(benchmark::State &state, Dataset *ds)
                 typeSearch(w, kCombined, (k % 2) ? kTextB : kTextA);
             }
             pressEnter(w);
+            // The index is read behind the first search; the timed ones search with it in.
+            if (!timed)
+                w.database()->waitForIndexes();
         });
         state.counters["rows"] = contacts(w)->recordCount();
         failed(state);
@@ -784,6 +787,53 @@ void firstSearchRaw(benchmark::State &state, Dataset *ds)
     });
 }
 
+// Another process keeping one core busy while it lives (a shell spinning), as other work
+// on the machine would.
+class BusyCore {
+public:
+    BusyCore()
+    {
+        m_spinner.start(QStringLiteral("/bin/sh"),
+                        {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        if (!m_spinner.waitForStarted())
+            throw RawError("the spinning process did not start");
+    }
+    ~BusyCore()
+    {
+        m_spinner.kill();
+        m_spinner.waitForFinished();
+    }
+    BusyCore(const BusyCore &) = delete;
+    BusyCore &operator=(const BusyCore &) = delete;
+
+private:
+    QProcess m_spinner;
+};
+
+void firstSearchLoadedOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        const BusyCore busy;
+        firstSearch(state, ds, 0);
+    });
+}
+
+void firstSearchPausedLoadedOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        const BusyCore busy;
+        firstSearch(state, ds, 1000);
+    });
+}
+
+void firstSearchLoadedRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        const BusyCore busy;
+        firstSearchRaw(state, ds);
+    });
+}
+
 void searchPeer(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
@@ -805,6 +855,9 @@ void markingOurs(benchmark::State &state, Dataset *ds)
                 typeSearch(w, kCombined, (k % 2) ? kTextB : kTextA);
             }
             pressEnter(w);
+            // The index is read behind the first search; the timed ones search with it in.
+            if (!timed)
+                w.database()->waitForIndexes();
         });
         if (contacts(w)->filter() != kMarkFilter)
             throw RawError("the marking search did not end in the mark view");
@@ -969,6 +1022,9 @@ void pinyinOurs(benchmark::State &state, Dataset *ds)
                 typeSearch(w, QStringLiteral("姓名"), (k % 2) ? kPinyinB : kPinyinA);
             }
             pressEnter(w);
+            // The index is read behind the first search; the timed ones search with it in.
+            if (!timed)
+                w.database()->waitForIndexes();
         });
         state.counters["rows"] = contacts(w)->recordCount();
         failed(state);
@@ -1653,11 +1709,20 @@ QList<Scenario> scenarios()
          nullptr, nullptr},
         {info("process-start", "18 process start until the first paint", false, 300), processStartOurs,
          processStartRaw, nullptr},
-        {info("first-search", "19 first 综合 search after start-up, Enter at once", false, 150), firstSearchOurs,
-         firstSearchRaw, nullptr},
-        {info("first-search-paused", "20 first 综合 search after start-up, Enter 1 s after the first key", false,
-              150),
+        {info("first-search", "19 first 综合 search after start-up, Enter at once", false, 150),
+         firstSearchOurs, firstSearchRaw, nullptr},
+        {info("first-search-paused", "20 first 综合 search after start-up, Enter 1 s after the first key",
+              false, 150),
          firstSearchPausedOurs, firstSearchRaw, nullptr},
+        {info("first-search-loaded",
+              "21 first 综合 search after start-up, Enter at once, another process keeping one core busy",
+              false, 150),
+         firstSearchLoadedOurs, firstSearchLoadedRaw, nullptr},
+        {info("first-search-paused-loaded",
+              "22 first 综合 search after start-up, Enter 1 s after the first key, "
+              "another process keeping one core busy",
+              false, 150),
+         firstSearchPausedLoadedOurs, firstSearchLoadedRaw, nullptr},
     };
 }
 
@@ -1836,7 +1901,7 @@ int main(int argc, char *argv[])
                               ->UseRealTime();
                 // Each of its runs waits a second untimed: a few runs, not as many as the
                 // short timed part would call for.
-                if (s.info.key == QLatin1String("first-search-paused"))
+                if (s.info.key.startsWith(QLatin1String("first-search-paused")))
                     b->Iterations(6);
             }
         }
