@@ -679,6 +679,9 @@ void searchOurs(benchmark::State &state, Dataset *ds)
                 typeSearch(w, kCombined, (k % 2) ? kTextB : kTextA);
             }
             pressEnter(w);
+            // The index is read behind the first search; the timed ones search with it in.
+            if (!timed)
+                w.database()->waitForIndexes();
         });
         state.counters["rows"] = contacts(w)->recordCount();
         failed(state);
@@ -785,6 +788,53 @@ void firstSearchRaw(benchmark::State &state, Dataset *ds)
     });
 }
 
+// Another process keeping one core busy while it lives (a shell spinning), as other work
+// on the machine would.
+class BusyCore {
+public:
+    BusyCore()
+    {
+        m_spinner.start(QStringLiteral("/bin/sh"),
+                        {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        if (!m_spinner.waitForStarted())
+            throw RawError("the spinning process did not start");
+    }
+    ~BusyCore()
+    {
+        m_spinner.kill();
+        m_spinner.waitForFinished();
+    }
+    BusyCore(const BusyCore &) = delete;
+    BusyCore &operator=(const BusyCore &) = delete;
+
+private:
+    QProcess m_spinner;
+};
+
+void firstSearchLoadedOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        const BusyCore busy;
+        firstSearch(state, ds, 0);
+    });
+}
+
+void firstSearchPausedLoadedOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        const BusyCore busy;
+        firstSearch(state, ds, 1000);
+    });
+}
+
+void firstSearchLoadedRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        const BusyCore busy;
+        firstSearchRaw(state, ds);
+    });
+}
+
 void searchPeer(benchmark::State &state, Dataset *ds)
 {
     guarded(state, [&] {
@@ -806,6 +856,9 @@ void markingOurs(benchmark::State &state, Dataset *ds)
                 typeSearch(w, kCombined, (k % 2) ? kTextB : kTextA);
             }
             pressEnter(w);
+            // The index is read behind the first search; the timed ones search with it in.
+            if (!timed)
+                w.database()->waitForIndexes();
         });
         if (contacts(w)->filter() != kMarkFilter)
             throw RawError("the marking search did not end in the mark view");
@@ -970,6 +1023,9 @@ void pinyinOurs(benchmark::State &state, Dataset *ds)
                 typeSearch(w, QStringLiteral("姓名"), (k % 2) ? kPinyinB : kPinyinA);
             }
             pressEnter(w);
+            // The index is read behind the first search; the timed ones search with it in.
+            if (!timed)
+                w.database()->waitForIndexes();
         });
         state.counters["rows"] = contacts(w)->recordCount();
         failed(state);
@@ -1813,14 +1869,23 @@ QList<Scenario> scenarios()
         {info("first-search-paused", "20 first 综合 search after start-up, Enter 1 s after the first key",
               false, 150),
          firstSearchPausedOurs, firstSearchRaw, nullptr},
-        {info("vcard-adversarial", "21 vCard reader on 10 MB of adversarial input", false, 1000),
+        {info("first-search-loaded",
+              "21 first 综合 search after start-up, Enter at once, another process keeping one core busy",
+              false, 150),
+         firstSearchLoadedOurs, firstSearchLoadedRaw, nullptr},
+        {info("first-search-paused-loaded",
+              "22 first 综合 search after start-up, Enter 1 s after the first key, "
+              "another process keeping one core busy",
+              false, 150),
+         firstSearchPausedLoadedOurs, firstSearchLoadedRaw, nullptr},
+        {info("vcard-adversarial", "23 vCard reader on 10 MB of adversarial input", false, 1000),
          vcardAdversarialOurs, nullptr, nullptr},
-        {info("vcard-import-large", "22 vCard import of a 31 MB file (94,000 cards)", false, 0,
+        {info("vcard-import-large", "24 vCard import of a 31 MB file (94,000 cards)", false, 0,
               "(peak_MB: resident memory above the start)"),
          vcardLargeImportOurs, nullptr, nullptr},
-        {info("bookmarks-deep", "23 reading 10 MB of bookmarks in folders 150,000 deep", false, 1000),
+        {info("bookmarks-deep", "25 reading 10 MB of bookmarks in folders 150,000 deep", false, 1000),
          bookmarksDeepOurs, nullptr, nullptr},
-        {info("bookmarks-ampersands", "24 reading 10 MB of bookmarks full of & without ;", false, 1000),
+        {info("bookmarks-ampersands", "26 reading 10 MB of bookmarks full of & without ;", false, 1000),
          bookmarksAmpersandsOurs, nullptr, nullptr},
     };
 }
@@ -2000,7 +2065,7 @@ int main(int argc, char *argv[])
                               ->UseRealTime();
                 // Each of its runs waits a second untimed: a few runs, not as many as the
                 // short timed part would call for.
-                if (s.info.key == QLatin1String("first-search-paused"))
+                if (s.info.key.startsWith(QLatin1String("first-search-paused")))
                     b->Iterations(6);
             }
         }

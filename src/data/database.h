@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,7 +84,8 @@ public:
     // the changes this connection reports. Nothing when it exists already.
     void prepareSearchIndex(const QString &table, const QStringList &columns);
     // The rows of the table that satisfy the condition, in row id order, when its index can
-    // tell (a build under way is waited for); nullopt when the engine has to answer.
+    // tell; nullopt when the engine has to answer, as it does while the index is being read
+    // (never waited for).
     std::optional<std::vector<qint64>> indexedMatches(const QString &table, const FilterExpr &expr);
     // The rows (as indexedMatches gives them) in the engine's ORDER BY column [DESC], rowid,
     // when the table's index holds that column with values it compares as the engine does;
@@ -110,6 +112,19 @@ public:
 
     private:
         Database &m_db;
+    };
+    // While one lives, the indexes being read in workers pause between their slices: this
+    // connection answers what the user waits for (a search the index cannot answer yet)
+    // with the cores to itself. Nests.
+    class ForegroundWork {
+    public:
+        explicit ForegroundWork(Database &db) : m_count(db.m_foreground) { ++*m_count; }
+        ~ForegroundWork() { --*m_count; }
+        ForegroundWork(const ForegroundWork &) = delete;
+        ForegroundWork &operator=(const ForegroundWork &) = delete;
+
+    private:
+        std::shared_ptr<std::atomic<int>> m_count;
     };
     // Drops the in-memory indexes when another connection has changed the file since they
     // were read (their change reports come from this connection only); the next use reads
@@ -166,6 +181,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_upgradedCopy;
     int m_pageSize = 0;
     int m_onlyColumn = -1;
+    // The ForegroundWork under way; the index readers hold it too.
+    std::shared_ptr<std::atomic<int>> m_foreground = std::make_shared<std::atomic<int>>(0);
     qint64 m_dataVersion = -1; // the engine's data_version when the indexes were begun
     struct SearchIndexes;
     std::shared_ptr<SearchIndexes> m_indexes;              // made and deleted where the type is known

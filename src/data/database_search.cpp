@@ -13,8 +13,10 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <future>
 #include <optional>
+#include <thread>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -99,12 +101,21 @@ QString selectColumns(const TableDef &def, const QList<int> &columns)
         .arg(names.join(QStringLiteral(", ")), sqlIdentifier(def.name));
 }
 
+// Between two slices, a reader waits while the window's connection does work the user
+// waits for (ForegroundWork): its answer is not slowed by readers on the same cores.
+void waitForForeground(const std::atomic<int> &foreground, const std::atomic<bool> &cancelled)
+{
+    while (foreground.load() > 0 && !cancelled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 // Runs in a worker: a read-only connection of its own with a small page cache (the
 // snapshot is the copy the searches read; the table's pages need not stay), the rows with
 // ids after `after` (up to `upTo`, when given) read in slices.
 std::shared_ptr<Snapshot> readRows(const QByteArray &path, QByteArray key, int pageSize, const TableDef &def,
                                    const QList<int> &columns, qint64 after, std::optional<qint64> upTo,
-                                   qint64 expectedRows, const std::atomic<bool> &cancelled)
+                                   qint64 expectedRows, const std::atomic<int> &foreground,
+                                   const std::atomic<bool> &cancelled)
 {
     sqlite3 *db = nullptr;
     auto done = [&](std::shared_ptr<Snapshot> result) {
@@ -115,6 +126,8 @@ std::shared_ptr<Snapshot> readRows(const QByteArray &path, QByteArray key, int p
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK)
         return done(nullptr);
+    // The key's derivation is a slice's worth of work too.
+    waitForForeground(foreground, cancelled);
     if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
         return done(nullptr);
     sqlite3_busy_timeout(db, 5000);
@@ -136,6 +149,7 @@ std::shared_ptr<Snapshot> readRows(const QByteArray &path, QByteArray key, int p
     std::vector<Snapshot::Value> values(size_t(columns.size()));
     sqlite3_int64 last = after;
     for (;;) {
+        waitForForeground(foreground, cancelled);
         if (cancelled) {
             sqlite3_finalize(stmt);
             return done(nullptr);
@@ -165,19 +179,20 @@ std::shared_ptr<Snapshot> readRows(const QByteArray &path, QByteArray key, int p
 // pages, which the two halves do on both cores.
 std::shared_ptr<Snapshot> readTable(const QByteArray &path, const QByteArray &key, int pageSize,
                                     const TableDef &def, const QList<int> &columns, qint64 lastRowid,
-                                    const std::atomic<bool> &cancelled)
+                                    const std::atomic<int> &foreground, const std::atomic<bool> &cancelled)
 {
     constexpr qint64 first = std::numeric_limits<qint64>::min();
     std::shared_ptr<Snapshot> snapshot;
     if (lastRowid < kReadInHalves) {
-        snapshot = readRows(path, key, pageSize, def, columns, first, std::nullopt, lastRowid, cancelled);
+        snapshot = readRows(path, key, pageSize, def, columns, first, std::nullopt, lastRowid, foreground,
+                            cancelled);
     } else {
         const qint64 middle = lastRowid / 2;
         auto upper = std::async(std::launch::async, [&] {
             return readRows(path, key, pageSize, def, columns, middle, std::nullopt, lastRowid - middle,
-                            cancelled);
+                            foreground, cancelled);
         });
-        snapshot = readRows(path, key, pageSize, def, columns, first, middle, middle, cancelled);
+        snapshot = readRows(path, key, pageSize, def, columns, first, middle, middle, foreground, cancelled);
         std::shared_ptr<Snapshot> rest = upper.get();
         if (!snapshot || !rest)
             return nullptr;
@@ -261,8 +276,9 @@ TableIndex *Database::startIndex(const QString &table, const QList<int> &columns
     const QByteArray path = QByteArray(sqlite3_db_filename(m_db, "main"));
     const int pageSize = m_pageSize;
     QByteArray key = m_passphrase.toUtf8();
-    entry.index->build([path, key, pageSize, def, columns, lastRowid](const std::atomic<bool> &cancelled) {
-        return readTable(path, key, pageSize, *def, columns, lastRowid, cancelled);
+    entry.index->build([path, key, pageSize, def, columns, lastRowid,
+                        foreground = m_foreground](const std::atomic<bool> &cancelled) {
+        return readTable(path, key, pageSize, *def, columns, lastRowid, *foreground, cancelled);
     });
     sodium_memzero(key.data(), size_t(key.size()));
     m_indexes->tables.push_back(std::move(entry));
@@ -312,10 +328,14 @@ std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table
     if (!entry || !m_db)
         return std::nullopt;
     TableIndex &index = *entry->index;
-    // A build under way is waited for: the engine would read the same table meanwhile.
-    index.waitUntilBuilt();
-    if (!index.isBuilt())
-        return std::nullopt;
+    // A build under way is never waited for: until it is in, the engine answers (reading
+    // the whole table takes about as long as the engine's answer, longer on a busy
+    // machine), and the build goes on behind.
+    if (!index.isBuilt()) {
+        index.adoptIfDone();
+        if (!index.isBuilt())
+            return std::nullopt;
+    }
     try {
         if (index.hasPendingChanges())
             readChangedRows(index, entry->table);

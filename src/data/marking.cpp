@@ -12,6 +12,8 @@ int setFlagWhere(Database &db, const QString &table, const QString &flagColumn, 
     if (!def)
         throw DataError(QStringLiteral("没有数据表“%1”").arg(table));
     CompiledFilter match = compileFilter(filterText, *def);
+    // The user waits for the marks: the indexes being read wait meanwhile.
+    const Database::ForegroundWork foreground(db);
     answerFromSearchIndex(db, def->name, match);
     const QString where = match.where.isEmpty() ? QStringLiteral("1") : match.where;
     const QString t = sqlIdentifier(def->name);

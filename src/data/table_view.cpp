@@ -175,6 +175,8 @@ void TableView::loadIds()
 {
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(sqlIdentifier(m_table));
     QString order = m_orderSql;
+    // The user waits for these rows: the indexes being read wait meanwhile.
+    const Database::ForegroundWork foreground(*m_db);
     m_db->dropIndexesChangedElsewhere();
     CompiledFilter filter = m_filter;
     // One group's rows: from the connection's lists of every group's rows when it keeps

@@ -104,6 +104,7 @@ private:
     {
         const CompiledFilter f = compileFilter(filterText, *schema::table("通讯录"));
         QVERIFY(f.expr);
+        m_db->waitForIndexes();
         const auto indexed = m_db->indexedMatches("通讯录", *f.expr);
         QVERIFY2(indexed.has_value(), qPrintable(filterText));
         QCOMPARE(*indexed, engine(f));
@@ -306,6 +307,61 @@ private slots:
         m_db->exec("UPDATE 通讯录 SET 姓名 = NULL WHERE rowid % 13 = 0");
         m_db->exec("UPDATE 通讯录 SET 姓名 = '张伟' WHERE rowid % 17 = 0");
         check();
+    }
+
+    // A search that comes while the index is being read is answered by the engine at once;
+    // the read goes on, and once it is in the searches use it.
+    void searchWhileTheIndexIsRead()
+    {
+        QRandomGenerator rng(17);
+        fill(rng, 300);
+        farRow();
+        const QString text = QStringLiteral("王");
+        const CompiledFilter f =
+            compileFilter(search::combinedCondition(contacts, text), *schema::table("通讯录"));
+        const std::vector<qint64> byEngine = engine(f);
+        QVERIFY(!byEngine.empty());
+        auto listed = [&] {
+            TableView v(m_db.get(), "v", "通讯录");
+            v.setFilter(search::searchFilter(contacts, true, 0, kCombined, text));
+            v.open();
+            std::vector<qint64> ids;
+            for (v.first(); !v.eof(); v.next())
+                ids.push_back(v.currentRowId());
+            return ids;
+        };
+        // This connection's lock keeps the reader from the file until it is let go.
+        m_db->exec("BEGIN EXCLUSIVE");
+        indexReady();
+        QVERIFY(!m_db->indexedMatches("通讯录", *f.expr).has_value());
+        QCOMPARE(listed(), byEngine);
+        QCOMPARE(m_db->searchIndexBytes(), size_t(0));
+        m_db->exec("COMMIT");
+        // No one waits for it: a later search finds it in.
+        QTRY_VERIFY_WITH_TIMEOUT(m_db->indexedMatches("通讯录", *f.expr).has_value(), 20000);
+        QCOMPARE(*m_db->indexedMatches("通讯录", *f.expr), byEngine);
+        QCOMPARE(listed(), byEngine);
+    }
+
+    // While the window's connection does work the user waits for, the index is not read;
+    // it is read once that work ends.
+    void readWaitsForForegroundWork()
+    {
+        QRandomGenerator rng(19);
+        fill(rng, 300);
+        farRow();
+        const CompiledFilter f =
+            compileFilter(search::combinedCondition(contacts, "王"), *schema::table("通讯录"));
+        {
+            const Database::ForegroundWork busy(*m_db);
+            indexReady();
+            // Time enough to read 300 rows many times over.
+            QTest::qWait(1500);
+            QVERIFY(!m_db->indexedMatches("通讯录", *f.expr).has_value());
+            QCOMPARE(m_db->searchIndexBytes(), size_t(0));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_db->indexedMatches("通讯录", *f.expr).has_value(), 20000);
+        QCOMPARE(*m_db->indexedMatches("通讯录", *f.expr), engine(f));
     }
 
     // A value the engine stores as something else than text (a blob in a text column)
