@@ -90,11 +90,19 @@ void removeIfPresent(const QString &path)
         QFile::remove(path);
 }
 
-void rotate(const QString &folder, const QString &dataFile, int keep)
+void rotate(const QString &folder, const QString &dataFile, const Retention &keep)
 {
     const QList<Backup> all = list(folder, dataFile);
-    for (qsizetype i = keep; i < all.size(); ++i)
+    for (qsizetype i = std::max(keep.last, 1); i < all.size(); ++i)
         QFile::remove(all.at(i).path);
+}
+
+// A count setting: a whole number of at least 0, else the fallback.
+int countSetting(const AppSettings &settings, const char *key, int fallback)
+{
+    bool ok = false;
+    const int value = settings.value(QString::fromLatin1(key), QString::number(fallback)).toInt(&ok);
+    return ok && value >= 0 ? value : fallback;
 }
 
 } // namespace
@@ -113,6 +121,12 @@ int keepCount(const AppSettings &settings)
     bool ok = false;
     const int keep = settings.value(QStringLiteral("backup/keep"), QStringLiteral("10")).toInt(&ok);
     return ok ? std::max(keep, 1) : 10;
+}
+
+Retention retentionFor(const AppSettings &settings)
+{
+    return Retention(keepCount(settings), countSetting(settings, "backup/keep_days", 7),
+                     countSetting(settings, "backup/keep_weeks", 4));
 }
 
 QList<Backup> list(const QString &folder, const QString &dataFile)
@@ -187,7 +201,7 @@ QString stageBackup(const QString &dataFile, const QString &passphrase, const QS
 
 } // namespace
 
-QString backUp(Database &db, const QString &folder, int keep, const QDateTime &now)
+QString backUp(Database &db, const QString &folder, const Retention &keep, const QDateTime &now)
 {
     const QString dataFile = db.path();
     const QString target = unusedBackupPath(folder, dataFile, now);
@@ -202,7 +216,7 @@ QString backUp(Database &db, const QString &folder, int keep, const QDateTime &n
     } catch (const DataError &e) {
         throw DataError(QStringLiteral("备份失败：%1").arg(e.message()));
     }
-    rotate(folder, dataFile, std::max(keep, 1));
+    rotate(folder, dataFile, keep);
     return target;
 }
 
@@ -221,7 +235,7 @@ Contents inspect(const QString &backupPath, const QString &passphrase)
     return c;
 }
 
-void restore(Database &db, const QString &passphrase, const QString &backupPath, int keep,
+void restore(Database &db, const QString &passphrase, const QString &backupPath, const Retention &keep,
              const QDateTime &now, const std::function<void()> &closeConnection)
 {
     // A file that cannot be written is not replaced either: its folder may allow it.

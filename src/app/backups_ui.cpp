@@ -36,7 +36,7 @@ public:
     }
 
     QString folder() const { return backups::folderFor(m_window->dataFilePath(), m_window->settings()); }
-    int keep() const { return backups::keepCount(m_window->settings()); }
+    backups::Retention keep() const { return backups::retentionFor(m_window->settings()); }
 
     // An automatic backup: a failure is shown the first time only, so a full disk does
     // not ask for a click every hour.
