@@ -40,6 +40,9 @@ struct Backup {
     QString path;
     QDateTime taken;
     qint64 size = 0;
+    // The copy of a data file that did not open, kept when a backup replaced it: listed,
+    // never deleted by rotation.
+    bool kept = false;
 };
 
 // The backups of this data file in the folder, newest first. Files of other names are
@@ -55,6 +58,11 @@ bool takenOn(const QString &folder, const QString &dataFile, const QDate &day);
 // failure leaves no partial backup behind. Returns the new backup's path; throws
 // DataError.
 QString backUp(Database &db, const QString &folder, const Retention &keep, const QDateTime &now);
+
+// The automatic backup: the same as backUp when the data file's bytes differ from the
+// newest backup's (or there is none yet); else nothing is written and the result is
+// empty. Whatever changed the file (an edit, a compaction, a restore) counts.
+QString backUpIfChanged(Database &db, const QString &folder, const Retention &keep, const QDateTime &now);
 
 // What a backup holds: the record counts of the four notebooks (memos, contacts, tips,
 // sites), or why it does not open with this key.
