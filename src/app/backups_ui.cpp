@@ -79,8 +79,9 @@ public:
         // A day on which the file was found unchanged is not looked at again: the close
         // backs up what changes later.
         const QDate today = appclock::today();
-        if (m_window->database()->isOpen() && !m_window->isCompacting() && !m_window->database()->isReadOnly() &&
-            m_unchangedOn != today && !backups::takenOn(folder(), m_window->dataFilePath(), today))
+        if (m_window->database()->isOpen() && !m_window->isCompacting() &&
+            !m_window->database()->isReadOnly() && m_unchangedOn != today &&
+            !backups::takenOn(folder(), m_window->dataFilePath(), today))
             backUpQuietly();
     }
 

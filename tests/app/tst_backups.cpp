@@ -308,8 +308,8 @@ void TestBackups::rotationKeepsTheLastAndTheNewestOfEachDayAndWeek_data()
         daily << d.toString("yyyy-MM-dd") + " 12:00";
     QTest::newRow("five weeks of daily backups")
         << daily << QList<int>{2, 3, 4}
-        << QStringList{"2024-05-05 12:00", "2024-05-04 12:00", "2024-05-03 12:00", "2024-04-28 12:00",
-                       "2024-04-21 12:00", "2024-04-14 12:00"};
+        << QStringList{"2024-05-05 12:00", "2024-05-04 12:00", "2024-05-03 12:00",
+                       "2024-04-28 12:00", "2024-04-21 12:00", "2024-04-14 12:00"};
 
     // Sunday 5 May and Monday 6 May are in two weeks.
     QTest::newRow("weeks begin on Monday")
@@ -359,7 +359,8 @@ void TestBackups::rotationLeavesTheKeptCopyOfAFileThatDidNotOpen()
         QVERIFY(journal.open(QIODevice::WriteOnly));
         journal.write("journal");
     }
-    const QString kept = backups::restoreUnopened(m_file, passwordOf(m_file), backup, folder, kMorning.addSecs(60));
+    const QString kept =
+        backups::restoreUnopened(m_file, passwordOf(m_file), backup, folder, kMorning.addSecs(60));
     QVERIFY(QFileInfo::exists(kept + QStringLiteral("-journal")));
 
     auto db = openFile(m_file);
