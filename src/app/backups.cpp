@@ -29,22 +29,27 @@ namespace {
 
 const QString kStamp = QStringLiteral("yyyyMMdd-HHmmss");
 const QString kPartial = QStringLiteral(".part");
+const QString kKeptMark = QStringLiteral("-kept");
+const QString kJournal = QStringLiteral("-journal");
 
-// "qelvar-20240506-083000.dat", or "...-2.dat" for a second one in the same second.
+// "qelvar-20240506-083000.dat", or "...-2.dat" for a second one in the same second;
+// "...-kept.dat" for the copy of a data file that did not open.
 QRegularExpression namePattern(const QString &dataFile)
 {
     const QFileInfo info(dataFile);
-    return QRegularExpression(QStringLiteral("^%1-(\\d{8}-\\d{6})(?:-(\\d+))?\\.%2$")
+    return QRegularExpression(QStringLiteral("^%1-(\\d{8}-\\d{6})(?:-(\\d+))?(%3)?\\.%2$")
                                   .arg(QRegularExpression::escape(info.completeBaseName()),
-                                       QRegularExpression::escape(info.suffix())));
+                                       QRegularExpression::escape(info.suffix()), kKeptMark));
 }
 
-QString nameFor(const QString &dataFile, const QDateTime &when, int sequence)
+QString nameFor(const QString &dataFile, const QDateTime &when, int sequence, bool kept)
 {
     const QFileInfo info(dataFile);
     QString name = info.completeBaseName() + QLatin1Char('-') + when.toString(kStamp);
     if (sequence > 1)
         name += QLatin1Char('-') + QString::number(sequence);
+    if (kept)
+        name += kKeptMark;
     return name + QLatin1Char('.') + info.suffix();
 }
 
@@ -96,11 +101,46 @@ void removeIfPresent(const QString &path)
         QFile::remove(path);
 }
 
-void rotate(const QString &folder, const QString &dataFile, int keep)
+// The week a day is in, Monday to Sunday, as (year, week number): the first days of
+// January may belong to the last week of the year before.
+std::pair<int, int> weekOf(const QDate &day)
 {
-    const QList<Backup> all = list(folder, dataFile);
-    for (qsizetype i = keep; i < all.size(); ++i)
-        QFile::remove(all.at(i).path);
+    int year = 0;
+    const int week = day.weekNumber(&year);
+    return {year, week};
+}
+
+// Deletes the backups that keep does not keep, each with a journal beside it. The copies
+// of data files that did not open are not backups of the file and always stay.
+void rotate(const QString &folder, const QString &dataFile, const Retention &keep)
+{
+    QList<Backup> all = list(folder, dataFile);
+    all.removeIf([](const Backup &b) { return b.kept; });
+    // Newest first: the first of a day or week met is the newest of it.
+    QList<QDate> days;
+    QList<std::pair<int, int>> weeks;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QDate day = all.at(i).taken.date();
+        bool stays = i < std::max(keep.last, 1);
+        if (!days.contains(day) && days.size() < keep.days) {
+            days << day;
+            stays = true;
+        }
+        if (!weeks.contains(weekOf(day)) && weeks.size() < keep.weeks) {
+            weeks << weekOf(day);
+            stays = true;
+        }
+        if (!stays && QFile::remove(all.at(i).path))
+            QFile::remove(all.at(i).path + kJournal);
+    }
+}
+
+// A count setting: a whole number of at least 0, else the fallback.
+int countSetting(const AppSettings &settings, const char *key, int fallback)
+{
+    bool ok = false;
+    const int value = settings.value(QString::fromLatin1(key), QString::number(fallback)).toInt(&ok);
+    return ok && value >= 0 ? value : fallback;
 }
 
 } // namespace
@@ -121,6 +161,12 @@ int keepCount(const AppSettings &settings)
     return ok ? std::max(keep, 1) : 10;
 }
 
+Retention retentionFor(const AppSettings &settings)
+{
+    return Retention(keepCount(settings), countSetting(settings, "backup/keep_days", 7),
+                     countSetting(settings, "backup/keep_weeks", 4));
+}
+
 QList<Backup> list(const QString &folder, const QString &dataFile)
 {
     const QRegularExpression pattern = namePattern(dataFile);
@@ -133,6 +179,7 @@ QList<Backup> list(const QString &folder, const QString &dataFile)
         b.path = info.absoluteFilePath();
         b.taken = QDateTime::fromString(m.captured(1), kStamp);
         b.size = info.size();
+        b.kept = m.hasCaptured(3);
         if (b.taken.isValid())
             found.append({m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), b});
     }
@@ -148,7 +195,8 @@ QList<Backup> list(const QString &folder, const QString &dataFile)
 bool takenOn(const QString &folder, const QString &dataFile, const QDate &day)
 {
     const QList<Backup> all = list(folder, dataFile);
-    return std::any_of(all.begin(), all.end(), [&day](const Backup &b) { return b.taken.date() == day; });
+    return std::any_of(all.begin(), all.end(),
+                       [&day](const Backup &b) { return !b.kept && b.taken.date() == day; });
 }
 
 void removePartial(const QString &folder, const QString &dataFile)
@@ -163,12 +211,13 @@ void removePartial(const QString &folder, const QString &dataFile)
 namespace {
 
 // A backup's path in the folder (made when missing) that no file has yet.
-QString unusedBackupPath(const QString &folder, const QString &dataFile, const QDateTime &now)
+QString unusedBackupPath(const QString &folder, const QString &dataFile, const QDateTime &now,
+                         bool kept = false)
 {
     makeFolder(folder);
     QString target;
     for (int sequence = 1; target.isEmpty() || QFileInfo::exists(target); ++sequence)
-        target = QDir(folder).filePath(nameFor(dataFile, now, sequence));
+        target = QDir(folder).filePath(nameFor(dataFile, now, sequence, kept));
     return target;
 }
 
@@ -207,7 +256,7 @@ QString stageBackup(const QString &dataFile, const QString &passphrase, const QS
 
 } // namespace
 
-QString backUp(Database &db, const QString &folder, int keep, const QDateTime &now)
+QString backUp(Database &db, const QString &folder, const Retention &keep, const QDateTime &now)
 {
     const QString dataFile = db.path();
     const QString target = unusedBackupPath(folder, dataFile, now);
@@ -220,8 +269,21 @@ QString backUp(Database &db, const QString &folder, int keep, const QDateTime &n
     } catch (const DataError &e) {
         throw DataError(QStringLiteral("备份失败：%1").arg(e.message()));
     }
-    rotate(folder, dataFile, std::max(keep, 1));
+    rotate(folder, dataFile, keep);
     return target;
+}
+
+QString backUpIfChanged(Database &db, const QString &folder, const Retention &keep, const QDateTime &now)
+{
+    const QList<Backup> all = list(folder, db.path());
+    const auto newest = std::find_if(all.begin(), all.end(), [](const Backup &b) { return !b.kept; });
+    try {
+        if (newest != all.end() && backupfile::holdsTheSameBytes(db, newest->path))
+            return {};
+    } catch (const DataError &e) {
+        throw DataError(QStringLiteral("备份失败：%1").arg(e.message()));
+    }
+    return backUp(db, folder, keep, now);
 }
 
 Contents inspect(const QString &backupPath, const QString &passphrase)
@@ -239,7 +301,7 @@ Contents inspect(const QString &backupPath, const QString &passphrase)
     return c;
 }
 
-void restore(Database &db, const QString &passphrase, const QString &backupPath, int keep,
+void restore(Database &db, const QString &passphrase, const QString &backupPath, const Retention &keep,
              const QDateTime &now, const std::function<void()> &closeConnection)
 {
     // A file that cannot be written is not replaced either: its folder may allow it.
@@ -269,7 +331,7 @@ QString restoreUnopened(const QString &dataFile, const QString &passphrase, cons
     QString kept;
     try {
         if (QFileInfo::exists(dataFile)) {
-            kept = unusedBackupPath(folder, dataFile, now);
+            kept = unusedBackupPath(folder, dataFile, now, true);
             writeWhole(kept, [&dataFile](const QString &partial) { copyClosedFile(dataFile, partial); });
             // A journal left beside the file belongs to it: played back into the restored
             // file, it would damage that one too.

@@ -19,10 +19,30 @@ QString folderFor(const QString &dataFile, const AppSettings &settings);
 // How many backups are kept: the setting backup/keep, 10 by default, at least 1.
 int keepCount(const AppSettings &settings);
 
+// Which backups are kept when a new one is taken: the newest `last`, plus the newest of
+// each of the latest `days` days that have a backup, plus the newest of each of the
+// latest `weeks` weeks (Monday to Sunday) that have one. A plain count keeps the newest
+// that many.
+struct Retention {
+    Retention(int lastCount = 10, int dayCount = 0, int weekCount = 0)
+        : last(lastCount), days(dayCount), weeks(weekCount)
+    {
+    }
+    int last;
+    int days;
+    int weeks;
+};
+// The settings backup/keep (10, at least 1), backup/keep_days (7) and backup/keep_weeks
+// (4); a value that is not a number or is negative gives the default.
+Retention retentionFor(const AppSettings &settings);
+
 struct Backup {
     QString path;
     QDateTime taken;
     qint64 size = 0;
+    // The copy of a data file that did not open, kept when a backup replaced it: listed,
+    // never deleted by rotation.
+    bool kept = false;
 };
 
 // The backups of this data file in the folder, newest first. Files of other names are
@@ -37,10 +57,16 @@ bool takenOn(const QString &folder, const QString &dataFile, const QDate &day);
 void removePartial(const QString &folder, const QString &dataFile);
 
 // Copies the open data file consistently into the folder (made when missing, readable by
-// its owner only) under a name with the time `now`, then deletes all but the newest
-// `keep` backups. The copy counts only once it is whole and synced: a failure leaves no
-// partial backup behind. Returns the new backup's path; throws DataError.
-QString backUp(Database &db, const QString &folder, int keep, const QDateTime &now);
+// its owner only) under a name with the time `now`, then deletes the
+// backups `keep` does not keep. The copy counts only once it is whole and synced: a
+// failure leaves no partial backup behind. Returns the new backup's path; throws
+// DataError.
+QString backUp(Database &db, const QString &folder, const Retention &keep, const QDateTime &now);
+
+// The automatic backup: the same as backUp when the data file's bytes differ from the
+// newest backup's (or there is none yet); else nothing is written and the result is
+// empty. Whatever changed the file (an edit, a compaction, a restore) counts.
+QString backUpIfChanged(Database &db, const QString &folder, const Retention &keep, const QDateTime &now);
 
 // What a backup holds: the record counts of the four notebooks (memos, contacts, tips,
 // sites), or why it does not open with this key.
@@ -57,7 +83,7 @@ Contents inspect(const QString &backupPath, const QString &passphrase);
 // the connection, and the copy replaces the data file in one atomic rename. A kill at any
 // point leaves the old data file or the whole backup in its place. Throws DataError; the
 // data file is then unchanged.
-void restore(Database &db, const QString &passphrase, const QString &backupPath, int keep,
+void restore(Database &db, const QString &passphrase, const QString &backupPath, const Retention &keep,
              const QDateTime &now, const std::function<void()> &closeConnection);
 
 // The same for a data file that does not open (damaged, cut short): it is copied as it

@@ -37,15 +37,15 @@ public:
     }
 
     QString folder() const { return backups::folderFor(m_window->dataFilePath(), m_window->settings()); }
-    int keep() const { return backups::keepCount(m_window->settings()); }
+    backups::Retention keep() const { return backups::retentionFor(m_window->settings()); }
 
-    // An automatic backup: a failure is shown the first time only, so a full disk does
-    // not ask for a click every hour.
+    // An automatic backup, taken when the file changed since the newest backup: a failure
+    // is shown the first time only, so a full disk does not ask for a click every hour.
     void backUpQuietly()
     {
         QString failure;
         try {
-            backUp();
+            backUpIfChanged();
         } catch (...) {
             failure = unexpectedErrorMessage(std::current_exception());
         }
@@ -63,11 +63,28 @@ public:
         return backups::backUp(*m_window->database(), folder(), keep(), appclock::now());
     }
 
+    // The same when the file changed since the newest backup; else empty, and today is
+    // noted as a day on which it had not changed.
+    QString backUpIfChanged()
+    {
+        if (!m_window->database()->isOpen())
+            throw DataError(QStringLiteral("备份失败：数据文件没有打开"));
+        const QString made =
+            backups::backUpIfChanged(*m_window->database(), folder(), keep(), appclock::now());
+        if (made.isEmpty())
+            m_unchangedOn = appclock::today();
+        return made;
+    }
+
     void backUpIfDue()
     {
         // A compaction's thread is using the connection; a read-only file does not change.
-        if (m_window->database()->isOpen() && !m_window->isCompacting() && !m_window->database()->isReadOnly() &&
-            !backups::takenOn(folder(), m_window->dataFilePath(), appclock::today()))
+        // A day on which the file was found unchanged is not looked at again: the close
+        // backs up what changes later.
+        const QDate today = appclock::today();
+        if (m_window->database()->isOpen() && !m_window->isCompacting() &&
+            !m_window->database()->isReadOnly() && m_unchangedOn != today &&
+            !backups::takenOn(folder(), m_window->dataFilePath(), today))
             backUpQuietly();
     }
 
@@ -114,6 +131,7 @@ private:
     TForm_qvr *m_window;
     QTimer m_timer{this};
     bool m_failureReported = false;
+    QDate m_unchangedOn;
 };
 
 BackupKeeper *addBackupActions(TForm_qvr *window, QMenu *menu)
@@ -194,7 +212,7 @@ void backUpOnEnd(TForm_qvr *window)
     if (!keeper)
         return;
     try {
-        keeper->backUp();
+        keeper->backUpIfChanged();
     } catch (...) {
         // No one may be there to read a message: the reason goes to the log.
         qWarning("%s", qPrintable(unexpectedErrorMessage(std::current_exception())));

@@ -5,8 +5,9 @@ class QMenu;
 class TForm_qvr;
 
 // Backups on the main window: a backup when the window closes (after its save) and once
-// a day while it runs, and the 工具 menu's commands "立即备份" and "恢复备份…". A failed
-// automatic backup is reported once and never keeps the window from closing.
+// a day while it runs, each only when the file changed since the newest backup, and the
+// 工具 menu's commands "立即备份" (always) and "恢复备份…". A failed automatic backup is
+// reported once and never keeps the window from closing.
 // Returns what keeps the window's backups; the window holds it for the functions below.
 BackupKeeper *addBackupActions(TForm_qvr *window, QMenu *menu);
 

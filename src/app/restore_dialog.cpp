@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
@@ -26,9 +27,24 @@ QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft 
     return item;
 }
 
+// As Chinese desktop programs show sizes: "500 字节", "168.0 KB", "5.5 MB" (units of 1024).
 QString sizeText(qint64 bytes)
 {
-    return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    static const char *const units[] = {"KB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    for (; value >= 1024 && unit < 3; ++unit)
+        value /= 1024;
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
+// The day with its weekday, "2024-05-06 周一": backups of many days are told apart by it.
+QString dayText(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd ")) +
+           QLocale(QLocale::Chinese, QLocale::China).dayName(day.dayOfWeek(), QLocale::ShortFormat);
 }
 
 } // namespace
@@ -66,9 +82,18 @@ TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString
     QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("Button_qx"));
     layout->addWidget(buttons);
+    // 恢复 (and Enter, which reaches it from the list) asks first; No leaves the dialog as
+    // it was.
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         const int row = m_table->currentRow();
         if (row < 0 || !m_opens.value(row))
+            return;
+        const QString when =
+            m_table->item(row, Date)->text() + QLatin1Char(' ') + m_table->item(row, Time)->text();
+        if (QMessageBox::question(
+                this, QStringLiteral("信息"),
+                QStringLiteral("确定要用 %1 的备份替换当前数据吗？当前数据会先备份。").arg(when),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return;
         m_chosen = m_paths.at(row);
         accept();
@@ -82,7 +107,7 @@ TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString
         const backups::Backup &b = found.at(row);
         m_paths << b.path;
         m_opens << false;
-        m_table->setItem(row, Date, cell(b.taken.date().toString(QStringLiteral("yyyy-MM-dd"))));
+        m_table->setItem(row, Date, cell(dayText(b.taken.date())));
         m_table->setItem(row, Time, cell(b.taken.time().toString(QStringLiteral("HH:mm:ss"))));
         m_table->setItem(row, Size, cell(sizeText(b.size), Qt::AlignRight | Qt::AlignVCenter));
         m_table->setItem(row, FirstCount, cell(QStringLiteral("正在读取…")));

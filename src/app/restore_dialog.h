@@ -9,9 +9,10 @@ class QPushButton;
 class QTableWidget;
 class QThread;
 
-// The dialog of "恢复备份…": the backups of the data file, newest first, with date, time,
-// size and the record count of each notebook read from the backup itself. A backup that
-// does not open with the data file's key is marked as such and cannot be chosen. The
+// The dialog of "恢复备份…": the backups of the data file, newest first, with day and
+// weekday, time, size and the record count of each notebook read from the backup itself.
+// A backup that does not open with the data file's key is marked as such and cannot be
+// chosen; choosing one asks for confirmation. The
 // counts are read in the background, so a folder of large backups does not freeze the
 // window.
 class TForm_hf : public QDialog {

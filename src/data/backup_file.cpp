@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 
 #ifdef Q_OS_WIN
@@ -22,6 +23,7 @@ namespace backupfile {
 namespace {
 
 constexpr qint64 kChunk = 4 * 1024 * 1024;
+constexpr qint64 kCompareChunk = 256 * 1024;
 
 bool syncHandle(int fd)
 {
@@ -88,18 +90,32 @@ bool writeAll(int fd, const char *data, qint64 size)
     throw DataError(message);
 }
 
+// The data file as the engine holds it open, read as writeCopy reads it: through the
+// engine's own file handle, never a second one.
+sqlite3_file *engineFile(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        throw DataError(QStringLiteral("无法读取数据文件"));
+    return file;
+}
+
+sqlite3_int64 engineFileSize(sqlite3_file *file)
+{
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        throw DataError(QStringLiteral("无法读取数据文件的大小"));
+    return size;
+}
+
 void writeCopy(sqlite3 *db, QFile &out)
 {
     // The bytes come through the engine's own file handle. A second handle on the data
     // file would be unsafe: closing it drops every POSIX lock this process holds on the
     // file, the engine's read lock among them.
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        throw DataError(QStringLiteral("无法读取数据文件"));
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
-        throw DataError(QStringLiteral("无法读取数据文件的大小"));
+    sqlite3_file *file = engineFile(db);
+    const sqlite3_int64 size = engineFileSize(file);
     QByteArray buffer(int(std::min<qint64>(kChunk, std::max<qint64>(size, 1))), Qt::Uninitialized);
     for (sqlite3_int64 offset = 0; offset < size;) {
         const int n = int(std::min<qint64>(buffer.size(), size - offset));
@@ -136,6 +152,36 @@ void copyDataFile(Database &db, const QString &destination)
         throw;
     }
     out.close();
+}
+
+bool holdsTheSameBytes(Database &db, const QString &path)
+{
+    sqlite3 *handle = db.handle();
+    if (!handle)
+        throw DataError(QStringLiteral("数据文件没有打开"));
+    if (!sqlite3_get_autocommit(handle))
+        throw DataError(QStringLiteral("数据文件正在写入，无法备份"));
+    QFile other(path);
+    if (!other.open(QIODevice::ReadOnly))
+        return false;
+    const ReadLock lock(handle);
+    sqlite3_file *file = engineFile(handle);
+    const sqlite3_int64 size = engineFileSize(file);
+    if (other.size() != size)
+        return false;
+    // A change rewrites the first page (the engine counts every commit there), so a
+    // changed file usually differs in the first chunk already.
+    QByteArray mine(int(std::min<qint64>(kCompareChunk, std::max<qint64>(size, 1))), Qt::Uninitialized);
+    for (sqlite3_int64 offset = 0; offset < size;) {
+        const int n = int(std::min<qint64>(mine.size(), size - offset));
+        if (file->pMethods->xRead(file, mine.data(), n, offset) != SQLITE_OK)
+            throw DataError(QStringLiteral("读取数据文件出错"));
+        const QByteArray theirs = other.read(n);
+        if (theirs.size() != n || std::memcmp(theirs.constData(), mine.constData(), size_t(n)) != 0)
+            return false;
+        offset += n;
+    }
+    return true;
 }
 
 QList<qint64> countRows(const QString &path, const QString &passphrase, const QStringList &tables)

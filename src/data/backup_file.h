@@ -17,6 +17,11 @@ namespace backupfile {
 // fails; a partly written destination is removed.
 void copyDataFile(Database &db, const QString &destination);
 
+// Whether the file at path holds the same bytes as the open data file, compared under a
+// read lock as copyDataFile copies (a crashed writer's journal rolled back first). False
+// when path cannot be read. Throws DataError when the data file cannot be locked or read.
+bool holdsTheSameBytes(Database &db, const QString &path);
+
 // Opens a data file read-only with the passphrase and counts the rows of each table.
 // The file is never written to. Throws DataError when it does not open (damaged, another
 // key, not a data file) or lacks one of the tables.

@@ -1,5 +1,6 @@
 #include "app/app_settings.h"
 #include "app/backups.h"
+#include "app/compaction.h"
 #include "app/paths.h"
 #include "data/data_error.h"
 #include "data/database.h"
@@ -108,10 +109,17 @@ private slots:
     void backupOpensAndHoldsTheRecordsOfThatMoment();
     void rotationKeepsTheNewest_data();
     void rotationKeepsTheNewest();
+    void retentionFromTheSettings_data();
+    void retentionFromTheSettings();
+    void rotationKeepsTheLastAndTheNewestOfEachDayAndWeek_data();
+    void rotationKeepsTheLastAndTheNewestOfEachDayAndWeek();
+    void rotationLeavesTheKeptCopyOfAFileThatDidNotOpen();
     void twoBackupsInOneSecondBothKept();
     void backupLeavesNothingWhenItFails();
     void backupWaitsOutAWriterAndFailsWhenItDoesNotFinish();
     void takenOnADay();
+    void automaticBackupOnlyWhenTheFileChanged_data();
+    void automaticBackupOnlyWhenTheFileChanged();
     void inspectTellsABackupThatDoesNotOpen_data();
     void inspectTellsABackupThatDoesNotOpen();
     void restoreReplacesTheFileAndKeepsTheCurrentOne();
@@ -244,6 +252,135 @@ void TestBackups::rotationKeepsTheNewest()
         QVERIFY(QFileInfo::exists(QDir(folder).filePath(name)));
 }
 
+void TestBackups::retentionFromTheSettings_data()
+{
+    QTest::addColumn<QStringList>("values"); // keep, keep_days, keep_weeks; empty: unset
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("defaults") << QStringList{"", "", ""} << QList<int>{10, 7, 4};
+    QTest::newRow("set") << QStringList{"3", "2", "1"} << QList<int>{3, 2, 1};
+    QTest::newRow("zeros") << QStringList{"0", "0", "0"} << QList<int>{1, 0, 0};
+    QTest::newRow("not numbers, negative") << QStringList{"many", "-1", "weeks"} << QList<int>{10, 7, 4};
+}
+
+void TestBackups::retentionFromTheSettings()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QList<int>, expected);
+    {
+        QSettings ini(paths::settingsFilePath(m_file), QSettings::IniFormat);
+        const QStringList keys = {"backup/keep", "backup/keep_days", "backup/keep_weeks"};
+        for (int i = 0; i < keys.size(); ++i) {
+            if (!values.at(i).isEmpty())
+                ini.setValue(keys.at(i), values.at(i));
+        }
+    }
+    const backups::Retention r = backups::retentionFor(AppSettings(m_file));
+    QCOMPARE((QList<int>{r.last, r.days, r.weeks}), expected);
+}
+
+void TestBackups::rotationKeepsTheLastAndTheNewestOfEachDayAndWeek_data()
+{
+    // When the backups were taken, oldest first ("yyyy-MM-dd HH:mm"); the retention; the
+    // backups left, newest first.
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QList<int>>("retention");
+    QTest::addColumn<QStringList>("left");
+
+    QStringList dozens;
+    for (const char *day : {"2024-05-01", "2024-05-02", "2024-05-03"}) {
+        for (int hour = 8; hour < 20; ++hour)
+            dozens << QStringLiteral("%1 %2:00").arg(QLatin1String(day)).arg(hour, 2, 10, QLatin1Char('0'));
+    }
+    QStringList dozensLeft;
+    for (int hour = 19; hour >= 10; --hour)
+        dozensLeft << QStringLiteral("2024-05-03 %1:00").arg(hour);
+    dozensLeft << "2024-05-02 19:00"
+               << "2024-05-01 19:00";
+    QTest::newRow("a dozen a day") << dozens << QList<int>{10, 7, 4} << dozensLeft;
+
+    QTest::newRow("days without a backup do not count")
+        << QStringList{"2024-05-01 09:00", "2024-05-10 09:00", "2024-05-20 09:00", "2024-05-20 10:00",
+                       "2024-06-15 09:00"}
+        << QList<int>{1, 2, 0} << QStringList{"2024-06-15 09:00", "2024-05-20 10:00"};
+
+    QStringList daily;
+    for (QDate d(2024, 4, 1); d <= QDate(2024, 5, 5); d = d.addDays(1))
+        daily << d.toString("yyyy-MM-dd") + " 12:00";
+    QTest::newRow("five weeks of daily backups")
+        << daily << QList<int>{2, 3, 4}
+        << QStringList{"2024-05-05 12:00", "2024-05-04 12:00", "2024-05-03 12:00",
+                       "2024-04-28 12:00", "2024-04-21 12:00", "2024-04-14 12:00"};
+
+    // Sunday 5 May and Monday 6 May are in two weeks.
+    QTest::newRow("weeks begin on Monday")
+        << QStringList{"2024-05-04 10:00", "2024-05-05 10:00", "2024-05-06 10:00"} << QList<int>{1, 0, 2}
+        << QStringList{"2024-05-06 10:00", "2024-05-05 10:00"};
+    // Monday 30 December 2024 begins the first week of 2025.
+    QTest::newRow("a week across the new year")
+        << QStringList{"2024-12-29 10:00", "2024-12-30 10:00", "2025-01-02 10:00"} << QList<int>{1, 0, 2}
+        << QStringList{"2025-01-02 10:00", "2024-12-29 10:00"};
+    QTest::newRow("the newest count alone")
+        << QStringList{"2024-05-01 10:00", "2024-05-02 10:00", "2024-05-03 10:00"} << QList<int>{2, 0, 0}
+        << QStringList{"2024-05-03 10:00", "2024-05-02 10:00"};
+}
+
+void TestBackups::rotationKeepsTheLastAndTheNewestOfEachDayAndWeek()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QList<int>, retention);
+    QFETCH(QStringList, left);
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    const QString folder = backupFolder(m_file);
+    auto db = openFile(m_file);
+    for (const QString &when : taken)
+        backups::backUp(*db, folder, backups::Retention(retention.at(0), retention.at(1), retention.at(2)),
+                        QDateTime::fromString(when, format));
+    QStringList found;
+    for (const backups::Backup &b : backups::list(folder, m_file))
+        found << b.taken.toString(format);
+    QCOMPARE(found, left);
+}
+
+void TestBackups::rotationLeavesTheKeptCopyOfAFileThatDidNotOpen()
+{
+    const QString folder = backupFolder(m_file);
+    QString backup;
+    {
+        auto db = openFile(m_file);
+        backup = backups::backUp(*db, folder, 1, kMorning);
+    }
+    // The data file does not open, with a journal of its own; it is kept when a backup
+    // replaces it.
+    {
+        QFile f(m_file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(8192, '\x5a'));
+        QFile journal(m_file + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write("journal");
+    }
+    const QString kept =
+        backups::restoreUnopened(m_file, passwordOf(m_file), backup, folder, kMorning.addSecs(60));
+    QVERIFY(QFileInfo::exists(kept + QStringLiteral("-journal")));
+
+    auto db = openFile(m_file);
+    const QString first = backups::backUp(*db, folder, 1, kMorning.addSecs(120));
+    // A journal beside a backup goes with it.
+    {
+        QFile journal(first + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+    }
+    QString last;
+    for (int i = 3; i < 6; ++i)
+        last = backups::backUp(*db, folder, 1, kMorning.addSecs(60 * i));
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    QStringList expected = {QFileInfo(kept).fileName(), QFileInfo(kept).fileName() + "-journal",
+                            QFileInfo(last).fileName()};
+    files.sort();
+    expected.sort();
+    QCOMPARE(files, expected);
+}
+
 void TestBackups::twoBackupsInOneSecondBothKept()
 {
     auto db = openFile(m_file);
@@ -312,6 +449,59 @@ void TestBackups::takenOnADay()
     backups::backUp(*db, backupFolder(m_file), 10, kMorning);
     QVERIFY(backups::takenOn(backupFolder(m_file), m_file, kMorning.date()));
     QVERIFY(!backups::takenOn(backupFolder(m_file), m_file, kMorning.date().addDays(1)));
+}
+
+void TestBackups::automaticBackupOnlyWhenTheFileChanged_data()
+{
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("no backup yet") << "no backup" << true;
+    QTest::newRow("a memo added") << "memo" << true;
+    QTest::newRow("a read, a transaction rolled back") << "read" << false;
+    QTest::newRow("compacted") << "compacted" << true;
+    QTest::newRow("an older backup restored") << "restored" << true;
+    QTest::newRow("only the kept copy of a damaged file") << "kept only" << true;
+    QTest::newRow("the newest backup cut short") << "cut" << true;
+}
+
+void TestBackups::automaticBackupOnlyWhenTheFileChanged()
+{
+    QFETCH(QString, since);
+    QFETCH(bool, taken);
+    const QString folder = backupFolder(m_file);
+    auto db = openFile(m_file);
+    QString newest;
+    if (since != "no backup")
+        newest = backups::backUp(*db, folder, 100, kMorning);
+    if (since == "memo") {
+        addMemos(*db, 1);
+    } else if (since == "read") {
+        QCOMPARE(db->scalar("SELECT count(*) FROM 备忘录").toInt(), 3);
+        db->beginTransaction();
+        db->exec("DELETE FROM 备忘录");
+        db->rollback();
+    } else if (since == "compacted") {
+        compaction::compactDataFile(*db, [&] { db->close(); });
+        db = openFile(m_file);
+    } else if (since == "restored") {
+        addMemos(*db, 1);
+        // The file as it was before is the newest backup now, the older one in its place.
+        backups::restore(*db, passwordOf(m_file), newest, 100, kMorning.addSecs(30), [&] { db->close(); });
+        db = openFile(m_file);
+    } else if (since == "kept only") {
+        const QFileInfo info(newest);
+        QVERIFY(QFile::rename(newest, info.dir().filePath(info.completeBaseName() + "-kept.dat")));
+    } else if (since == "cut") {
+        QFile f(newest);
+        QVERIFY(f.resize(f.size() - 4096));
+    }
+    const int before = int(backups::list(folder, m_file).size());
+    const QString made = backups::backUpIfChanged(*db, folder, 100, kMorning.addSecs(60));
+    QCOMPARE(!made.isEmpty(), taken);
+    QCOMPARE(backups::list(folder, m_file).size(), before + (taken ? 1 : 0));
+    if (taken)
+        QCOMPARE(backups::list(folder, m_file).first().path, made);
 }
 
 void TestBackups::inspectTellsABackupThatDoesNotOpen_data()

@@ -54,10 +54,15 @@ private slots:
     void cleanup();
 
     void closingMakesABackupOfTheSavedFile();
+    void closingBacksUpOnlyAFileThatChanged();
     void backupNowSaysWhereTheCopyIs();
     void failedBackupIsReportedOnceAndClosingGoesOn();
     void dailyBackupAtMostOncePerDay();
     void restoreDialogListsBackupsAndRestoresTheChosenOne();
+    void restoreDialogAsksBeforeRestoring_data();
+    void restoreDialogAsksBeforeRestoring();
+    void restoreDialogShowsDayAndSizeTheChineseWay_data();
+    void restoreDialogShowsDayAndSizeTheChineseWay();
 
 private:
     std::unique_ptr<TestDir> m_dir;
@@ -95,6 +100,29 @@ void TestBackupsUi::closingMakesABackupOfTheSavedFile()
     Database db;
     db.open(copy, AppSettings(m_file).dataFilePassword());
     QCOMPARE(db.scalar("SELECT count(*) FROM 备忘录 WHERE 标题 = '关闭前改的'").toInt(), 1);
+}
+
+void TestBackupsUi::closingBacksUpOnlyAFileThatChanged()
+{
+    MessageBoxAnswerer boxes;
+    // Opened and closed again and again without a change: one backup.
+    for (int run = 0; run < 3; ++run) {
+        auto w = std::make_unique<TForm_qvr>(m_file);
+        QVERIFY(showOnPage(*w, 0));
+        QVERIFY(w->close());
+    }
+    QCOMPARE(backups::list(folderOf(m_file), m_file).size(), 1);
+    // A change is backed up by the next close.
+    {
+        auto w = std::make_unique<TForm_qvr>(m_file);
+        QVERIFY(showOnPage(*w, 0));
+        TableView *memos = w->view(QStringLiteral("ADOTable_bwl"));
+        memos->first();
+        memos->setField(QStringLiteral("标题"), QStringLiteral("改过的"));
+        QVERIFY(w->close());
+    }
+    QCOMPARE(backups::list(folderOf(m_file), m_file).size(), 2);
+    QVERIFY(boxes.texts.isEmpty());
 }
 
 void TestBackupsUi::backupNowSaysWhereTheCopyIs()
@@ -146,11 +174,16 @@ void TestBackupsUi::dailyBackupAtMostOncePerDay()
     QCOMPARE(backups::list(folderOf(m_file), m_file).size(), 1);
     QMetaObject::invokeMethod(timer, "timeout");
     QCOMPARE(backups::list(folderOf(m_file), m_file).size(), 1);
+    // A day on which the file has not changed since the last backup needs none.
     appclock::setFixedDate(QDate(2024, 5, 7));
+    QMetaObject::invokeMethod(timer, "timeout");
+    QCOMPARE(backups::list(folderOf(m_file), m_file).size(), 1);
+    w->database()->exec("INSERT INTO 备忘录 (日期, 标题, 分组, 筛选) VALUES ('2024-05-08', '新的', 1, 0)");
+    appclock::setFixedDate(QDate(2024, 5, 8));
     QMetaObject::invokeMethod(timer, "timeout");
     const QList<backups::Backup> made = backups::list(folderOf(m_file), m_file);
     QCOMPARE(made.size(), 2);
-    QCOMPARE(made.first().taken.date(), QDate(2024, 5, 7));
+    QCOMPARE(made.first().taken.date(), QDate(2024, 5, 8));
     w->hide();
 }
 
@@ -185,7 +218,7 @@ void TestBackupsUi::restoreDialogListsBackupsAndRestoresTheChosenOne()
         QTRY_VERIFY(table->item(2, 3) && table->item(2, 3)->text() == QStringLiteral("3"));
         QTRY_VERIFY(table->item(0, 3) && table->item(0, 3)->text() == QStringLiteral("4"));
         QTRY_VERIFY(table->item(1, 3)->text().contains(QStringLiteral("无法打开")));
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("2024-05-06"));
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("2024-05-06 周一"));
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("09:00:00"));
         QCOMPARE(table->item(2, 4)->text(), QStringLiteral("3"));
         QVERIFY(!table->item(0, 2)->text().isEmpty());
@@ -198,10 +231,12 @@ void TestBackupsUi::restoreDialogListsBackupsAndRestoresTheChosenOne()
         QVERIFY(restore->isEnabled());
         restore->click();
     });
-    MessageBoxAnswerer boxes;
+    MessageBoxAnswerer boxes(QMessageBox::Yes);
     action(*w, "action_restore_backup")->trigger();
     QVERIFY(shown);
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
+    // The one question is the confirmation.
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral(
+                              "确定要用 2024-05-06 周一 08:00:00 的备份替换当前数据吗？当前数据会先备份。")});
     // The window goes on with the older backup's records.
     QCOMPARE(w->view(QStringLiteral("ADOTable_bwl"))->recordCount(), 3);
     QCOMPARE(w->database()->scalar("SELECT count(*) FROM 备忘录").toInt(), 3);
@@ -211,6 +246,94 @@ void TestBackupsUi::restoreDialogListsBackupsAndRestoresTheChosenOne()
     QCOMPARE(memoCounts(backups::inspect(all.first().path, password).counts), QStringLiteral("5"));
     QVERIFY(QFile::exists(older));
     w->hide();
+}
+
+void TestBackupsUi::restoreDialogAsksBeforeRestoring_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+}
+
+void TestBackupsUi::restoreDialogAsksBeforeRestoring()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, restored);
+    QString chosen;
+    {
+        auto db = openDataFile(m_file);
+        chosen = backups::backUp(*db, folderOf(m_file), 10, QDateTime(QDate(2024, 5, 7), QTime(21, 5, 9)));
+    }
+    TForm_hf dialog(folderOf(m_file), m_file, AppSettings(m_file).dataFilePassword());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("Grid_backups"));
+    auto *restore = dialog.findChild<QPushButton *>(QStringLiteral("Button_hf"));
+    QTRY_VERIFY(restore->isEnabled());
+    // Enter in the list, where the keyboard is, reaches the dialog's 恢复 and asks first.
+    table->setFocus();
+    MessageBoxAnswerer boxes{QMessageBox::StandardButton(answer)};
+    QTest::keyClick(table, Qt::Key_Return);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts.first(),
+             QStringLiteral("确定要用 2024-05-07 周二 21:05:09 的备份替换当前数据吗？当前数据会先备份。"));
+    if (restored) {
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.chosenBackup(), chosen);
+    } else {
+        // No: the dialog stays as it was, the backup still chosen.
+        QTest::qWait(50);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.chosenBackup().isEmpty());
+        QCOMPARE(table->currentRow(), 0);
+        QVERIFY(restore->isEnabled());
+        dialog.reject();
+    }
+    QCOMPARE(backups::list(folderOf(m_file), m_file).size(), 1);
+}
+
+void TestBackupsUi::restoreDialogShowsDayAndSizeTheChineseWay_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("sizeText");
+    QTest::newRow("bytes") << "qelvar-20240506-083000.dat" << qint64(500) << "2024-05-06 周一"
+                           << "08:30:00"
+                           << "500 字节";
+    QTest::newRow("one KB") << "qelvar-20240512-235959.dat" << qint64(1024) << "2024-05-12 周日"
+                            << "23:59:59"
+                            << "1.0 KB";
+    QTest::newRow("KB") << "qelvar-20241231-000000.dat" << qint64(172032) << "2024-12-31 周二"
+                        << "00:00:00"
+                        << "168.0 KB";
+    QTest::newRow("MB") << "qelvar-20250101-120000-2.dat" << qint64(5767168) << "2025-01-01 周三"
+                        << "12:00:00"
+                        << "5.5 MB";
+}
+
+void TestBackupsUi::restoreDialogShowsDayAndSizeTheChineseWay()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(QString, day);
+    QFETCH(QString, time);
+    QFETCH(QString, sizeText);
+    QDir().mkpath(folderOf(m_file));
+    {
+        QFile f(QDir(folderOf(m_file)).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+    }
+    TForm_hf dialog(folderOf(m_file), m_file, AppSettings(m_file).dataFilePassword());
+    auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("Grid_backups"));
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 2)->text(), sizeText);
+    QCOMPARE(table->item(0, 0)->text(), day);
+    QCOMPARE(table->item(0, 1)->text(), time);
 }
 
 QTEST_MAIN(TestBackupsUi)

@@ -181,7 +181,8 @@ void TestStartup::fileThatDoesNotOpenIsRestoredFromABackup()
         f.write(QByteArray(8192, 'x'));
     }
 
-    // The error, then the question (yes), the backup chosen in the list, and the window.
+    // The error, then the question (yes), the backup chosen in the list and confirmed, and
+    // the window.
     QStringList texts;
     bool chosen = false;
     bool shown = false;
@@ -220,9 +221,13 @@ void TestStartup::fileThatDoesNotOpenIsRestoredFromABackup()
     QCOMPARE(result, 0);
     QVERIFY(chosen);
     QVERIFY(shown);
-    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts.size(), 3);
     QVERIFY2(texts.at(0).contains(path), qPrintable(texts.at(0)));
     QVERIFY2(texts.at(1).contains(QStringLiteral("要用备份恢复")), qPrintable(texts.at(1)));
+    // The chosen backup is confirmed before it replaces the file.
+    QVERIFY2(texts.at(2).startsWith(QStringLiteral("确定要用 ")) &&
+                 texts.at(2).endsWith(QStringLiteral(" 的备份替换当前数据吗？当前数据会先备份。")),
+             qPrintable(texts.at(2)));
     Database db;
     db.open(path, AppSettings(path).dataFilePassword());
     QCOMPARE(db.scalar("SELECT count(*) FROM 通讯录").toInt(), contacts);
