@@ -278,11 +278,18 @@ void TForm_qvr::connectControls()
                 run([](NotebookController *c) { c->remove(); }));
         connect(page.saveButton, &QPushButton::clicked, this, run([](NotebookController *c) { c->save(); }));
         DBGrid *grid = page.grid;
-        // Leaving the grid posts its record; not when the focus goes to 保存, whose click
-        // posts it: a post that fails (a full disk) is told once, not twice.
+        // Leaving the grid posts its record. When the focus goes to 保存, a post that fails
+        // (a full disk) is left for 保存 to tell: its click posts again and says why, so
+        // one click shows one message, not two.
         connect(grid, &DBGrid::exited, this, [this, nb, save = page.saveButton] {
-            if (QApplication::focusWidget() != save)
+            if (QApplication::focusWidget() != save) {
                 runCommand([nb] { nb->gridExit(); });
+                return;
+            }
+            try {
+                nb->gridExit();
+            } catch (...) {
+            }
         });
         connect(grid, &DBGrid::titleClicked, this,
                 [this, nb](int column) { runCommand([nb, column] { nb->titleClick(column); }); });
