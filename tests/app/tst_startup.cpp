@@ -204,7 +204,9 @@ void TestStartup::fileThatDoesNotOpenIsRestoredFromABackup()
                 grid->selectRow(0);
             if (restore->isEnabled() && !chosen) {
                 chosen = true;
-                restore->click();
+                // Clicked outside this timer's slot: the confirmation it asks for is
+                // answered by the next ticks.
+                QMetaObject::invokeMethod(restore, &QPushButton::click, Qt::QueuedConnection);
             }
             return;
         }
