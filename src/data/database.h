@@ -69,7 +69,9 @@ public:
     void exportCompacted(const QString &destination, const QString &key);
 
     // Whether the existing file at path opens with the key (its first page decrypts and
-    // reads). Writes nothing and creates nothing.
+    // reads). Creates nothing; writes only to play back the journal of a write a crash cut
+    // off (a writable file only), as any opening would, so that such a file is not taken
+    // for one keyed otherwise. Call it only while holding the file's instance lock.
     static bool keyOpens(const QString &path, const QString &key);
 
     // The row id of the last row inserted on this connection.
