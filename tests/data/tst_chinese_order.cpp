@@ -98,6 +98,18 @@ class TestChineseOrder : public QObject {
 private:
     std::unique_ptr<TestDir> m_dir;
 
+    // Opens the data file with the texts stored in column of v's table (one record each,
+    // group 1), and v on it sorted by that column.
+    void openSorted(Database &db, TableView &v, const QString &column, const QStringList &texts)
+    {
+        db.open(m_dir->dataFile(), kKey);
+        for (const QString &text : texts)
+            db.exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\", 分组) VALUES (?, 1)").arg(v.tableName(), column),
+                    {text});
+        v.setSort(column + QStringLiteral(" ASC"));
+        v.open();
+    }
+
 private slots:
     void init() { m_dir = std::make_unique<TestDir>(); }
     void cleanup() { m_dir.reset(); }
@@ -171,13 +183,8 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QStringList, expected);
         Database db;
-        db.open(m_dir->dataFile(), kKey);
-        for (const QString &n : kMixedScripts)
-            db.exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\", 分组) VALUES (?, 1)").arg(table, column),
-                    {n});
         TableView v(&db, QStringLiteral("v"), table);
-        v.setSort(column + QStringLiteral(" ASC"));
-        v.open();
+        openSorted(db, v, column, kMixedScripts);
         QCOMPARE(listed(v, column), expected);
         v.setFilter(QStringLiteral("分组='1'"));
         QCOMPARE(listed(v, column), expected);
@@ -227,13 +234,8 @@ private slots:
         QFETCH(QStringList, stored);
         QFETCH(QStringList, expected);
         Database db;
-        db.open(m_dir->dataFile(), kKey);
-        for (const QString &s : stored)
-            db.exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\", 分组) VALUES (?, 1)").arg(table, column),
-                    {s});
         TableView v(&db, QStringLiteral("v"), table);
-        v.setSort(column + QStringLiteral(" ASC"));
-        v.open();
+        openSorted(db, v, column, stored);
         QCOMPARE(listed(v, column), expected);
         v.setSort(column + QStringLiteral(" DESC"));
         QStringList reversed = expected;
