@@ -129,15 +129,22 @@ void writeCopy(sqlite3 *db, QFile &out)
         throwWriteError(out);
 }
 
-} // namespace
-
-void copyDataFile(Database &db, const QString &destination)
+// The open connection's handle, outside any transaction: what a backup reads through.
+sqlite3 *idleHandle(Database &db)
 {
     sqlite3 *handle = db.handle();
     if (!handle)
         throw DataError(QStringLiteral("数据文件没有打开"));
     if (!sqlite3_get_autocommit(handle))
         throw DataError(QStringLiteral("数据文件正在写入，无法备份"));
+    return handle;
+}
+
+} // namespace
+
+void copyDataFile(Database &db, const QString &destination)
+{
+    sqlite3 *handle = idleHandle(db);
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw DataError(QStringLiteral("无法创建备份 %1：%2").arg(destination, out.errorString()));
@@ -156,11 +163,7 @@ void copyDataFile(Database &db, const QString &destination)
 
 bool holdsTheSameBytes(Database &db, const QString &path)
 {
-    sqlite3 *handle = db.handle();
-    if (!handle)
-        throw DataError(QStringLiteral("数据文件没有打开"));
-    if (!sqlite3_get_autocommit(handle))
-        throw DataError(QStringLiteral("数据文件正在写入，无法备份"));
+    sqlite3 *handle = idleHandle(db);
     QFile other(path);
     if (!other.open(QIODevice::ReadOnly))
         return false;
