@@ -31,6 +31,8 @@ struct Database::SearchIndexes {
         QByteArray name;      // as the engine reports it
         bool display = false; // the grids' copy, not a search index
         std::unique_ptr<TableIndex> index;
+        // Set by the readers once every row is read: only the joining of the halves is left.
+        std::shared_ptr<std::atomic<bool>> rowsRead = std::make_shared<std::atomic<bool>>(false);
     };
     std::vector<Entry> tables;
 
@@ -179,7 +181,8 @@ std::shared_ptr<Snapshot> readRows(const QByteArray &path, QByteArray key, int p
 // pages, which the two halves do on both cores.
 std::shared_ptr<Snapshot> readTable(const QByteArray &path, const QByteArray &key, int pageSize,
                                     const TableDef &def, const QList<int> &columns, qint64 lastRowid,
-                                    const std::atomic<int> &foreground, const std::atomic<bool> &cancelled)
+                                    const std::atomic<int> &foreground, const std::atomic<bool> &cancelled,
+                                    std::atomic<bool> &rowsRead)
 {
     constexpr qint64 first = std::numeric_limits<qint64>::min();
     std::shared_ptr<Snapshot> snapshot;
@@ -196,6 +199,7 @@ std::shared_ptr<Snapshot> readTable(const QByteArray &path, const QByteArray &ke
         std::shared_ptr<Snapshot> rest = upper.get();
         if (!snapshot || !rest)
             return nullptr;
+        rowsRead = true;
         snapshot->appendRows(std::move(*rest));
     }
     if (!snapshot)
@@ -276,9 +280,9 @@ TableIndex *Database::startIndex(const QString &table, const QList<int> &columns
     const QByteArray path = QByteArray(sqlite3_db_filename(m_db, "main"));
     const int pageSize = m_pageSize;
     QByteArray key = m_passphrase.toUtf8();
-    entry.index->build([path, key, pageSize, def, columns, lastRowid,
-                        foreground = m_foreground](const std::atomic<bool> &cancelled) {
-        return readTable(path, key, pageSize, *def, columns, lastRowid, *foreground, cancelled);
+    entry.index->build([path, key, pageSize, def, columns, lastRowid, foreground = m_foreground,
+                        rowsRead = entry.rowsRead](const std::atomic<bool> &cancelled) {
+        return readTable(path, key, pageSize, *def, columns, lastRowid, *foreground, cancelled, *rowsRead);
     });
     sodium_memzero(key.data(), size_t(key.size()));
     m_indexes->tables.push_back(std::move(entry));
@@ -332,7 +336,12 @@ std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table
     // the whole table takes about as long as the engine's answer, longer on a busy
     // machine), and the build goes on behind.
     if (!index.isBuilt()) {
-        index.adoptIfDone();
+        // Once every row is read only the halves' joining is left, shorter than the engine's
+        // answer and not paused by it: then the index is waited for.
+        if (*entry->rowsRead)
+            index.waitUntilBuilt();
+        else
+            index.adoptIfDone();
         if (!index.isBuilt())
             return std::nullopt;
     }
