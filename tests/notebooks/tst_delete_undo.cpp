@@ -1,6 +1,6 @@
 #include "notebooks/group_dialog.h"
-#include "notebooks/notebook_fixture.h"
 #include "support/sample_data.h"
+#include "support/window_fixture.h"
 #include "support/window_test_support.h"
 
 #include <QAction>

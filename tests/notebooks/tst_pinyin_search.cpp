@@ -1,6 +1,6 @@
 #include "data/chinese_order.h"
-#include "notebooks/notebook_fixture.h"
 #include "notebooks/search.h"
+#include "support/window_fixture.h"
 
 #include <QCollator>
 

@@ -1,6 +1,6 @@
-#include "app/window_fixture.h"
 #include "bound/db_grid.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 #include "support/window_test_support.h"
 #include "ui/combo_text_tips.h"
 

@@ -1,5 +1,5 @@
-#include "app/window_fixture.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 #include "ui/window_placement.h"
 
 #include <QGuiApplication>
