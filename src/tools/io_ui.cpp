@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <exception>
 
 namespace {
 
@@ -83,8 +84,9 @@ int &progressDelay()
 
 // Runs `read` (which reads `total` bytes and reports how far it is through its `goOn`) on a
 // thread of its own while the window goes on painting behind a progress dialog whose 取消
-// stops it. Returns what `read` returned, or nothing when the user cancelled; a DataError of
-// `read` is thrown here. `read` must not touch the data file or any widget.
+// stops it. Returns what `read` returned, or nothing when the user cancelled; whatever
+// `read` threw is thrown again here, on the window's thread. `read` must not touch the data
+// file or any widget.
 template <typename Result>
 std::optional<Result>
 readWithProgress(QWidget *parent, const QString &title, const QString &label, qsizetype total,
@@ -93,17 +95,15 @@ readWithProgress(QWidget *parent, const QString &title, const QString &label, qs
     std::atomic<qsizetype> done{0};
     std::atomic<bool> cancelled{false};
     std::optional<Result> result;
-    std::optional<QString> error;
+    std::exception_ptr error;
     QThread *thread = QThread::create([&] {
         try {
             result = read([&](qsizetype bytes) {
                 done.store(bytes, std::memory_order_relaxed);
                 return !cancelled.load(std::memory_order_relaxed);
             });
-        } catch (const DataError &e) {
-            error = e.message();
-        } catch (const std::bad_alloc &) {
-            error = QStringLiteral("内存不足");
+        } catch (...) {
+            error = std::current_exception();
         }
     });
 
@@ -132,7 +132,7 @@ readWithProgress(QWidget *parent, const QString &title, const QString &label, qs
     thread->wait();
     delete thread;
     if (error)
-        throw DataError(*error);
+        std::rethrow_exception(error);
     if (cancelled || dialog.wasCanceled())
         return std::nullopt;
     return result;
