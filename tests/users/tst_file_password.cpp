@@ -14,6 +14,7 @@
 #include "users/login_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -348,6 +349,22 @@ void TestFilePassword::backupsWithoutThePasswordMayGo()
     const QString old =
         backups::backUp(*m_window->database(), folder, 10, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
     QVERIFY(engineOpens(old, m_plainKey));
+    // The copy of a file that did not open, kept by a restore with its journal: never
+    // deleted, and never opened (an opening would play its journal back into it).
+    const QString keptCopy =
+        QDir(folder).filePath(QFileInfo(path).completeBaseName() + QStringLiteral("-20260101-010101-kept.") +
+                              QFileInfo(path).suffix());
+    QVERIFY(QFile::copy(old, keptCopy));
+    const auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile journal(keptCopy + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write("journal of the kept copy");
+    }
+    const QByteArray keptBytes = bytesOf(keptCopy);
 
     QStringList seen;
     setPasswordThroughDialog(QString(), QStringLiteral("秘密1"), remove ? QMessageBox::Yes : QMessageBox::No,
@@ -358,7 +375,10 @@ void TestFilePassword::backupsWithoutThePasswordMayGo()
     QCOMPARE(seen.at(1), QStringLiteral("修改密码成功!"));
     QVERIFY(m_window->isPasswordKeyed());
 
-    const QList<backups::Backup> now = backups::list(folder, path);
+    QCOMPARE(bytesOf(keptCopy), keptBytes);
+    QCOMPARE(bytesOf(keptCopy + QStringLiteral("-journal")), QByteArray("journal of the kept copy"));
+    QList<backups::Backup> now = backups::list(folder, path);
+    now.removeIf([](const backups::Backup &b) { return b.kept; });
     if (remove) {
         // Only the backup taken with the new key is left: nothing opens without the password.
         QCOMPARE(now.size(), 1);

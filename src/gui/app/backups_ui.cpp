@@ -175,6 +175,10 @@ void offerToRemovePlainBackups(TForm_qvr *window)
     const QString plainKey = window->settings().dataFilePassword();
     QStringList readable;
     for (const backups::Backup &backup : backups::list(folder, window->dataFilePath())) {
+        // The copy of a file that did not open is kept as it is: never deleted, and not
+        // opened, which could play its journal back into it.
+        if (backup.kept)
+            continue;
         if (Database::keyOpens(backup.path, plainKey))
             readable << backup.path;
     }
