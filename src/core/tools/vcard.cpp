@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTextCodec>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -596,6 +598,47 @@ GroupLabel meaningOf(const QString &label)
     return {QStringList(), text};
 }
 
+// TYPE values of a number that has no column, in the words 其它 shows them in
+// ("电话（寻呼机）：…"); an export turns the words back into the types.
+const QList<QPair<QString, QString>> &typeWords()
+{
+    static const QList<QPair<QString, QString>> words = {
+        {QStringLiteral("PAGER"), QStringLiteral("寻呼机")},
+        {QStringLiteral("CAR"), QStringLiteral("车载电话")},
+        {QStringLiteral("VIDEO"), QStringLiteral("视频电话")},
+        {QStringLiteral("TEXTPHONE"), QStringLiteral("文字电话")},
+        {QStringLiteral("MSG"), QStringLiteral("留言电话")},
+        {QStringLiteral("MODEM"), QStringLiteral("调制解调器")},
+    };
+    return words;
+}
+
+// The words of a number's types for 其它: the known ones in Chinese, others as they came;
+// VOICE and PREF say nothing a person needs.
+QString typesInWords(const QStringList &types)
+{
+    QStringList words;
+    for (const QString &t : types) {
+        if (t == QLatin1String("VOICE") || t == QLatin1String("PREF"))
+            continue;
+        const auto &known = typeWords();
+        const auto it =
+            std::find_if(known.begin(), known.end(), [&t](const auto &w) { return w.first == t; });
+        words << (it != known.end() ? it->second : t);
+    }
+    return words.isEmpty() ? types.join(QLatin1Char(',')) : words.join(QLatin1Char(','));
+}
+
+// The labels of Apple's own that 其它 shows in Chinese, by the word.
+const QHash<QString, QString> &appleLabelsByWord()
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("其它"), QStringLiteral("_$!<Other>!$_")},
+        {QStringLiteral("主要"), QStringLiteral("_$!<Main>!$_")},
+        {QStringLiteral("学校"), QStringLiteral("_$!<School>!$_")}};
+    return labels;
+}
+
 // The labels in 其它 of properties a person reads that have no column.
 const QHash<QString, QString> &personLabels()
 {
@@ -697,6 +740,67 @@ QString propertyNameOf(const QString &line)
     return ok ? name : QString();
 }
 
+// A line of 其它 for a number, mail or page of a kind without a column, as an import
+// writes it: "电话（label）：value".
+struct LabelledLine {
+    QString property;
+    QString label;
+    QString value;
+};
+
+std::optional<LabelledLine> labelledLine(const QString &line)
+{
+    static const QList<QPair<QString, QString>> kinds = {{QStringLiteral("电话"), QStringLiteral("TEL")},
+                                                         {QStringLiteral("电邮"), QStringLiteral("EMAIL")},
+                                                         {QStringLiteral("主页"), QStringLiteral("URL")}};
+    for (const auto &[word, property] : kinds) {
+        if (!line.startsWith(word + QChar(0xFF08)))
+            continue;
+        const qsizetype close = line.indexOf(QStringLiteral("）："), word.size() + 1);
+        if (close < 0)
+            return std::nullopt;
+        LabelledLine l{property, line.mid(word.size() + 1, close - word.size() - 1), line.mid(close + 2)};
+        if (l.label.isEmpty() || l.value.isEmpty())
+            return std::nullopt;
+        return l;
+    }
+    return std::nullopt;
+}
+
+// The TYPE values a label stands for when it is made of types only (寻呼机, or a type as
+// an older import wrote it: PAGER); empty when a person wrote the label.
+QStringList typesOfLabel(const QString &label)
+{
+    static const QRegularExpression typeName(QStringLiteral("^[A-Z][A-Z0-9-]*$"));
+    QStringList types;
+    for (const QString &part : label.split(QLatin1Char(','))) {
+        const auto &known = typeWords();
+        const auto it =
+            std::find_if(known.begin(), known.end(), [&part](const auto &w) { return w.second == part; });
+        if (it != known.end())
+            types << it->first;
+        else if (typeName.match(part).hasMatch())
+            types << part;
+        else
+            return {};
+    }
+    return types;
+}
+
+// The number after which new groups of a card may be numbered ("item3." in its kept lines
+// gives 3), so that a label is never bound to a kept property.
+int lastItemGroup(const QString &keptLines)
+{
+    static const QRegularExpression item(QStringLiteral("^item(\\d+)\\."),
+                                         QRegularExpression::CaseInsensitiveOption);
+    int last = 0;
+    for (const QString &l : keptLines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (const auto m = item.match(l); m.hasMatch())
+            last = std::max(last, m.captured(1).toInt());
+    }
+    return last;
+}
+
 } // namespace
 
 void appendContactVCard(QByteArray &out, const QStringList &v)
@@ -726,7 +830,12 @@ void appendContactVCard(QByteArray &out, const QStringList &v)
     // 其它's lines "手机：number" are numbers (addresses, pages) of a kind beyond the first.
     QStringList noteLines;
     QHash<int, QStringList> further;
+    QList<LabelledLine> labelled;
     for (const QString &l : v.at(ix.other).split(QLatin1Char('\n'))) {
+        if (auto labelledOne = labelledLine(l)) {
+            labelled << *labelledOne;
+            continue;
+        }
         bool typed = false;
         for (const auto &[property, column] : ix.typed) {
             const QString &label = contactDataColumns().at(column);
@@ -744,6 +853,21 @@ void appendContactVCard(QByteArray &out, const QStringList &v)
             line(property, vcardEscape(v.at(column)));
         for (const QString &value : further.value(column))
             line(property, vcardEscape(value));
+    }
+    // The kinds without a column: by their types, or in a group with the label, as Apple
+    // writes a label.
+    int group = lastItemGroup(v.value(ix.kept));
+    for (const LabelledLine &l : std::as_const(labelled)) {
+        const QString value = vcardEscape(l.value);
+        if (const QStringList types = typesOfLabel(l.label); !types.isEmpty()) {
+            line(l.property + QStringLiteral(";TYPE=") + types.join(QLatin1Char(',')), value);
+            continue;
+        }
+        const QString item = QStringLiteral("item%1.").arg(++group);
+        line(item + l.property +
+                 (l.property == QLatin1String("EMAIL") ? QStringLiteral(";TYPE=INTERNET") : QString()),
+             value);
+        line(item + QStringLiteral("X-ABLabel"), appleLabelsByWord().value(l.label, vcardEscape(l.label)));
     }
     auto address = [&](const char *type, int street, int code) {
         if (!v.at(street).isEmpty() || !v.at(code).isEmpty())
@@ -879,7 +1003,7 @@ ContactFromVCard contactFromVCard(const VCard &card)
                      }))
                 column = QStringLiteral("手机"); // phones write a plain TEL for a mobile
             if (column.isEmpty())
-                b.extra(QStringLiteral("电话（%1）").arg(types.join(QLatin1Char(','))), number);
+                b.extra(QStringLiteral("电话（%1）").arg(typesInWords(types)), number);
             else
                 b.put(column, number);
         } else if (n == QLatin1String("EMAIL")) {
