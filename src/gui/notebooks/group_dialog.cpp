@@ -1,8 +1,8 @@
 #include "notebooks/group_dialog.h"
 
-#include "app/run_command_ui.h"
 #include "base/notebook.h"
 #include "bound/db_grid.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
 

@@ -1,10 +1,8 @@
 #include "ui/main_window.h"
 
-#include "app/backups_ui.h"
 #include "data/table_view.h"
 #include "notebooks/group_dialog.h"
 #include "ui/about_dialog.h"
-#include "users/change_password_dialog.h"
 #include "users/change_user_dialog.h"
 #include "users/login_dialog.h"
 
@@ -46,18 +44,6 @@ void TForm_qvr::Button_fzClick()
 void TForm_qvr::Button_yhClick()
 {
     TForm_xgyhm dialog(view(QStringLiteral("ADOTable_yhb")), this);
-    dialog.exec();
-}
-
-void TForm_qvr::Button_mmClick()
-{
-    TForm_xgmm dialog(view(QStringLiteral("ADOTable_yhb")), this);
-    dialog.setPasswordSetter([this](const QString &password) {
-        const bool keyedBySetting = !isPasswordKeyed();
-        setFilePassword(password);
-        if (keyedBySetting && isPasswordKeyed())
-            offerToRemovePlainBackups(this);
-    });
     dialog.exec();
 }
 
