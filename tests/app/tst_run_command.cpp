@@ -1,6 +1,6 @@
 // The commands' boundary: whatever a command throws ends it with a message in Chinese,
 // never in the event loop.
-#include "app/run_command_ui.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "support/window_test_support.h"
 

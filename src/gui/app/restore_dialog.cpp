@@ -1,7 +1,7 @@
 #include "app/restore_dialog.h"
 
 #include "app/backups.h"
-#include "app/run_command_ui.h"
+#include "common/run_command.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

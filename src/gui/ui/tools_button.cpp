@@ -1,7 +1,7 @@
 #include "ui/tools_button.h"
 
-#include "ui/menu_style.h"
-#include "ui/ui_font.h"
+#include "common/menu_style.h"
+#include "common/ui_font.h"
 
 #include <QActionEvent>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "users/user_dialog_ui.h"
 
-#include "app/run_command_ui.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
 
