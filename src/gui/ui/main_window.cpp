@@ -124,10 +124,10 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
         QList<QWidget *> addControls{page.addButton};
         if (nb.id == NotebookId::Memos)
             addControls << m_controls.Label_bwl_tsh;
-        m_notebooks[int(nb.id)] = new NotebookController(nb,
-                                                         {view(nb.recordView), page.grid, page.groupSelector,
-                                                          page.searchFieldList, page.searchLine, addControls},
-                                                         m_db.get(), this);
+        m_notebooks << new NotebookController(nb,
+                                              {view(nb.recordView), page.grid, page.groupSelector,
+                                               page.searchFieldList, page.searchLine, addControls},
+                                              m_db.get(), this);
     }
     createMenus();
     m_toolsButton = createToolsButton(this);

@@ -239,7 +239,7 @@ private:
     std::unique_ptr<Database> m_db;
     QHash<QString, TableView *> m_views;
     MainWindowControls m_controls;
-    std::array<NotebookController *, 4> m_notebooks{};
+    QList<NotebookController *> m_notebooks; // one per notebook, in the order of notebooks()
     StoredFont m_storedFont;
     QSize m_restoredOuterSize;
     bool m_frameAdjusted = false;
