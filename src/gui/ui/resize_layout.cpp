@@ -18,9 +18,26 @@ constexpr std::array kTopButtons{"Button_tch", "Button_gy", "Button_lk", "Button
 
 // The values set so far; reads fall back to the designed values, so each step can use
 // what the steps before it set.
+std::optional<int> designedWidthOf(const ControlSpec *s)
+{
+    if (!s)
+        return std::nullopt;
+    if (s->kind == ControlKind::Label)
+        return captionWidth(s->caption);
+    if (s->w < 0)
+        return std::nullopt;
+    return s->w;
+}
+
 class Builder {
 public:
+    // The rows by name; null: the window's own table.
+    explicit Builder(const QHash<QString, const ControlSpec *> *rows = nullptr) : m_rows(rows) {}
     QHash<QString, Box> boxes;
+
+    const QList<ControlSpec> &rows() const { return m_list ? *m_list : mainWindowControls(); }
+    void setList(const QList<ControlSpec> *list) { m_list = list; }
+    const ControlSpec *spec(const QString &n) const { return m_rows ? m_rows->value(n) : controlSpec(n); }
 
     void setLeft(const QString &n, int v) { boxes[n].left = v; }
     void setWidth(const QString &n, int v) { boxes[n].width = v; }
@@ -36,7 +53,8 @@ public:
         const auto it = boxes.constFind(n);
         if (it != boxes.cend() && it->left)
             return *it->left;
-        const std::optional<int> d = designedLeft(n);
+        const ControlSpec *s = spec(n);
+        const std::optional<int> d = s ? std::optional<int>(s->x) : std::nullopt;
         Q_ASSERT_X(d, "computeLayout", qPrintable(n));
         return d.value_or(0);
     }
@@ -45,7 +63,7 @@ public:
         const auto it = boxes.constFind(n);
         if (it != boxes.cend() && it->width)
             return *it->width;
-        const std::optional<int> d = designedWidth(n);
+        const std::optional<int> d = designedWidthOf(spec(n));
         Q_ASSERT_X(d, "computeLayout", qPrintable(n));
         return d.value_or(0);
     }
@@ -53,6 +71,10 @@ public:
 
     // Places n after the control before it with the given gap.
     void after(const QString &n, const QString &before, int gap) { setLeft(n, right(before) + gap); }
+
+private:
+    const QHash<QString, const ControlSpec *> *m_rows;
+    const QList<ControlSpec> *m_list = nullptr;
 };
 
 void topRow(Builder &b, int W)
@@ -145,7 +167,7 @@ public:
 
     void placeAll()
     {
-        for (const ControlSpec &s : mainWindowControls()) {
+        for (const ControlSpec &s : m_b.rows()) {
             if (s.place.placed()) {
                 left(s.name);
                 width(s.name);
@@ -158,16 +180,16 @@ private:
     Builder &m_b;
     QSet<QString> m_done, m_doing;
 
-    static const Place *placeOf(const QString &n)
+    const Place *placeOf(const QString &n) const
     {
-        const ControlSpec *s = controlSpec(n);
+        const ControlSpec *s = m_b.spec(n);
         return s && s->place.placed() ? &s->place : nullptr;
     }
     // The page control that holds the row's page: its size is the page's.
-    static QString pageControlOf(const QString &n)
+    QString pageControlOf(const QString &n) const
     {
-        const ControlSpec *s = controlSpec(n);
-        const ControlSpec *page = s ? controlSpec(s->parent) : nullptr;
+        const ControlSpec *s = m_b.spec(n);
+        const ControlSpec *page = s ? m_b.spec(s->parent) : nullptr;
         return page ? page->parent : QString();
     }
     int pageWidth(const QString &n) { return m_b.width(pageControlOf(n)); }
@@ -258,14 +280,7 @@ int captionWidth(QStringView caption)
 
 std::optional<int> designedWidth(const QString &objectName)
 {
-    const ControlSpec *s = controlSpec(objectName);
-    if (!s)
-        return std::nullopt;
-    if (s->kind == ControlKind::Label)
-        return captionWidth(s->caption);
-    if (s->w < 0)
-        return std::nullopt;
-    return s->w;
+    return designedWidthOf(controlSpec(objectName));
 }
 
 std::optional<int> designedLeft(const QString &objectName)
@@ -276,9 +291,10 @@ std::optional<int> designedLeft(const QString &objectName)
     return s->x;
 }
 
-QHash<QString, Box> computeLayout(int W, int H)
+namespace {
+
+QHash<QString, Box> layoutOf(Builder &b, int W, int H)
 {
-    Builder b;
     b.setWidth("Page", W - 2);
     b.setHeight("Page", H - 5);
 
@@ -293,6 +309,24 @@ QHash<QString, Box> computeLayout(int W, int H)
     // The rows that state their place, on the pages now sized.
     Places(b).placeAll();
     return b.boxes;
+}
+
+} // namespace
+
+QHash<QString, Box> computeLayout(int W, int H)
+{
+    Builder b;
+    return layoutOf(b, W, H);
+}
+
+QHash<QString, Box> computeLayout(int W, int H, const QList<ControlSpec> &rows)
+{
+    QHash<QString, const ControlSpec *> byName;
+    for (const ControlSpec &s : rows)
+        byName.insert(s.name, &s);
+    Builder b(&byName);
+    b.setList(&rows);
+    return layoutOf(b, W, H);
 }
 
 void applyLayout(const QHash<QString, QWidget *> &controls, const QHash<QString, Box> &layout)
