@@ -27,6 +27,9 @@ private slots:
     void unknownPropertiesGoToOther();
     void splitsStructuredValues();
     void mapsEveryContactColumn();
+    void everyColumnTravelsAlone_data();
+    void everyColumnTravelsAlone();
+    void aDescriptorRowReachesTheCard();
     void readsUtf16_data();
     void readsUtf16();
     void joinsSoftLineBreaks_data();
@@ -331,6 +334,52 @@ void TestVCard::mapsEveryContactColumn()
             data << c.name;
     }
     QCOMPARE(contactDataColumns(), data);
+}
+
+// Each data column of the descriptor, the only value of a contact beside the name, goes
+// out in a line of its own and comes back to that column and nowhere else.
+void TestVCard::everyColumnTravelsAlone_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    for (const ColumnDef &c : notebook(NotebookId::Contacts).columns) {
+        if (contactDataColumns().contains(c.name))
+            QTest::newRow(qPrintable(c.name))
+                << c.name << (c.type == ColumnType::Boolean ? QStringLiteral("1") : QStringLiteral("甲乙 1"));
+    }
+}
+
+void TestVCard::everyColumnTravelsAlone()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    ContactValues contact{{QStringLiteral("姓名"), QStringLiteral("王")}};
+    contact[column] = value;
+    const QByteArray bytes = contactToVCard(contact);
+    if (column != QStringLiteral("姓名"))
+        QVERIFY(contactToVCard({{QStringLiteral("姓名"), QStringLiteral("王")}}) != bytes);
+    QCOMPARE(contactFromVCard(readVCards(bytes).at(0)).values, contact);
+}
+
+// A column with a plain property on its descriptor row reaches both ways of the mapping
+// with no other edit; the program's own mapping, without the row, keeps the line aside.
+void TestVCard::aDescriptorRowReachesTheCard()
+{
+    NotebookDescriptor d = notebook(NotebookId::Contacts);
+    d.columns.append({.name = QStringLiteral("昵称"),
+                      .type = ColumnType::Text,
+                      .added = true,
+                      .vcard = QStringLiteral("X-QELVAR-NICKNAME")});
+    const ContactCardColumns columns(d);
+    QCOMPARE(columns.data, contactDataColumns() + QStringList{QStringLiteral("昵称")});
+    const ContactValues contact{{QStringLiteral("姓名"), QStringLiteral("王小明")},
+                                {QStringLiteral("昵称"), QStringLiteral("小王")}};
+    const QByteArray bytes = contactToVCard(contact, columns);
+    QVERIFY(bytes.contains(QStringLiteral("\r\nX-QELVAR-NICKNAME:小王\r\n").toUtf8()));
+    const VCard card = readVCards(bytes).at(0);
+    QCOMPARE(contactFromVCard(card, columns).values, contact);
+    QCOMPARE(contactFromVCard(card).values.value(contactKeptColumn()),
+             QStringLiteral("X-QELVAR-NICKNAME:小王"));
 }
 
 void TestVCard::readsUtf16_data()

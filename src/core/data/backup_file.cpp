@@ -216,18 +216,32 @@ QList<qint64> countRows(const QString &path, const QString &passphrase, const QS
     }
     if (!readable)
         throw fail(QStringLiteral("密码不对，或者它不是本程序的数据文件"));
-    QList<qint64> counts;
-    for (const QString &table : tables) {
-        const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1").arg(sqlIdentifier(table)).toUtf8();
+    // One statement run to its single value; the table name is bound where it is a value.
+    const auto single = [&](const QByteArray &sql, const QString &bound) {
         sqlite3_stmt *stmt = nullptr;
+        const QByteArray name = bound.toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK ||
+            (!bound.isNull() &&
+             sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) != SQLITE_OK) ||
             sqlite3_step(stmt) != SQLITE_ROW) {
             const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(stmt);
             throw fail(reason);
         }
-        counts << sqlite3_column_int64(stmt, 0);
+        const qint64 value = sqlite3_column_int64(stmt, 0);
         sqlite3_finalize(stmt);
+        return value;
+    };
+    QList<qint64> counts;
+    for (const QString &table : tables) {
+        // A backup older than a notebook has no table of it (it gets one when it opens).
+        const bool present =
+            single("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                   table) > 0;
+        counts << (present
+                       ? single(QStringLiteral("SELECT count(*) FROM %1").arg(sqlIdentifier(table)).toUtf8(),
+                                QString())
+                       : 0);
     }
     return counts;
 }

@@ -267,8 +267,8 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
     // A file that cannot be written is opened for reading: the user still sees the data,
     // and no write is tried that could only fail.
     const QString readOnlyReason = !forcedReadOnlyReason.isEmpty() ? forcedReadOnlyReason
-                                   : fresh                          ? QString()
-                                                                    : file_access::unwritableReason(path);
+                                   : fresh                         ? QString()
+                                                                   : file_access::unwritableReason(path);
     const bool readOnly = !readOnlyReason.isEmpty();
     if (fresh)
         file_access::createPrivateFile(path, QStringLiteral("数据文件"));
@@ -350,6 +350,7 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
             // An older file is brought up to date in one transaction: a crash leaves it as
             // it was or wholly upgraded.
             transaction([this] {
+                addMissingNotebooks(*this);
                 addMissingColumns(*this);
                 migration::upgradeColumnTypes(*this);
                 chinese_order::ensureKeys(*this);
@@ -429,7 +430,16 @@ void Database::createFresh()
 void Database::verifySchema()
 {
     const QString label = QStringLiteral("数据文件 %1").arg(m_path);
+    // A notebook the file has no table of is newer than the file: it is added when it opens.
+    QSet<QString> added;
+    for (const NotebookDescriptor *nb : missingNotebooks(*this)) {
+        added << nb->recordTable.toLower() << nb->groupTable.toLower();
+        for (const ColumnDef &c : nb->settingsColumns())
+            added << schema::settingsTable.toLower() + QLatin1Char('.') + c.name.toLower();
+    }
     for (const TableDef &table : schema::tables()) {
+        if (added.contains(table.name.toLower()))
+            continue;
         // The engine predates table-valued pragmas; the names come from our own schema.
         QString quotedName = table.name;
         quotedName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -440,7 +450,8 @@ void Database::verifySchema()
         for (const QVariantList &row : rows)
             present.insert(row.value(1).toString().toLower());
         for (const ColumnDef &column : table.columns) {
-            if (!present.contains(column.name.toLower()) && !isAddedColumn(table.name, column.name))
+            if (!present.contains(column.name.toLower()) && !isAddedColumn(table.name, column.name) &&
+                !added.contains(table.name.toLower() + QLatin1Char('.') + column.name.toLower()))
                 throw DataError(
                     QStringLiteral("%1 的数据表“%2”缺少字段“%3”").arg(label, table.name, column.name));
         }

@@ -19,11 +19,6 @@ ColumnDef boolean(const char *name)
     return {QString::fromUtf8(name), ColumnType::Boolean};
 }
 
-TableDef groupTable(const NotebookDescriptor &nb)
-{
-    return {nb.groupTable, {integer("fz"), text("分组")}};
-}
-
 QList<TableDef> makeTables()
 {
     QList<TableDef> t;
@@ -39,7 +34,7 @@ QList<TableDef> makeTables()
     t.append(settings);
 
     for (const NotebookDescriptor &nb : notebooks())
-        t.append({nb.recordTable, nb.columns});
+        t.append(recordTable(nb));
     for (const NotebookDescriptor &nb : notebooks())
         t.append(groupTable(nb));
     return t;
@@ -53,6 +48,36 @@ QString quoted(const QString &name)
 }
 
 } // namespace
+
+TableDef recordTable(const NotebookDescriptor &nb)
+{
+    return {nb.recordTable, nb.columns};
+}
+
+TableDef groupTable(const NotebookDescriptor &nb)
+{
+    return {nb.groupTable, {integer("fz"), text("分组")}};
+}
+
+QString createStatement(const TableDef &t)
+{
+    QStringList cols;
+    for (const ColumnDef &c : t.columns)
+        cols << quoted(c.name) + QLatin1Char(' ') + sqlType(c.type);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), cols.join(QStringLiteral(", ")));
+}
+
+QStringList groupRowStatements(const NotebookDescriptor &nb)
+{
+    const QString table = quoted(nb.groupTable);
+    return {QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (0, '全部')").arg(table),
+            QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (1, '默认分组')").arg(table)};
+}
+
+QVariantList settingsValues(const NotebookDescriptor &nb)
+{
+    return {nb.openingSort + QStringLiteral(" ASC"), 0, 1, kCombined, QString()};
+}
 
 const QList<TableDef> &tables()
 {
@@ -90,17 +115,10 @@ QString sqlType(ColumnType type)
 QStringList freshFileStatements()
 {
     QStringList sql;
-    for (const TableDef &t : tables()) {
-        QStringList cols;
-        for (const ColumnDef &c : t.columns)
-            cols << quoted(c.name) + QLatin1Char(' ') + sqlType(c.type);
-        sql << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), cols.join(QStringLiteral(", ")));
-    }
-    for (const NotebookDescriptor &nb : notebooks()) {
-        const QString table = quoted(nb.groupTable);
-        sql << QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (0, '全部')").arg(table);
-        sql << QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (1, '默认分组')").arg(table);
-    }
+    for (const TableDef &t : tables())
+        sql << createStatement(t);
+    for (const NotebookDescriptor &nb : notebooks())
+        sql << groupRowStatements(nb);
     // No password at first: the stored form of the empty password (its digest), which the
     // login takes as "no password set".
     sql << QStringLiteral(
@@ -130,7 +148,11 @@ QStringList freshFileStatements()
     for (const NotebookDescriptor &nb : notebooks()) {
         for (const ColumnDef &c : nb.settingsColumns())
             columns << quoted(c.name);
-        values << QStringLiteral("'%1 ASC', 0, 1, '%2', ''").arg(nb.openingSort, kCombined);
+        // The descriptors' own texts, which hold no quote.
+        const QVariantList v = settingsValues(nb);
+        values << QStringLiteral("'%1', %2, %3, '%4', '%5'")
+                      .arg(v.at(0).toString(), v.at(1).toString(), v.at(2).toString(), v.at(3).toString(),
+                           v.at(4).toString());
     }
     sql << QStringLiteral("INSERT INTO \"初始化\" (%1) VALUES (%2)")
                .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));

@@ -1,6 +1,7 @@
 #include "app/restore_dialog.h"
 
 #include "app/backups.h"
+#include "base/notebook.h"
 #include "common/run_command.h"
 
 #include <QDialogButtonBox>
@@ -15,8 +16,8 @@
 
 namespace {
 
+// The backup's date, time and size, then the number of records of each notebook.
 enum Column { Date, Time, Size, FirstCount };
-constexpr int kNotebooks = 4;
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -63,12 +64,14 @@ TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
+    const int notebookCount = int(notebooks().size());
     m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("Grid_backups"));
-    m_table->setColumnCount(FirstCount + kNotebooks);
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("大小"), QStringLiteral("备忘录"),
-         QStringLiteral("通讯录"), QStringLiteral("葵花宝典"), QStringLiteral("网站收藏")});
+    m_table->setColumnCount(FirstCount + notebookCount);
+    QStringList headers{QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("大小")};
+    for (const NotebookDescriptor &nb : notebooks())
+        headers << nb.recordTable;
+    m_table->setHorizontalHeaderLabels(headers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -111,12 +114,12 @@ TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString
         m_table->setItem(row, Time, cell(b.taken.time().toString(QStringLiteral("HH:mm:ss"))));
         m_table->setItem(row, Size, cell(sizeText(b.size), Qt::AlignRight | Qt::AlignVCenter));
         m_table->setItem(row, FirstCount, cell(QStringLiteral("正在读取…")));
-        m_table->setSpan(row, FirstCount, 1, kNotebooks);
+        m_table->setSpan(row, FirstCount, 1, notebookCount);
     }
     if (found.isEmpty()) {
         m_table->setRowCount(1);
         m_table->setItem(0, Date, cell(QStringLiteral("还没有备份")));
-        m_table->setSpan(0, Date, 1, FirstCount + kNotebooks);
+        m_table->setSpan(0, Date, 1, FirstCount + notebookCount);
     }
     updateButton();
 
@@ -149,6 +152,7 @@ TForm_hf::~TForm_hf()
 
 void TForm_hf::showContents(int row, bool opens, const QList<qint64> &counts, const QString &error)
 {
+    const int notebookCount = int(notebooks().size());
     m_opens[row] = opens;
     m_table->setSpan(row, FirstCount, 1, 1);
     if (!opens) {
@@ -156,10 +160,10 @@ void TForm_hf::showContents(int row, bool opens, const QList<qint64> &counts, co
         item->setToolTip(error);
         item->setForeground(Qt::red);
         m_table->setItem(row, FirstCount, item);
-        m_table->setSpan(row, FirstCount, 1, kNotebooks);
+        m_table->setSpan(row, FirstCount, 1, notebookCount);
         return;
     }
-    for (int i = 0; i < kNotebooks; ++i)
+    for (int i = 0; i < notebookCount; ++i)
         m_table->setItem(row, FirstCount + i,
                          cell(QString::number(counts.value(i)), Qt::AlignRight | Qt::AlignVCenter));
     for (int column = 0; column < m_table->columnCount(); ++column)

@@ -119,12 +119,12 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
         QList<QWidget *> addControls{page.addButton};
         if (nb.id == NotebookId::Memos)
             addControls << m_controls.Label_bwl_tsh;
-        m_notebooks[int(nb.id)] = new NotebookController(nb,
-                                                         {view(nb.recordView), page.grid, page.groupSelector,
-                                                          page.searchFieldList, page.searchLine, addControls},
-                                                         m_db.get(), this);
+        m_notebooks << new NotebookController(nb,
+                                              {view(nb.recordView), page.grid, page.groupSelector,
+                                               page.searchFieldList, page.searchLine, addControls},
+                                              m_db.get(), this);
     }
-    const QList<NotebookController *> notebookList(m_notebooks.begin(), m_notebooks.end());
+    const QList<NotebookController *> &notebookList = m_notebooks;
     QAction *sitesFlag = createMenus();
     QPushButton *toolsButton = createToolsButton(this);
     m_controls.byName.insert(toolsButton->objectName(), toolsButton);

@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -247,7 +246,7 @@ private:
     std::unique_ptr<Database> m_db;
     QHash<QString, TableView *> m_views;
     MainWindowControls m_controls;
-    std::array<NotebookController *, 4> m_notebooks{};
+    QList<NotebookController *> m_notebooks; // one per notebook, in the order of notebooks()
     // The rooms, children of the window.
     NotebookTools *m_tools = nullptr;
     FileCommands *m_files = nullptr;
