@@ -1,23 +1,17 @@
 #include "data/added_columns.h"
 
 #include "data/database.h"
+#include "data/filter.h"
 #include "data/schema.h"
 
 #include <QSet>
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 QSet<QString> columnsOf(Database &db, const QString &table)
 {
     QSet<QString> present;
-    for (const QVariantList &row : db.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
+    for (const QVariantList &row : db.query(QStringLiteral("PRAGMA table_info(%1)").arg(sqlIdentifier(table))))
         present.insert(row.value(1).toString().toLower());
     return present;
 }
@@ -49,7 +43,8 @@ void addMissingColumns(Database &db)
         // Booleans read false in every existing row; other types stay empty.
         const QString fallback = column.type == ColumnType::Boolean ? QStringLiteral(" DEFAULT 0") : QString();
         statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3%4")
-                          .arg(quoted(table), quoted(column.name), schema::sqlType(column.type), fallback);
+                          .arg(sqlIdentifier(table), sqlIdentifier(column.name), schema::sqlType(column.type),
+                               fallback);
     }
     if (statements.isEmpty())
         return;

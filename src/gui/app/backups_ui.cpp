@@ -78,12 +78,10 @@ public:
 
     void backUpIfDue()
     {
-        // A compaction's thread is using the connection; a read-only file does not change.
-        // A day on which the file was found unchanged is not looked at again: the close
-        // backs up what changes later.
+        // A read-only file does not change. A day on which the file was found unchanged is
+        // not looked at again: the close backs up what changes later.
         const QDate today = appclock::today();
-        if (m_window->database()->isOpen() && !m_window->isCompacting() &&
-            !m_window->database()->isReadOnly() && m_unchangedOn != today &&
+        if (m_window->database()->isOpen() && !m_window->database()->isReadOnly() && m_unchangedOn != today &&
             !backups::takenOn(folder(), m_window->dataFilePath(), today))
             backUpQuietly();
     }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,9 +57,6 @@ public:
     // The key the data file opens with (the user's or the [data] password setting's), for
     // the work that opens the file or its backups on a connection of its own.
     QString dataFileKey() const;
-    // Whether a compaction is copying the file: its thread uses the connection, so work
-    // started by timers must wait.
-    bool isCompacting() const { return m_compacting; }
     // Sets the user's password: saves pending edits, then replaces the data file in one
     // step by a copy keyed with the password (the [data] password setting when it is
     // empty) whose user row holds its credential, and goes on with the new file. Throws
@@ -229,7 +227,7 @@ private:
     // The save of a close; when it fails, the user closes anyway (the edits are dropped)
     // or stays. True when the window may close.
     bool saveBeforeClosing();
-    void runWhilePainting(const std::function<void()> &step);
+    void runWhilePainting(const std::function<void(const std::atomic<bool> &cancelled)> &step);
     void fitRestoredOuterSize();
     QSize framedSize() const;
 
@@ -246,8 +244,6 @@ private:
     bool m_painted = false;
     Opening m_opening = Opening::AllNotebooks;
     QList<NotebookController *> m_waitingNotebooks; // opened after the first paint
-    // A compaction is writing its copy on another thread: the window must not close.
-    bool m_compacting = false;
     QMenu *m_tipsMenu = nullptr;
     QMenu *m_sitesMenu = nullptr;
     QMenu *m_toolsMenu = nullptr;

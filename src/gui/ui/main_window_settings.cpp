@@ -1,18 +1,16 @@
 #include "ui/main_window.h"
 
+#include "app/background_wait_ui.h"
 #include "app/compaction.h"
 #include "app/run_command_ui.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/structure_check.h"
 
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QScopedValueRollback>
 #include <QStringList>
 #include <exception>
-#include <thread>
 
 // Font choice and compaction.
 
@@ -33,12 +31,13 @@ void TForm_qvr::Button_ztClick()
     runCommand([this] { writeSettings([this](TableView *row) { writeStoredFont(row, m_storedFont); }); });
 }
 
-void TForm_qvr::runWhilePainting(const std::function<void()> &step)
+void TForm_qvr::runWhilePainting(const std::function<void(const std::atomic<bool> &cancelled)> &step)
 {
-    // The copy of a large file takes seconds. It runs on a thread of its own while the
-    // window goes on painting, under a busy dialog that keeps keys and clicks away from it.
-    // The views close first: nothing on this thread may read through the connection the
-    // copy uses, and the window opens them again afterwards in any case.
+    // The copy of a large file takes seconds. It runs as background work, on a connection
+    // of its own, while the window goes on painting under a busy dialog that keeps keys
+    // and clicks away from it; the window's connection stays on this thread, where its
+    // timers may use it meanwhile. The views close first, so nothing is edited that the
+    // copy would miss, and the window opens them again afterwards in any case.
     closeViews();
     QProgressDialog busy(QStringLiteral("正在压缩数据文件，请稍候……"), QString(), 0, 0, this);
     busy.setObjectName(QStringLiteral("compactionProgress"));
@@ -47,22 +46,7 @@ void TForm_qvr::runWhilePainting(const std::function<void()> &step)
     busy.setCancelButton(nullptr);
     busy.setMinimumDuration(0);
     busy.show();
-
-    QEventLoop loop;
-    std::exception_ptr failure;
-    const QScopedValueRollback<bool> compacting(m_compacting, true);
-    std::thread worker([&] {
-        try {
-            step();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    waitWithProgress<void>(busy, QStringLiteral("compaction"), step);
 }
 
 void TForm_qvr::Button_ysClick()
@@ -76,16 +60,19 @@ void TForm_qvr::Button_ysClick()
         return;
     // A check of the whole file still reading it would hold the file that is replaced.
     delete findChild<BackgroundStructureCheck *>();
+    const bool shown = isVisible();
     QStringList failures;
     try {
         compaction::compactDataFile(
             *m_db, [this] { closeConnection(); },
-            [this](const std::function<void()> &copy) { runWhilePainting(copy); });
+            [this](const compaction::Step &copy) { runWhilePainting(copy); });
     } catch (...) {
         failures << unexpectedErrorMessage(std::current_exception());
     }
-    // Either way the window goes on as after a start: on the compacted file, or on the
-    // data file as the save left it.
+    // A window closed meanwhile has ended; one that stays goes on as after a start, on
+    // the compacted file or on the data file as the save left it.
+    if (shown && !isVisible())
+        return;
     try {
         FormCreate();
     } catch (...) {

@@ -58,8 +58,7 @@ void TForm_qvr::endFromOutside()
             qWarning("%s", qPrintable(unexpectedErrorMessage(std::current_exception())));
         }
         // The closing steps of 退出 include the backup.
-        if (!m_compacting)
-            backUpOnEnd(this);
+        backUpOnEnd(this);
     }
     // Every event loop ends, a dialog's too.
     QCoreApplication::exit(0);
