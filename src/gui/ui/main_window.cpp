@@ -728,8 +728,8 @@ void TForm_qvr::closeEvent(QCloseEvent *event)
 {
     // A window that could not open its data file again (after a compaction) has nothing
     // to save, nor has a file opened read-only, and a save that can only fail must not
-    // keep it open for good. A compaction under way goes on with its own connection; it
-    // does not open the file again in a closed window.
+    // keep it open for good. (A compaction under way holds an application-modal dialog,
+    // which keeps closes away; an end from outside cancels its copy.)
     if (!m_db->isOpen() || m_db->isReadOnly()) {
         event->accept();
         return;

@@ -60,7 +60,6 @@ void TForm_qvr::Button_ysClick()
         return;
     // A check of the whole file still reading it would hold the file that is replaced.
     delete findChild<BackgroundStructureCheck *>();
-    const bool shown = isVisible();
     QStringList failures;
     try {
         compaction::compactDataFile(
@@ -69,10 +68,8 @@ void TForm_qvr::Button_ysClick()
     } catch (...) {
         failures << unexpectedErrorMessage(std::current_exception());
     }
-    // A window closed meanwhile has ended; one that stays goes on as after a start, on
-    // the compacted file or on the data file as the save left it.
-    if (shown && !isVisible())
-        return;
+    // Either way the window goes on as after a start: on the compacted file, or on the
+    // data file as the save left it.
     try {
         FormCreate();
     } catch (...) {
