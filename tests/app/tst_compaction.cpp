@@ -24,6 +24,7 @@ using namespace fixture;
 namespace {
 
 const QString kChildSwitch = QStringLiteral("--compact-in-a-loop");
+const QString kEndSwitch = QStringLiteral("--end-during-the-copy");
 
 // Memos in 默认分组 with texts long enough that deleting most of them frees pages.
 void seedMemos(Database &db, int count, int textLength)
@@ -88,6 +89,29 @@ int compactInALoop(int argc, char **argv)
     }
 }
 
+// The child process of the test of an end from outside: a window that compacts its file
+// and is ended from outside while the copy is written.
+int endDuringTheCopy(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TForm_qvr w(QString::fromLocal8Bit(argv[2]));
+    w.show();
+    bool ended = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *busy = w.findChild<QProgressDialog *>("compactionProgress");
+        if (!ended && busy && busy->isVisible()) {
+            ended = true;
+            w.endFromOutside();
+        }
+    });
+    watch.start(0);
+    w.Button_ysClick();
+    std::printf(ended ? "ended during the copy\n" : "compacted before the end\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 class TestCompaction : public QObject {
@@ -99,6 +123,8 @@ private slots:
 
     void fileGetsSmallerAndTheWindowStaysAsItWas();
     void windowPaintsWhileTheCopyIsWritten();
+    void timersUseTheWindowsConnectionMeanwhile();
+    void anEndFromOutsideMeanwhileCancelsTheCopy();
     void pendingEditsGoIntoTheCompactedFile();
     void searchViewBecomesTheGroupView();
     void leftoverTemporaryFileIsReplaced();
@@ -211,6 +237,59 @@ void TestCompaction::windowPaintsWhileTheCopyIsWritten()
     QVERIFY2(m_boxes->texts.isEmpty(), qPrintable(m_boxes->texts.join('\n')));
     QCOMPARE(w.view("ADOTable_bwl")->recordCount(), memos);
     QVERIFY(!QFileInfo::exists(paths::tempFilePath(file)));
+}
+
+void TestCompaction::timersUseTheWindowsConnectionMeanwhile()
+{
+    // The copy is written on a connection of its own: the window's stays on its thread,
+    // where its timers (backups, reminders) go on reading while the copy is written.
+    const QString file = m_dir->dataFile();
+    {
+        auto db = openFile(file);
+        seedMemos(*db, 600, 400);
+        db->exec("DELETE FROM 备忘录 WHERE rowid % 2 = 0");
+    }
+    const QString records = contentSummary(file);
+    const qint64 before = QFileInfo(file).size();
+    TForm_qvr w(file);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    int readsDuringCopy = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        auto *busy = w.findChild<QProgressDialog *>("compactionProgress");
+        if (!busy || !busy->isVisible())
+            return;
+        QCOMPARE(w.database()->scalar("SELECT count(*) FROM 备忘录").toInt(), 300);
+        ++readsDuringCopy;
+    });
+    timer.start(0);
+    w.Button_ysClick();
+    timer.stop();
+    QVERIFY(readsDuringCopy > 0);
+    QVERIFY2(m_boxes->texts.isEmpty(), qPrintable(m_boxes->texts.join('\n')));
+    QVERIFY(QFileInfo(file).size() < before);
+    QCOMPARE(contentSummary(*w.database()), records);
+    QVERIFY(w.close());
+    QCOMPARE(contentSummary(file), records);
+}
+
+void TestCompaction::anEndFromOutsideMeanwhileCancelsTheCopy()
+{
+    // SIGTERM or the session's end while the copy is written: the window's closing steps
+    // run, every event loop ends, and the copy is cancelled and waited for; the data file
+    // stays as it was and no copy is left.
+    const QString file = m_dir->dataFile();
+    seedMemos(*openFile(file), 600, 400);
+    const QString records = contentSummary(file);
+    ChildProgram child({kEndSwitch, file});
+    QVERIFY(child.process.waitForFinished(60000));
+    child.out += child.process.readAllStandardOutput();
+    QVERIFY2(child.out.contains("ended during the copy"), child.out.constData());
+    QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.process.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(paths::tempFilePath(file)));
+    QCOMPARE(contentSummary(file), records);
 }
 
 void TestCompaction::pendingEditsGoIntoTheCompactedFile()
@@ -431,6 +510,8 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && QString::fromLocal8Bit(argv[1]) == kChildSwitch)
         return compactInALoop(argc, argv);
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == kEndSwitch)
+        return endDuringTheCopy(argc, argv);
     QApplication app(argc, argv);
     TestCompaction test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include "data/filter.h"
+
 #include <algorithm>
 
 namespace schema {
@@ -40,13 +42,6 @@ QList<TableDef> makeTables()
     return t;
 }
 
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 } // namespace
 
 TableDef recordTable(const NotebookDescriptor &nb)
@@ -63,13 +58,13 @@ QString createStatement(const TableDef &t)
 {
     QStringList cols;
     for (const ColumnDef &c : t.columns)
-        cols << quoted(c.name) + QLatin1Char(' ') + sqlType(c.type);
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), cols.join(QStringLiteral(", ")));
+        cols << sqlIdentifier(c.name) + QLatin1Char(' ') + sqlType(c.type);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(sqlIdentifier(t.name), cols.join(QStringLiteral(", ")));
 }
 
 QStringList groupRowStatements(const NotebookDescriptor &nb)
 {
-    const QString table = quoted(nb.groupTable);
+    const QString table = sqlIdentifier(nb.groupTable);
     return {QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (0, '全部')").arg(table),
             QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (1, '默认分组')").arg(table)};
 }
@@ -130,10 +125,10 @@ QStringList freshFileStatements()
                            QStringLiteral("top"),
                            QStringLiteral("width"),
                            QStringLiteral("height"),
-                           quoted(QStringLiteral("活动窗口")),
-                           quoted(QStringLiteral("通讯录活动窗口")),
-                           quoted(QStringLiteral("自动换行")),
-                           quoted(QStringLiteral("最前面")),
+                           sqlIdentifier(QStringLiteral("活动窗口")),
+                           sqlIdentifier(QStringLiteral("通讯录活动窗口")),
+                           sqlIdentifier(QStringLiteral("自动换行")),
+                           sqlIdentifier(QStringLiteral("最前面")),
                            QStringLiteral("Charset"),
                            QStringLiteral("Color"),
                            QStringLiteral("Name"),
@@ -147,7 +142,7 @@ QStringList freshFileStatements()
                                          "'fpDefault', 12, '', '', '', ''")};
     for (const NotebookDescriptor &nb : notebooks()) {
         for (const ColumnDef &c : nb.settingsColumns())
-            columns << quoted(c.name);
+            columns << sqlIdentifier(c.name);
         // The descriptors' own texts, which hold no quote.
         const QVariantList v = settingsValues(nb);
         values << QStringLiteral("'%1', %2, %3, '%4', '%5'")
@@ -166,36 +161,36 @@ QList<QPair<QString, QString>> indexes()
                       const QString &where = QString()) {
         const QString name = QStringLiteral("ix_") + table + QLatin1Char('_') + suffix;
         out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)%4")
-                              .arg(quoted(name), quoted(table), columns,
+                              .arg(sqlIdentifier(name), sqlIdentifier(table), columns,
                                    where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)});
     };
     // The columns a title click sorts by (the grid's); text by its stored Chinese sort key
     // (data/chinese_order).
     for (const NotebookDescriptor &nb : notebooks()) {
         const QString &table = nb.recordTable;
-        add(table, QStringLiteral("group"), quoted(QStringLiteral("分组")));
-        add(table, QStringLiteral("mark"), quoted(QStringLiteral("筛选")));
+        add(table, QStringLiteral("group"), sqlIdentifier(QStringLiteral("分组")));
+        add(table, QStringLiteral("mark"), sqlIdentifier(QStringLiteral("筛选")));
         for (const QString &column : nb.gridColumnNames()) {
             const bool text = std::any_of(nb.columns.begin(), nb.columns.end(), [&](const ColumnDef &c) {
                 return c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText);
             });
             const QString by = text ? QStringLiteral("key_") : QStringLiteral("by_");
-            const QString key = quoted(text ? sortKeyColumn(column) : column);
+            const QString key = sqlIdentifier(text ? sortKeyColumn(column) : column);
             // All records in this order: the index is the order, no sorting.
             add(table, by + column, key);
             // A group in this order: the group's rows lie together, already sorted.
             add(table, QStringLiteral("group_") + by + column,
-                quoted(QStringLiteral("分组")) + QStringLiteral(", ") + key);
+                sqlIdentifier(QStringLiteral("分组")) + QStringLiteral(", ") + key);
             // The rows written without a key by another program (a shell's INSERT): the
             // engine keeps this index by itself, so an opening finds them at once.
             if (text)
                 add(table, QStringLiteral("nokey_") + column, key,
-                    QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, quoted(column)));
+                    QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, sqlIdentifier(column)));
         }
         for (const auto &[name, columns] : nb.coveringIndexes) {
             QStringList quotedColumns;
             for (const QString &column : columns)
-                quotedColumns << quoted(column);
+                quotedColumns << sqlIdentifier(column);
             add(table, name, quotedColumns.join(QStringLiteral(", ")));
         }
     }

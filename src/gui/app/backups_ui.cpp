@@ -79,12 +79,11 @@ public:
 
     void backUpIfDue()
     {
-        // A compaction's thread is using the connection; a read-only file does not change.
-        // A day on which the file was found unchanged is not looked at again: the close
-        // backs up what changes later.
+        // A read-only file does not change. A day on which the file was found unchanged is
+        // not looked at again: the close backs up what changes later.
         const QDate today = appclock::today();
-        if (m_scope.db->isOpen() && !m_scope.isCompacting() && !m_scope.db->isReadOnly() &&
-            m_unchangedOn != today && !backups::takenOn(folder(), m_scope.dataFilePath, today))
+        if (m_scope.db->isOpen() && !m_scope.db->isReadOnly() && m_unchangedOn != today &&
+            !backups::takenOn(folder(), m_scope.dataFilePath, today))
             backUpQuietly();
     }
 

@@ -21,7 +21,6 @@ struct BackupScope {
     std::function<void()> save;         // the window's save: pending edits, the settings row
     std::function<void()> closeFile;    // every view closed, then the connection
     std::function<void()> reopen;       // the window opens its file again, as at its start
-    std::function<bool()> isCompacting; // a compaction's thread is using the connection
 };
 
 // Backups on the main window: a backup when the window closes (after its save) and once

@@ -3,6 +3,8 @@
 #include "app/backups.h"
 #include "base/notebook.h"
 #include "common/run_command.h"
+#include "data/keyed_connection.h"
+#include "data/secrets.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -11,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,7 +52,7 @@ QString dayText(const QDate &day)
 } // namespace
 
 TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString &passphrase, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent), m_passphrase(passphrase)
 {
     setObjectName(QStringLiteral("Form_hf"));
     setWindowTitle(QStringLiteral("恢复备份"));
@@ -123,31 +124,35 @@ TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString
     }
     updateButton();
 
-    // Each backup is opened on its own connection in the background; the rows fill in as
-    // the counts arrive.
-    const QStringList paths = m_paths;
-    m_reader = QThread::create([this, paths, passphrase] {
-        for (int row = 0; row < paths.size() && !m_stop; ++row) {
-            backups::Contents c;
-            // An exception must not end the thread (and the program): the row says why.
-            try {
-                c = backups::inspect(paths.at(row), passphrase);
-            } catch (...) {
-                c.error = unexpectedErrorMessage(std::current_exception());
-            }
-            QMetaObject::invokeMethod(
-                this, [this, row, c] { showContents(row, c.opens, c.counts, c.error); },
-                Qt::QueuedConnection);
-        }
-    });
-    m_reader->start();
+    // Each backup is opened on its own connection in the background, one after the
+    // other; the rows fill in as the counts arrive.
+    readBackup(0);
 }
 
 TForm_hf::~TForm_hf()
 {
-    m_stop = true;
-    m_reader->wait();
-    delete m_reader;
+    // The reading's copy of the key goes with it (m_reader, destroyed first, waits for it).
+    secrets::wipe(m_passphrase);
+}
+
+void TForm_hf::readBackup(int row)
+{
+    if (row >= m_paths.size())
+        return;
+    m_reader.start([file = keyed_connection::KeyedFile(m_paths.at(row), m_passphrase)](
+                       const std::atomic<bool> &) { return backups::inspect(file.path, file.key); },
+                   this,
+                   [this, row](BackgroundResult<backups::Contents> result) {
+                       backups::Contents c;
+                       // Whatever the reading threw, the row says why.
+                       try {
+                           c = result.get();
+                       } catch (...) {
+                           c.error = unexpectedErrorMessage(std::current_exception());
+                       }
+                       showContents(row, c.opens, c.counts, c.error);
+                       readBackup(row + 1);
+                   });
 }
 
 void TForm_hf::showContents(int row, bool opens, const QList<qint64> &counts, const QString &error)

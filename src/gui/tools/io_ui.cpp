@@ -1,5 +1,6 @@
 #include "tools/io_ui.h"
 
+#include "common/background_wait.h"
 #include "base/kept_column.h"
 #include "common/run_command.h"
 #include "data/data_error.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -82,8 +81,8 @@ int &progressDelay()
     return ms;
 }
 
-// Runs `read` (which reads `total` bytes and reports how far it is through its `goOn`) on a
-// thread of its own while the window goes on painting behind a progress dialog whose 取消
+// Runs `read` (which reads `total` bytes and reports how far it is through its `goOn`) as
+// background work while the window goes on painting behind a progress dialog whose 取消
 // stops it. Returns what `read` returned, or nothing when the user cancelled; whatever
 // `read` threw is thrown again here, on the window's thread. `read` must not touch the data
 // file or any widget.
@@ -93,20 +92,6 @@ readWithProgress(QWidget *parent, const QString &title, const QString &label, qs
                  const std::function<std::optional<Result>(const std::function<bool(qsizetype)> &goOn)> &read)
 {
     std::atomic<qsizetype> done{0};
-    std::atomic<bool> cancelled{false};
-    std::optional<Result> result;
-    std::exception_ptr error;
-    QThread *thread = QThread::create([&] {
-        try {
-            result = read([&](qsizetype bytes) {
-                done.store(bytes, std::memory_order_relaxed);
-                return !cancelled.load(std::memory_order_relaxed);
-            });
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-
     QProgressDialog dialog(label, QStringLiteral("取消"), 0, 1000, parent);
     dialog.setObjectName(QStringLiteral("progress_read"));
     dialog.setWindowTitle(title);
@@ -114,25 +99,23 @@ readWithProgress(QWidget *parent, const QString &title, const QString &label, qs
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     dialog.setMinimumDuration(progressDelay());
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { cancelled = true; });
-    QEventLoop loop;
     QTimer tick;
     tick.setInterval(50);
     QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
-        if (dialog.wasCanceled())
-            cancelled = true;
-        else
+        if (!dialog.wasCanceled())
             dialog.setValue(int(qMin<qsizetype>(999, done.load() * 1000 / qMax<qsizetype>(1, total))));
     });
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     dialog.setValue(0);
     tick.start();
-    thread->start();
-    loop.exec();
-    thread->wait();
-    delete thread;
-    if (error)
-        std::rethrow_exception(error);
+    bool cancelled = false;
+    std::optional<Result> result = waitWithProgress<std::optional<Result>>(
+        dialog, QStringLiteral("import reading"), [&](const std::atomic<bool> &stop) {
+            return read([&](qsizetype bytes) {
+                done.store(bytes, std::memory_order_relaxed);
+                cancelled = stop.load(std::memory_order_relaxed);
+                return !cancelled;
+            });
+        });
     if (cancelled || dialog.wasCanceled())
         return std::nullopt;
     return result;

@@ -1,6 +1,7 @@
 #include "ui/file_commands.h"
 
 #include "app/app_settings.h"
+#include "common/background_wait.h"
 #include "app/backups_ui.h"
 #include "app/compaction.h"
 #include "common/run_command.h"
@@ -14,20 +15,17 @@
 #include "users/credential.h"
 #include "users/file_key.h"
 
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QScopedValueRollback>
 #include <QStringList>
 #include <exception>
-#include <thread>
 
 FileCommands::FileCommands(FileCommandsScope scope, QMenu *toolsMenu, QObject *parent)
     : QObject(parent), m_scope(std::move(scope)), m_window(m_scope.window), m_db(m_scope.db)
 {
     m_backupKeeper = addBackupActions({m_window, m_db, m_scope.dataFilePath, m_scope.settings,
                                        [this] { return m_scope.key->text(); }, m_scope.save,
-                                       m_scope.closeFile, m_scope.reopen, [this] { return m_compacting; }},
+                                       m_scope.closeFile, m_scope.reopen},
                                       toolsMenu);
     addIoActions({m_window, m_db, m_scope.notebooks, m_scope.pages, m_scope.view}, toolsMenu);
 }
@@ -49,12 +47,13 @@ void FileCommands::backUpOnEnd()
 
 // Compaction.
 
-void FileCommands::runWhilePainting(const std::function<void()> &step)
+void FileCommands::runWhilePainting(const compaction::Step &step)
 {
-    // The copy of a large file takes seconds. It runs on a thread of its own while the
-    // window goes on painting, under a busy dialog that keeps keys and clicks away from it.
-    // The views close first: nothing on this thread may read through the connection the
-    // copy uses, and the window opens them again afterwards in any case.
+    // The copy of a large file takes seconds. It runs as background work, on a connection
+    // of its own, while the window goes on painting under a busy dialog that keeps keys
+    // and clicks away from it; the window's connection stays on this thread, where its
+    // timers may use it meanwhile. The views close first, so nothing is edited that the
+    // copy would miss, and the window opens them again afterwards in any case.
     closeViews();
     QProgressDialog busy(QStringLiteral("正在压缩数据文件，请稍候……"), QString(), 0, 0, m_window);
     busy.setObjectName(QStringLiteral("compactionProgress"));
@@ -63,22 +62,7 @@ void FileCommands::runWhilePainting(const std::function<void()> &step)
     busy.setCancelButton(nullptr);
     busy.setMinimumDuration(0);
     busy.show();
-
-    QEventLoop loop;
-    std::exception_ptr failure;
-    const QScopedValueRollback<bool> compacting(m_compacting, true);
-    std::thread worker([&] {
-        try {
-            step();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    waitWithProgress<void>(busy, QStringLiteral("compaction"), step);
 }
 
 void FileCommands::compact()
@@ -96,7 +80,7 @@ void FileCommands::compact()
     try {
         compaction::compactDataFile(
             *m_db, [this] { closeConnection(); },
-            [this](const std::function<void()> &copy) { runWhilePainting(copy); });
+            [this](const compaction::Step &copy) { runWhilePainting(copy); });
     } catch (...) {
         failures << unexpectedErrorMessage(std::current_exception());
     }

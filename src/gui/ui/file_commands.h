@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/compaction.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -54,9 +56,6 @@ public:
     // empty) whose user row holds its credential, and goes on with the new file. Throws
     // DataError; the data file is then unchanged and open again.
     void setFilePassword(const QString &password);
-    // Whether a compaction is copying the file: its thread uses the connection, so work
-    // started by timers must wait and the window must not close.
-    bool isCompacting() const { return m_compacting; }
 
     // The backups of a normal close (after its save) and of an end asked from outside.
     void backUpOnClose();
@@ -69,12 +68,10 @@ private:
     void closeConnection() { m_scope.closeFile(); }
     void FormCreate() { m_scope.reopen(); }
     bool runCommand(const std::function<void()> &command);
-    void runWhilePainting(const std::function<void()> &step);
+    void runWhilePainting(const compaction::Step &step);
 
     FileCommandsScope m_scope;
     QWidget *m_window;
     Database *m_db;
     BackupKeeper *m_backupKeeper = nullptr;
-    // A compaction is writing its copy on another thread: the window must not close.
-    bool m_compacting = false;
 };

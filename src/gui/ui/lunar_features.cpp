@@ -57,7 +57,7 @@ LunarFeatures::LunarFeatures(TForm_qvr *window) : QObject(window), m_main(window
     // A day that begins while the program runs brings the reminders again.
     m_dayTimer.setInterval(60 * 1000);
     connect(&m_dayTimer, &QTimer::timeout, this, [this] {
-        if (m_main->isVisible() && !m_main->isCompacting() && m_checkedOn != appclock::today())
+        if (m_main->isVisible() && m_checkedOn != appclock::today())
             checkReminders(false);
     });
     m_dayTimer.start();
@@ -86,8 +86,7 @@ bool LunarFeatures::eventFilter(QObject *watched, QEvent *event)
             m_checkPending = true;
             QTimer::singleShot(0, this, [this] {
                 m_checkPending = false;
-                // During a compaction the next paint after it tries again.
-                if (m_main->isVisible() && !m_main->isCompacting())
+                if (m_main->isVisible())
                     checkReminders(false);
             });
         }

@@ -444,12 +444,8 @@ void TForm_qvr::closeEvent(QCloseEvent *event)
 {
     // A window that could not open its data file again (after a compaction) has nothing
     // to save, nor has a file opened read-only, and a save that can only fail must not
-    // keep it open for good.
-    // The compaction ends by itself and then opens the window's file again.
-    if (isCompacting()) {
-        event->ignore();
-        return;
-    }
+    // keep it open for good. (A compaction under way holds an application-modal dialog,
+    // which keeps closes away; an end from outside cancels its copy.)
     if (!m_db->isOpen() || m_db->isReadOnly()) {
         event->accept();
         return;

@@ -59,9 +59,6 @@ public:
     // The key the data file opens with (the user's or the [data] password setting's), for
     // the work that opens the file or its backups on a connection of its own.
     QString dataFileKey() const;
-    // Whether a compaction is copying the file: its thread uses the connection, so work
-    // started by timers must wait.
-    bool isCompacting() const;
     // Sets the user's password: saves pending edits, then replaces the data file in one
     // step by a copy keyed with the password (the [data] password setting when it is
     // empty) whose user row holds its credential, and goes on with the new file. Throws

@@ -47,11 +47,6 @@ void TForm_qvr::setFilePassword(const QString &password)
     m_files->setFilePassword(password);
 }
 
-bool TForm_qvr::isCompacting() const
-{
-    return m_files && m_files->isCompacting();
-}
-
 bool TForm_qvr::isPasswordKeyed() const
 {
     return m_key->isPasswordKeyed();

@@ -58,8 +58,7 @@ void TForm_qvr::endFromOutside()
             qWarning("%s", qPrintable(unexpectedErrorMessage(std::current_exception())));
         }
         // The closing steps of 退出 include the backup.
-        if (!isCompacting())
-            m_files->backUpOnEnd();
+        m_files->backUpOnEnd();
     }
     // Every event loop ends, a dialog's too.
     QCoreApplication::exit(0);
