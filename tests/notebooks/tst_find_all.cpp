@@ -126,7 +126,7 @@ private slots:
         QTest::newRow("pinyin of a name")
             << "zhangwei" << QStringList{} << QStringList{"张伟"} << QStringList{} << QStringList{};
         QTest::newRow("initials") << "zw" << QStringList{} << QStringList{"张伟"} << QStringList{}
-                                  << QStringList{};
+                                  << QStringList{"中文维基百科"};
         QTest::newRow("a polyphonic surname, either reading")
             << "ceng" << QStringList{} << QStringList{"曾小明"} << QStringList{} << QStringList{};
         QTest::newRow("pinyin words, each in the name")
@@ -177,7 +177,7 @@ private slots:
             << QStringList{"例会"};
         QTest::newRow("the first matching column after the title")
             << "北京" << int(NotebookId::Contacts) << "张伟"
-            << "张伟|同学|地址|北京市海淀区颐和园路5号" << QStringList{"地址", "学校"} << QStringList{"北京"};
+            << "张伟|同学|学校|北京大学" << QStringList{"学校", "地址"} << QStringList{"北京"};
         QTest::newRow("a pinyin match in the title only")
             << "zw" << int(NotebookId::Contacts) << "张伟"
             << "张伟|同学|姓名|张伟" << QStringList{"姓名"} << QStringList{"张伟"};
