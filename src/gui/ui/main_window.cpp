@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table_view.h"
+#include "findall/find_all_ui.h"
 #include "notebooks/delete_undo_ui.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/io_ui.h"
@@ -140,6 +141,12 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
         {this, m_db.get(), allViews, m_controls.Page, {m_notebooks.begin(), m_notebooks.end()}}, m_toolsMenu);
     m_backupKeeper = addBackupActions(this, m_toolsMenu);
     addIoActions(this, m_toolsMenu);
+    addFindAllAction({this,
+                      m_db.get(),
+                      m_controls.Page,
+                      {m_notebooks.begin(), m_notebooks.end()},
+                      [this] { return !m_compacting; }},
+                     m_toolsMenu);
     connectControls();
     showCutComboTexts(this);
     installLunarFeatures(this);
