@@ -284,6 +284,9 @@ private slots:
         QFETCH(QString, text);
         for (int i = 0; i < 30; ++i)
             contact(QStringLiteral("王%1").arg(i), {{"地址", i % 2 ? "北京" : "天津"}, {"腾讯", "a"}});
+        // More than a list shows, in an order other than the stored one.
+        for (int i = 0; i < 260; ++i)
+            memo(QStringLiteral("20%1-01-01").arg(10 + (i * 37) % 89), QStringLiteral("周报%1").arg(i), "a");
         const auto engine = findall::find(*m_db, text);
         findall::prepareIndexes(*m_db);
         m_db->waitForIndexes();
@@ -291,8 +294,20 @@ private slots:
         for (int n = 0; n < 4; ++n) {
             QVERIFY(!engine.at(n).fromIndex);
             QVERIFY(indexed.at(n).fromIndex);
-            QCOMPARE(indexed.at(n).ids, engine.at(n).ids);
+            // The first ones in the same order, then the same records.
+            const int shown = std::min(engine.at(n).total(), findall::kShownPerNotebook);
+            QVERIFY(indexed.at(n).ordered >= shown);
+            QVERIFY(std::equal(engine.at(n).ids.begin(), engine.at(n).ids.begin() + shown,
+                               indexed.at(n).ids.begin()));
+            auto a = engine.at(n).ids, b = indexed.at(n).ids;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            QCOMPARE(b, a);
             QCOMPARE(titles(indexed.at(n)), titles(engine.at(n)));
+            // All of them in order, asked for.
+            const auto all = findall::findIn(*m_db, NotebookId(n), findall::words(text), -1, 0);
+            QCOMPARE(all.ids, engine.at(n).ids);
+            QCOMPARE(all.ordered, all.total());
         }
         // A change made after the index was read is in the next answer.
         m_db->exec("UPDATE 通讯录 SET 姓名 = '北京张' WHERE 姓名 = '李娜'");

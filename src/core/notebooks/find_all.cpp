@@ -96,23 +96,22 @@ Conditions conditions(const NotebookDescriptor &nb, const TableDef &def, const Q
     return c;
 }
 
-// The records found in the order shown, each with the number of words its title holds.
+// The records found, in the order shown up to `ordered` of them (at least the limit asked
+// for), the rest after them in no particular order.
 struct Found {
     std::vector<qint64> ids;
-    std::vector<int> inTitle;
+    size_t ordered = 0;
 };
 
-// Stable: records with more words in the title first, the order within kept.
-std::vector<qint64> byTitleFirst(const Found &found, int wordCount)
+// The records in levels of the words their titles hold, most first; each level in the
+// order it had.
+std::vector<std::vector<qint64>> byTitleWords(const std::vector<qint64> &ids, const std::vector<int> &inTitle,
+                                              int wordCount)
 {
     std::vector<std::vector<qint64>> levels(size_t(wordCount) + 1);
-    for (size_t i = 0; i < found.ids.size(); ++i)
-        levels[size_t(wordCount - found.inTitle[i])].push_back(found.ids[i]);
-    std::vector<qint64> out;
-    out.reserve(found.ids.size());
-    for (const auto &level : levels)
-        out.insert(out.end(), level.begin(), level.end());
-    return out;
+    for (size_t i = 0; i < ids.size(); ++i)
+        levels[size_t(wordCount - inTitle[i])].push_back(ids[i]);
+    return levels;
 }
 
 // The engine's order of the rows of ids (in row id order), through the temporary table of
@@ -120,8 +119,6 @@ std::vector<qint64> byTitleFirst(const Found &found, int wordCount)
 std::vector<qint64> orderedByEngine(Database &db, const TableDef &def, const Order &order,
                                     const std::vector<qint64> &ids)
 {
-    if (order.sql.isEmpty())
-        return ids;
     db.setMatchedIds(ids);
     Statement stmt(db,
                    QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (SELECT id FROM temp.qelvar_matched) "
@@ -135,38 +132,99 @@ std::vector<qint64> orderedByEngine(Database &db, const TableDef &def, const Ord
     return out;
 }
 
-// From the search index: nullopt when it is not read yet or cannot answer.
-std::optional<Found> fromIndex(Database &db, const TableDef &def, const Conditions &c, const Order &order)
+// What a notebook's search is made of.
+struct Plan {
+    NotebookId notebook;
+    const TableDef *def;
+    Conditions c;
+    Order order;
+};
+
+Plan plan(NotebookId id, const QStringList &words)
 {
-    const auto matched = db.indexedMatches(def.name, *c.all.expr);
-    if (!matched)
-        return std::nullopt;
-    // Both lists are in row id order.
-    std::vector<int> counts(matched->size(), 0);
-    for (const CompiledFilter &title : c.inTitle) {
-        const auto inTitle = db.indexedMatches(def.name, *title.expr);
-        if (!inTitle)
-            return std::nullopt;
-        auto t = inTitle->begin();
-        for (size_t i = 0; i < matched->size() && t != inTitle->end(); ++i) {
-            t = std::lower_bound(t, inTitle->end(), (*matched)[i]);
-            if (t != inTitle->end() && *t == (*matched)[i])
-                ++counts[i];
-        }
+    const NotebookDescriptor &nb = notebook(id);
+    const TableDef &def = tableOf(nb);
+    return {id, &def, conditions(nb, def, words), ownOrder(nb, def)};
+}
+
+// The records the index finds (in row id order), each with the number of words its title
+// holds.
+struct Matched {
+    std::vector<qint64> ids;
+    std::vector<int> inTitle;
+};
+
+// The search indexes' answers for the plans, the notebooks scanned side by side; nothing
+// for a notebook whose index is not read yet or cannot answer.
+std::vector<std::optional<Matched>> indexAnswers(Database &db, const std::vector<Plan> &plans)
+{
+    std::vector<std::pair<QString, const FilterExpr *>> conditions;
+    for (const Plan &p : plans) {
+        conditions.emplace_back(p.def->name, p.c.all.expr.get());
+        for (const CompiledFilter &title : p.c.inTitle)
+            conditions.emplace_back(p.def->name, title.expr.get());
     }
-    std::optional<std::vector<qint64>> ordered;
-    if (order.sql.isEmpty())
-        ordered = *matched;
-    else if (order.indexColumn >= 0)
-        ordered = db.indexedOrder(def.name, *matched, order.indexColumn, order.descending);
-    if (!ordered)
-        ordered = orderedByEngine(db, def, order, *matched);
+    auto answers = db.indexedMatchesTogether(conditions);
+    std::vector<std::optional<Matched>> out;
+    size_t k = 0;
+    for (const Plan &p : plans) {
+        const size_t first = k;
+        k += 1 + size_t(p.c.inTitle.size());
+        std::optional<Matched> m;
+        if (!std::all_of(answers.begin() + qsizetype(first), answers.begin() + qsizetype(k),
+                         [](const auto &a) { return a.has_value(); })) {
+            out.push_back(std::move(m));
+            continue;
+        }
+        m.emplace();
+        m->ids = std::move(*answers[first]);
+        m->inTitle.assign(m->ids.size(), 0);
+        // Both lists are in row id order.
+        for (size_t j = first + 1; j < k; ++j) {
+            const std::vector<qint64> &inTitle = *answers[j];
+            auto t = inTitle.begin();
+            for (size_t i = 0; i < m->ids.size() && t != inTitle.end(); ++i) {
+                t = std::lower_bound(t, inTitle.end(), m->ids[i]);
+                if (t != inTitle.end() && *t == m->ids[i])
+                    ++m->inTitle[i];
+            }
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+// The index's records in the order shown: only the first `limit` are put in order, as
+// ordering 100,000 of them would cost more than finding them, and a list shows 200.
+Found inOrder(Database &db, const Plan &p, const Matched &m, size_t limit)
+{
     Found found;
-    found.ids = std::move(*ordered);
-    found.inTitle.reserve(found.ids.size());
-    for (const qint64 id : found.ids) {
-        const auto at = std::lower_bound(matched->begin(), matched->end(), id);
-        found.inTitle.push_back(counts[size_t(at - matched->begin())]);
+    found.ids.reserve(m.ids.size());
+    bool ordering = true; // what was added so far is in the order shown
+    for (std::vector<qint64> &level : byTitleWords(m.ids, m.inTitle, int(p.c.inTitle.size()))) {
+        const size_t wanted = limit > found.ordered ? limit - found.ordered : 0;
+        if (!ordering || wanted == 0 || level.empty()) {
+            found.ids.insert(found.ids.end(), level.begin(), level.end());
+            continue;
+        }
+        std::optional<std::vector<qint64>> ordered;
+        if (p.order.sql.isEmpty())
+            ordered = level;
+        else if (p.order.indexColumn >= 0)
+            ordered = db.indexedOrder(p.def->name, level, p.order.indexColumn, p.order.descending, wanted);
+        if (!ordered)
+            ordered = orderedByEngine(db, *p.def, p.order, level);
+        found.ids.insert(found.ids.end(), ordered->begin(), ordered->end());
+        found.ordered += ordered->size();
+        if (ordered->size() < level.size()) {
+            // The level's rest, after its first ones: from here on nothing is in order.
+            std::sort(ordered->begin(), ordered->end());
+            for (const qint64 id : level) {
+                if (!std::binary_search(ordered->begin(), ordered->end(), id))
+                    found.ids.push_back(id);
+            }
+            ordering = false;
+        }
     }
     return found;
 }
@@ -190,11 +248,17 @@ Found fromEngine(Database &db, const TableDef &def, const Conditions &c, const O
     // The user waits: the indexes being read pause meanwhile.
     const Database::ForegroundWork foreground(db);
     Statement stmt(db, sql, params, QStringLiteral("搜索数据表“%1”失败").arg(def.name));
-    Found found;
+    std::vector<qint64> ids;
+    std::vector<int> inTitle;
     while (stmt.next()) {
-        found.ids.push_back(stmt.int64(0));
-        found.inTitle.push_back(int(stmt.int64(1)));
+        ids.push_back(stmt.int64(0));
+        inTitle.push_back(int(stmt.int64(1)));
     }
+    Found found;
+    found.ids.reserve(ids.size());
+    for (const auto &level : byTitleWords(ids, inTitle, int(c.inTitle.size())))
+        found.ids.insert(found.ids.end(), level.begin(), level.end());
+    found.ordered = found.ids.size();
     return found;
 }
 
@@ -298,6 +362,12 @@ void prepareIndexes(Database &db, const std::function<QString(const NotebookDesc
                               search::indexedColumns(nb, orderedBy ? orderedBy(nb) : QString()));
 }
 
+bool indexesLoading(Database &db)
+{
+    return std::any_of(notebooks().begin(), notebooks().end(),
+                       [&db](const NotebookDescriptor &nb) { return db.searchIndexLoading(nb.recordTable); });
+}
+
 Describer::Describer(Database &db, QStringList words) : m_db(db), m_words(std::move(words)) {}
 
 QString Describer::groupName(const NotebookDescriptor &nb, int group)
@@ -389,37 +459,63 @@ std::optional<Hit> Describer::describe(NotebookId notebookId, qint64 rowid)
     return hit;
 }
 
-QList<NotebookResult> find(Database &db, const QString &text, int shown)
+namespace {
+
+// The searches of the plans: the indexes answer what they can, all at once, the engine the
+// rest.
+QList<NotebookResult> run(Database &db, const std::vector<Plan> &plans, const QStringList &words, int ordered,
+                          int described)
 {
-    const QStringList w = words(text);
     QList<NotebookResult> results;
-    Describer describer(db, w);
-    for (const NotebookDescriptor &nb : notebooks()) {
+    if (words.isEmpty()) {
+        for (const Plan &p : plans) {
+            NotebookResult empty;
+            empty.notebook = p.notebook;
+            results << empty;
+        }
+        return results;
+    }
+    const size_t limit = ordered < 0 ? SIZE_MAX : size_t(std::max(ordered, described));
+    std::vector<std::optional<Matched>> answers = indexAnswers(db, plans);
+    Describer describer(db, words);
+    for (size_t n = 0; n < plans.size(); ++n) {
+        const Plan &p = plans[n];
         NotebookResult result;
-        result.notebook = nb.id;
-        if (!w.isEmpty()) {
-            const TableDef &def = tableOf(nb);
-            const Conditions c = conditions(nb, def, w);
-            const Order order = ownOrder(nb, def);
-            std::optional<Found> found = fromIndex(db, def, c, order);
-            result.fromIndex = found.has_value();
-            if (!found)
-                found = fromEngine(db, def, c, order);
-            result.ids = byTitleFirst(*found, int(w.size()));
-            // hits[i] describes ids[i]: a record gone meanwhile (it cannot be, on this
-            // thread) would leave the list.
-            for (size_t i = 0; i < result.ids.size() && result.hits.size() < shown;) {
-                if (auto hit = describer.describe(nb.id, result.ids[i])) {
-                    result.hits << *hit;
-                    ++i;
-                } else {
-                    result.ids.erase(result.ids.begin() + qsizetype(i));
-                }
+        result.notebook = p.notebook;
+        result.fromIndex = answers[n].has_value();
+        Found found = answers[n] ? inOrder(db, p, *answers[n], limit) : fromEngine(db, *p.def, p.c, p.order);
+        result.ids = std::move(found.ids);
+        result.ordered = int(found.ordered);
+        // hits[i] describes ids[i].
+        for (size_t i = 0; i < result.ids.size() && result.hits.size() < described;) {
+            if (auto hit = describer.describe(p.notebook, result.ids[i])) {
+                result.hits << *hit;
+                ++i;
+            } else {
+                result.ids.erase(result.ids.begin() + qsizetype(i));
+                --result.ordered;
             }
         }
-        results << result;
+        results << std::move(result);
     }
     return results;
+}
+
+} // namespace
+
+NotebookResult findIn(Database &db, NotebookId notebookId, const QStringList &words, int ordered,
+                      int described)
+{
+    return run(db, {plan(notebookId, words)}, words, ordered, described).first();
+}
+
+QList<NotebookResult> find(Database &db, const QString &text, int described)
+{
+    const QStringList w = words(text);
+    std::vector<Plan> plans;
+    for (const NotebookDescriptor &nb : notebooks())
+        plans.push_back(plan(nb.id, w));
+    return run(db, plans, w, kShownPerNotebook, described);
 }
 
 } // namespace findall

@@ -32,6 +32,8 @@ QStringList words(const QString &text);
 // the same whichever starts it. orderedBy: the text column the page's view is ordered by
 // (TableView::keyedSortColumn); none when not given.
 void prepareIndexes(Database &db, const std::function<QString(const NotebookDescriptor &)> &orderedBy = {});
+// Whether a notebook's index is still being read: a search now would be the engine's.
+bool indexesLoading(Database &db);
 
 // A span of a text that a word matched.
 struct Mark {
@@ -62,7 +64,8 @@ struct Hit {
 // sort), then by row id.
 struct NotebookResult {
     NotebookId notebook = NotebookId::Memos;
-    std::vector<qint64> ids; // every record found
+    std::vector<qint64> ids; // every record found: the first `ordered` in the order shown
+    int ordered = 0;         // the rest follow in no particular order
     QList<Hit> hits;         // the first ones, described
     bool fromIndex = false;  // answered by the search index (not the engine)
     int total() const { return int(ids.size()); }
@@ -86,8 +89,13 @@ private:
     QHash<int, QHash<int, QString>> m_groupNames; // per notebook, read once
 };
 
-// Searches the four notebooks, in the notebooks' order; describes up to `shown` records of
-// each. An empty text finds nothing. Throws DataError when the engine fails.
-QList<NotebookResult> find(Database &db, const QString &text, int shown = kShownPerNotebook);
+// Searches the four notebooks, in the notebooks' order: the first 200 records found in each
+// are put in order, and `described` of them described. An empty text finds nothing. Throws
+// DataError when the engine fails.
+QList<NotebookResult> find(Database &db, const QString &text, int described = kShownPerNotebook);
+// Searches one notebook for the words: `ordered` records in order (-1: every one), and
+// `described` of them described.
+NotebookResult findIn(Database &db, NotebookId notebook, const QStringList &words, int ordered,
+                      int described);
 
 } // namespace findall

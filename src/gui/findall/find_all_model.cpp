@@ -4,6 +4,8 @@
 
 #include <QPoint>
 
+#include <algorithm>
+
 namespace {
 
 // A heading's internal id; a line's is its group's number plus one.
@@ -31,11 +33,12 @@ void FindAllModel::setResults(Database *db, const QStringList &words, QList<find
     m_groups.clear();
     for (findall::NotebookResult &r : results) {
         Section g;
-        g.hits.resize(r.ids.size());
-        g.gone.resize(r.ids.size(), false);
-        for (int i = 0; i < r.hits.size(); ++i)
+        // The lines shown are of records in order.
+        g.shown = std::min({r.total(), r.ordered, findall::kShownPerNotebook});
+        g.hits.resize(size_t(g.shown));
+        g.gone.resize(size_t(g.shown), false);
+        for (int i = 0; i < r.hits.size() && i < g.shown; ++i)
             g.hits[size_t(i)] = r.hits.at(i);
-        g.shown = int(r.hits.size());
         g.moreLine = g.shown < r.total();
         g.result = std::move(r);
         m_groups << std::move(g);
@@ -55,6 +58,29 @@ void FindAllModel::showAll(const QModelIndex &moreLine)
     const int g = int(moreLine.internalId()) - 1;
     Section &group = m_groups[g];
     const QModelIndex heading = index(g, 0);
+    // The rest was found but not put in order: the notebook is searched again in full.
+    if (group.result.ordered < group.result.total() && m_db && m_describer) {
+        findall::NotebookResult all =
+            findall::findIn(*m_db, group.result.notebook, m_describer->words(), -1, 0);
+        const bool samePrefix =
+            all.total() >= group.shown &&
+            std::equal(group.result.ids.begin(), group.result.ids.begin() + group.shown, all.ids.begin());
+        if (!samePrefix) {
+            // Changed meanwhile: the notebook's lines anew, all of them.
+            beginResetModel();
+            group.result = std::move(all);
+            group.hits.assign(group.result.ids.size(), std::nullopt);
+            group.gone.assign(group.result.ids.size(), false);
+            group.shown = group.result.total();
+            group.moreLine = false;
+            endResetModel();
+            return;
+        }
+        group.result.ids = std::move(all.ids);
+        group.result.ordered = all.ordered;
+    }
+    group.hits.resize(group.result.ids.size());
+    group.gone.resize(group.result.ids.size(), false);
     // The rest comes in before the line "还有 N 条", which then goes.
     beginInsertRows(heading, group.shown, group.result.total() - 1);
     group.shown = group.result.total();
@@ -181,7 +207,9 @@ QVariant FindAllModel::data(const QModelIndex &index, int role) const
         if (role != Qt::DisplayRole || index.column() != 0)
             return {};
         const Section &g = m_groups.at(index.row());
-        return QStringLiteral("%1（%2）").arg(::notebook(g.result.notebook).recordTable).arg(g.result.total());
+        return QStringLiteral("%1（%2）")
+            .arg(::notebook(g.result.notebook).recordTable)
+            .arg(g.result.total());
     }
     const int g = int(index.internalId()) - 1;
     if (k == More) {

@@ -30,7 +30,8 @@ public:
     // New results; db describes the lines not described yet.
     void setResults(Database *db, const QStringList &words, QList<findall::NotebookResult> results);
     void clear();
-    // Shows every record of the notebook of the line "还有 N 条" at index.
+    // Shows every record of the notebook of the line "还有 N 条" at index. Throws DataError
+    // when the engine fails.
     void showAll(const QModelIndex &moreLine);
 
     Kind kind(const QModelIndex &index) const;

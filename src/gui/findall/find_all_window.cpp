@@ -21,6 +21,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // Draws a line's text with the words' matches marked (MarksRole).
@@ -116,12 +118,19 @@ FindAllWindow::FindAllWindow(const FindAllScope &scope)
     m_pause->setSingleShot(true);
     m_pause->setInterval(kPauseMs);
     connect(m_pause, &QTimer::timeout, this, [this] { search(false); });
-    connect(m_line, &QLineEdit::textChanged, this, [this] { m_pause->start(); });
+    connect(m_line, &QLineEdit::textChanged, this, [this] {
+        m_showWhenDone = false;
+        m_pause->start(kPauseMs);
+    });
     connect(m_line, &QLineEdit::returnPressed, this, [this] {
         if (m_pause->isActive() || m_line->text() != m_searched)
             searchNow();
-        QModelIndex current = m_results->currentIndex();
-        if (m_model->kind(current) == FindAllModel::Heading)
+        // Still waiting for the indexes: the first line is shown once the results are in.
+        if (isPending()) {
+            m_showWhenDone = true;
+            return;
+        }
+        if (m_model->kind(m_results->currentIndex()) == FindAllModel::Heading)
             selectFirst();
         showResult(m_results->currentIndex());
     });
@@ -154,6 +163,11 @@ void FindAllWindow::searchNow()
     search(false);
 }
 
+bool FindAllWindow::isPending() const
+{
+    return m_pause->isActive();
+}
+
 void FindAllWindow::search(bool keepSelection)
 {
     if (!mayRead()) {
@@ -162,11 +176,26 @@ void FindAllWindow::search(bool keepSelection)
         return;
     }
     const QString text = m_line->text();
+    // The indexes being read are waited for, the window's thread free meanwhile: the
+    // engine would answer no sooner (the four indexes are read side by side), and the
+    // typing would wait for it.
+    bool loading = false;
+    if (!findall::words(text).isEmpty() && !runCommand(this, [&] {
+            prepare();
+            loading = findall::indexesLoading(*m_scope.db);
+        }))
+        return;
+    if (loading) {
+        setStatus(QStringLiteral("正在准备搜索……"));
+        m_pause->start(kWaitMs);
+        return;
+    }
     const QModelIndex current = m_results->currentIndex();
     const NotebookId keptNotebook = current.isValid() ? m_model->notebook(current) : NotebookId::Memos;
     const qint64 keptRowid = m_model->rowid(current);
     QList<findall::NotebookResult> results;
-    const bool ok = runCommand(this, [&] { results = findall::find(*m_scope.db, text); });
+    // Lines are described as they come into view: a few dozen of the 800 at the most.
+    const bool ok = runCommand(this, [&] { results = findall::find(*m_scope.db, text, 0); });
     if (!ok)
         return;
     m_searched = text;
@@ -183,6 +212,16 @@ void FindAllWindow::search(bool keepSelection)
         setStatus(QStringLiteral("没有找到“%1”。").arg(text.simplified()));
     else
         setStatus(QStringLiteral("共找到 %1 条记录。").arg(m_model->total()));
+    if (std::exchange(m_showWhenDone, false))
+        showResult(m_results->currentIndex());
+}
+
+void FindAllWindow::prepare()
+{
+    findall::prepareIndexes(*m_scope.db, [this](const NotebookDescriptor &nb) {
+        NotebookController *c = m_scope.notebooks.value(int(nb.id));
+        return c && c->records() ? c->records()->keyedSortColumn() : QString();
+    });
 }
 
 void FindAllWindow::selectFirst()
@@ -223,7 +262,8 @@ bool FindAllWindow::showResult(const QModelIndex &index)
     case FindAllModel::More: {
         const int row = line.row();
         const QModelIndex heading = line.parent();
-        m_model->showAll(line);
+        if (!mayRead() || !runCommand(this, [&] { m_model->showAll(line); }))
+            return false;
         m_results->setCurrentIndex(m_model->index(row, 0, heading));
         return true;
     }
@@ -287,6 +327,7 @@ bool FindAllWindow::eventFilter(QObject *watched, QEvent *event)
             // Nothing of the records, nor what was looked for, stays on screen meanwhile.
             m_line->clear();
             m_pause->stop();
+            m_showWhenDone = false;
             m_model->clear();
             m_searched.clear();
             setStatus(QString());
@@ -334,12 +375,7 @@ void FindAllWindow::showEvent(QShowEvent *event)
     // The indexes are read while the user types, as a page's are: the search finds them in.
     if (!mayRead())
         return;
-    runCommand(this, [this] {
-        findall::prepareIndexes(*m_scope.db, [this](const NotebookDescriptor &nb) {
-            NotebookController *c = m_scope.notebooks.value(int(nb.id));
-            return c && c->records() ? c->records()->keyedSortColumn() : QString();
-        });
-    });
+    runCommand(this, [this] { prepare(); });
     if (!m_searched.isEmpty() && m_searched == m_line->text())
         search(true);
 }

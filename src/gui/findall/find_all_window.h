@@ -20,14 +20,19 @@ class FindAllWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPauseMs = 150;
+    // How often the window looks whether the indexes being read are in.
+    static constexpr int kWaitMs = 10;
 
     explicit FindAllWindow(const FindAllScope &scope);
 
     QLineEdit *line() const { return m_line; }
     QTreeView *results() const { return m_results; }
     FindAllModel *model() const { return m_model; }
-    // Searches the line's text now, the pause cut short.
+    // Searches the line's text now, the pause cut short; while the indexes are being read,
+    // as soon as they are in (isPending meanwhile).
     void searchNow();
+    // A search is due: the pause after typing, or the wait for the indexes.
+    bool isPending() const;
     // Shows the record of the results' line on its page; a line "还有 N 条" shows the rest of
     // its notebook. False when the record is gone (the line then says so).
     bool showResult(const QModelIndex &index);
@@ -43,6 +48,7 @@ private:
     void selectFirst();
     void moveSelection(int step);
     void setStatus(const QString &text);
+    void prepare();
     bool mayRead() const;
 
     FindAllScope m_scope;
@@ -51,6 +57,7 @@ private:
     QLabel *m_status;
     FindAllModel *m_model;
     QTimer *m_pause;
-    QString m_searched;   // the text the results are of
-    bool m_stale = false; // the results may be out of date: searched again when the window is active
+    QString m_searched;          // the text the results are of
+    bool m_stale = false;        // the results may be out of date: searched again when the window is active
+    bool m_showWhenDone = false; // Enter came while the search waited: its first line is shown
 };
