@@ -255,6 +255,37 @@ private slots:
         QCOMPARE(w->results()->currentIndex().row(), 200);
     }
 
+    // A notebook too large to read at once: its index is read on threads of its own, and the
+    // search waits for it with the window's thread free; Enter meanwhile shows the first line
+    // once the results are in.
+    void aSearchWaitsForTheIndexesBeingRead()
+    {
+        m_window.reset();
+        seedDataFile(m_dir->dataFile(), [](Database &db) {
+            db.beginTransaction();
+            for (int i = 0; i < 6000; ++i)
+                db.exec("INSERT INTO 备忘录 (日期, 标题, 内容, 分组, 筛选) VALUES (?, ?, '本周完成', 1, 0)",
+                        {QStringLiteral("2020-%1-01").arg(1 + i % 12, 2, 10, QChar(u'0')),
+                         QStringLiteral("周报%1").arg(i)});
+            db.commit();
+        });
+        m_window = openWindow(m_dir->dataFile());
+        FindAllWindow *w = open();
+        QVERIFY(w);
+        w->line()->setText(QStringLiteral("周报"));
+        QTest::keyClick(w->line(), Qt::Key_Return);
+        if (w->isPending())
+            QCOMPARE(find<QLabel>(w, "findAllStatus")->text(), QStringLiteral("正在准备搜索……"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isPending(), 20000);
+        QCOMPARE(headings(w).value(0), QStringLiteral("备忘录（6000）"));
+        QCOMPARE(w->model()->rowCount(w->model()->index(0, 0)), 201);
+        QCOMPARE(m_window->controls().Page->currentIndex(), int(NotebookId::Memos));
+        QCOMPARE(controller(NotebookId::Memos)->records()->currentRowId(),
+                 w->model()->rowid(w->model()->index(0, 0, w->model()->index(0, 0))));
+        // The first in the notebook's order: the earliest date.
+        QCOMPARE(controller(NotebookId::Memos)->records()->field("日期").toDate(), QDate(2020, 1, 1));
+    }
+
     void leavingTheMainWindowHidesWhatItFound()
     {
         FindAllWindow *w = open();
