@@ -87,7 +87,7 @@ FindAllWindow::FindAllWindow(const FindAllScope &scope)
     setObjectName(QStringLiteral("Form_findall"));
     setWindowTitle(QStringLiteral("搜索全部"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(760, 480);
+    resize(720, 380);
 
     m_line->setObjectName(QStringLiteral("findAllLine"));
     m_line->setPlaceholderText(QStringLiteral("要找的文字，几个词用空格分开；拼音和首字母也可以"));
@@ -371,6 +371,12 @@ void FindAllWindow::keyPressEvent(QKeyEvent *event)
 
 void FindAllWindow::showEvent(QShowEvent *event)
 {
+    // The first time over the lower part of the main window, so that the page a result is
+    // shown on stays in sight above; then where the user left it.
+    if (!std::exchange(m_placed, true) && m_scope.window) {
+        const QRect main = m_scope.window->frameGeometry();
+        move(main.left() + (main.width() - width()) / 2, main.bottom() - height() - 40);
+    }
     QWidget::showEvent(event);
     // The indexes are read while the user types, as a page's are: the search finds them in.
     if (!mayRead())

@@ -60,4 +60,5 @@ private:
     QString m_searched;          // the text the results are of
     bool m_stale = false;        // the results may be out of date: searched again when the window is active
     bool m_showWhenDone = false; // Enter came while the search waited: its first line is shown
+    bool m_placed = false;
 };
