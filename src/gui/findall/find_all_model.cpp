@@ -117,7 +117,7 @@ const findall::Hit *FindAllModel::hit(int group, int row) const
     if (g.gone[size_t(row)])
         return nullptr;
     std::optional<findall::Hit> &h = g.hits[size_t(row)];
-    if (!h && m_describer) {
+    if (!h && m_describer && (!m_mayRead || m_mayRead())) {
         // Painting must not fail: a line that cannot be read now shows empty.
         try {
             h = m_describer->describe(g.result.notebook, g.result.ids.at(size_t(row)));

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,8 +28,10 @@ public:
     explicit FindAllModel(QObject *parent = nullptr);
     ~FindAllModel() override;
 
-    // New results; db describes the lines not described yet.
+    // New results; db describes the lines not described yet, while mayRead says it may be used
+    // (not while a compaction's thread has the connection).
     void setResults(Database *db, const QStringList &words, QList<findall::NotebookResult> results);
+    void setMayRead(std::function<bool()> mayRead) { m_mayRead = std::move(mayRead); }
     void clear();
     // Shows every record of the notebook of the line "还有 N 条" at index. Throws DataError
     // when the engine fails.
@@ -66,4 +69,5 @@ private:
     QList<Section> m_groups;
     Database *m_db = nullptr;
     std::unique_ptr<findall::Describer> m_describer;
+    std::function<bool()> m_mayRead;
 };

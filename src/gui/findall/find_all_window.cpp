@@ -94,6 +94,7 @@ FindAllWindow::FindAllWindow(const FindAllScope &scope)
     m_line->setClearButtonEnabled(true);
     m_line->installEventFilter(this);
 
+    m_model->setMayRead([this] { return mayRead(); });
     m_results->setObjectName(QStringLiteral("findAllResults"));
     m_results->setModel(m_model);
     m_results->setUniformRowHeights(true);
