@@ -13,6 +13,7 @@
 #include "data/pinyin.h"
 #include "data/schema.h"
 #include "data/structure_check.h"
+#include "data/sync_store.h"
 
 #include <QDate>
 #include <QFile>
@@ -354,6 +355,7 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
                 migration::upgradeColumnTypes(*this);
                 chinese_order::ensureKeys(*this);
                 addMissingIndexes();
+                sync_store::ensureTables(*this);
             });
         }
     } catch (const DataError &) {
