@@ -587,6 +587,26 @@ private slots:
         QCOMPARE(local.count(), 2);
     }
 
+    // A file from before the sync gets its tables when it opens, in the transaction that
+    // brings the file up to date; its records stay as they were.
+    void olderFileGetsTheSyncTables()
+    {
+        TestDir dir;
+        {
+            Database db;
+            db.open(dir.dataFile(), kSettingsKey);
+            sync_store::insertContact(db, contact(QStringLiteral("老文件"), QStringLiteral("13000000001")));
+            db.exec(QStringLiteral("DROP TABLE 同步账户"));
+            db.exec(QStringLiteral("DROP TABLE 同步名片"));
+            QVERIFY(!sync_store::hasTables(db));
+        }
+        Database db;
+        db.open(dir.dataFile(), kSettingsKey);
+        QVERIFY(sync_store::hasTables(db));
+        QCOMPARE(sync_store::contactCount(db), 1);
+        QVERIFY(sync_store::account(db).server.isEmpty());
+    }
+
     void refusesPlainHttpElsewhere()
     {
         QVERIFY(addressProblem(QUrl(QStringLiteral("http://cloud.example.cn/")))

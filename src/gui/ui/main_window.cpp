@@ -14,6 +14,7 @@
 #include "data/table_view.h"
 #include "notebooks/delete_undo_ui.h"
 #include "notebooks/notebook_ui.h"
+#include "sync/contact_sync_ui.h"
 #include "tools/io_ui.h"
 #include "ui/click_label.h"
 #include "ui/combo_text_tips.h"
@@ -140,6 +141,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
         {this, m_db.get(), allViews, m_controls.Page, {m_notebooks.begin(), m_notebooks.end()}}, m_toolsMenu);
     m_backupKeeper = addBackupActions(this, m_toolsMenu);
     addIoActions(this, m_toolsMenu);
+    installContactSync(this);
     connectControls();
     showCutComboTexts(this);
     installLunarFeatures(this);
