@@ -24,7 +24,11 @@
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-const QString kPassword = QStringLiteral("s3cret-测试");
+// A password beyond Latin-1 (sent as UTF-8); vdirsyncer can send only Latin-1 ones, so its
+// case uses kLatinPassword.
+const QString kUnicodePassword = QStringLiteral("s3cret-测试");
+const QString kLatinPassword = QStringLiteral("s3cret-pass");
+QString kPassword = kUnicodePassword;
 const QString kChildSwitch = QStringLiteral("--sync-child");
 
 int freePort()
@@ -279,7 +283,11 @@ private:
 
 private slots:
     void initTestCase() { qRegisterMetaType<SyncOutcome>(); }
-    void cleanup() { m_server.reset(); }
+    void cleanup()
+    {
+        m_server.reset();
+        kPassword = kUnicodePassword;
+    }
 
     void firstSyncBothWays_data() { servers(); }
     void firstSyncBothWays()
@@ -585,6 +593,86 @@ private slots:
         QVERIFY2(o.ok, qPrintable(o.error));
         QCOMPARE(o.deletedHere, 4);
         QCOMPARE(local.count(), 2);
+    }
+
+    // vdirsyncer and khard see the same address book: a contact written here reads right in
+    // khard, and one khard writes reads right here (Chinese names, several numbers, a
+    // birthday).
+    void otherClientsReadTheSameBook_data() { servers(); }
+    void otherClientsReadTheSameBook()
+    {
+        kPassword = kLatinPassword;
+        Server &s = server();
+        Local local(s);
+        local.add({{QStringLiteral("姓名"), QStringLiteral("欧阳明")},
+                   {QStringLiteral("手机"), QStringLiteral("13811112222")},
+                   {QStringLiteral("公司电话"), QStringLiteral("021-55556666")},
+                   {QStringLiteral("生日"), QStringLiteral("1988-08-08")}});
+        QVERIFY(local.run().ok);
+
+        TestDir dir;
+        QDir().mkpath(dir.path(QStringLiteral("status")));
+        QDir().mkpath(dir.path(QStringLiteral("contacts")));
+        auto write = [&](const QString &name, const QString &text) {
+            QFile f(dir.path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text.toUtf8());
+        };
+        write(QStringLiteral("vdirsyncer.conf"),
+              QStringLiteral(
+                  "[general]\nstatus_path = \"%1/\"\n[pair contacts]\na = \"local\"\nb = \"server\"\n"
+                  "collections = null\n[storage local]\ntype = \"filesystem\"\npath = \"%2/\"\n"
+                  "fileext = \".vcf\"\n[storage server]\ntype = \"carddav\"\nurl = \"%3\"\n"
+                  "username = \"%4\"\npassword = \"%5\"\n")
+                  .arg(dir.path(QStringLiteral("status")), dir.path(QStringLiteral("contacts")), s.book(),
+                       kUser, kPassword));
+        write(QStringLiteral("khard.conf"),
+              QStringLiteral("[addressbooks]\n[[qelvar]]\npath = %1/\n[general]\neditor = /bin/true\n"
+                             "merge_editor = /bin/true\n[vcard]\npreferred_version = 3.0\n")
+                  .arg(dir.path(QStringLiteral("contacts"))));
+        auto run = [&](const QString &program, const QStringList &arguments, const QByteArray &input = {}) {
+            QProcess p;
+            p.start(program, arguments);
+            p.write(input);
+            p.closeWriteChannel();
+            p.waitForFinished(60000);
+            const QByteArray out = p.readAllStandardOutput();
+            if (p.exitCode() != 0)
+                qWarning() << program << arguments << p.readAllStandardError();
+            return out;
+        };
+        const QStringList vdir{QStringLiteral("-c"), dir.path(QStringLiteral("vdirsyncer.conf"))};
+        run(QStringLiteral("vdirsyncer"),
+            vdir + QStringList{QStringLiteral("discover"), QStringLiteral("contacts")});
+        run(QStringLiteral("vdirsyncer"), vdir + QStringList{QStringLiteral("sync")});
+        const QStringList khard{QStringLiteral("-c"), dir.path(QStringLiteral("khard.conf"))};
+        const QString phones = QString::fromUtf8(
+            run(QStringLiteral("khard"),
+                khard + QStringList{QStringLiteral("phone"), QStringLiteral("--parsable")}));
+        QVERIFY2(phones.contains(QStringLiteral("13811112222")) &&
+                     phones.contains(QStringLiteral("021-55556666")),
+                 qPrintable(phones));
+        QVERIFY2(phones.contains(QStringLiteral("欧阳")), qPrintable(phones));
+        const QString birthdays = QString::fromUtf8(
+            run(QStringLiteral("khard"),
+                khard + QStringList{QStringLiteral("birthdays"), QStringLiteral("--parsable")}));
+        QVERIFY2(birthdays.contains(QStringLiteral("1988")) && birthdays.contains(QStringLiteral("08")),
+                 qPrintable(birthdays));
+
+        run(QStringLiteral("khard"),
+            khard + QStringList{QStringLiteral("new"), QStringLiteral("-a"), QStringLiteral("qelvar")},
+            QStringLiteral("Formatted name : 司马光\nFirst name : 光\nLast name : 司马\nPhone :\n    cell : "
+                           "13912345678\n"
+                           "    work : 010-66668888\nBirthday : 1990-05-06\n")
+                .toUtf8());
+        run(QStringLiteral("vdirsyncer"), vdir + QStringList{QStringLiteral("sync")});
+        const SyncOutcome o = local.run();
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.downloaded, 1);
+        const QHash<QString, QString> sima = local.byName(QStringLiteral("司马光"));
+        QCOMPARE(sima.value(QStringLiteral("手机")), QStringLiteral("13912345678"));
+        QCOMPARE(sima.value(QStringLiteral("公司电话")), QStringLiteral("010-66668888"));
+        QCOMPARE(sima.value(QStringLiteral("生日")), QStringLiteral("1990-05-06"));
     }
 
     // A file from before the sync gets its tables when it opens, in the transaction that
