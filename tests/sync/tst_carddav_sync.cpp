@@ -5,6 +5,7 @@
 #include "data/sync_store.h"
 #include "data/table_view.h"
 #include "notebooks/delete_undo.h"
+#include "support/dav_server.h"
 #include "support/test_support.h"
 #include "sync/carddav_sync.h"
 #include "sync/dav_client.h"
@@ -23,104 +24,16 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
 // A password beyond Latin-1 (sent as UTF-8); vdirsyncer can send only Latin-1 ones, so its
 // case uses kLatinPassword.
 const QString kUnicodePassword = QStringLiteral("s3cret-测试");
 const QString kLatinPassword = QStringLiteral("s3cret-pass");
-QString kPassword = kUnicodePassword;
 const QString kChildSwitch = QStringLiteral("--sync-child");
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// One server process with its folder.
-class Server {
-public:
-    explicit Server(const QString &kind) : m_kind(kind) {}
-    ~Server() { stop(); }
-
-    bool start()
-    {
-        if (m_port == 0)
-            m_port = freePort();
-        const QString root = m_dir.path();
-        if (m_kind == QLatin1String("radicale")) {
-            QFile users(root + QStringLiteral("/users"));
-            users.open(QIODevice::WriteOnly);
-            users.write((kUser + QLatin1Char(':') + kPassword + QLatin1Char('\n')).toUtf8());
-            users.close();
-            const QString book =
-                root + QStringLiteral("/collections/collection-root/") + kUser + QStringLiteral("/contacts");
-            QDir().mkpath(book);
-            QFile props(book + QStringLiteral("/.Radicale.props"));
-            if (!props.exists()) {
-                props.open(QIODevice::WriteOnly);
-                props.write(R"({"D:displayname": "联系人", "tag": "VADDRESSBOOK"})");
-                props.close();
-            }
-            QFile config(root + QStringLiteral("/config"));
-            config.open(QIODevice::WriteOnly);
-            config.write(
-                QStringLiteral(
-                    "[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = htpasswd\nhtpasswd_filename = %2/users\n"
-                    "htpasswd_encryption = plain\n[storage]\nfilesystem_folder = %2/collections\n"
-                    "[rights]\ntype = owner_only\n[logging]\nlevel = warning\n")
-                    .arg(m_port)
-                    .arg(root)
-                    .toUtf8());
-            config.close();
-            m_process.start(QStringLiteral("radicale"),
-                            {QStringLiteral("--config"), root + QStringLiteral("/config")});
-            m_book = QStringLiteral("http://127.0.0.1:%1/%2/contacts/").arg(m_port).arg(kUser);
-        } else {
-            // Xandikos has no accounts of its own (it is meant to sit behind a web server
-            // that asks for them): the sync's credentials go along and are not checked.
-            m_process.start(QStringLiteral("xandikos"),
-                            {QStringLiteral("-d"), root + QStringLiteral("/store"),
-                             QStringLiteral("--defaults"), QStringLiteral("-l"), QStringLiteral("127.0.0.1"),
-                             QStringLiteral("-p"), QString::number(m_port)});
-            m_book = QStringLiteral("http://127.0.0.1:%1/user/contacts/addressbook/").arg(m_port);
-        }
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        if (!m_process.waitForStarted(10000))
-            return false;
-        for (int i = 0; i < 200; ++i) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, quint16(m_port));
-            if (s.waitForConnected(100))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    QString root() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
-    QString book() const { return m_book; }
-    QString kind() const { return m_kind; }
-
-private:
-    QString m_kind;
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
-    QString m_book;
-};
 
 // Another client of the same address book, for the server side's changes.
 class OtherClient {
 public:
-    OtherClient() { m_client.setCredentials(kUser, kPassword); }
+    OtherClient() { m_client.setCredentials(davtest::kUser, davtest::password); }
     DavReply send(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
                   const DavClient::Headers &headers = {})
     {
@@ -172,7 +85,7 @@ struct Local {
     DeleteUndo undo{&db};
     CardDavSync sync{&db};
 
-    explicit Local(const Server &server, const QString &file = {})
+    explicit Local(const davtest::Server &server, const QString &file = {})
     {
         db.open(file.isEmpty() ? dir.dataFile() : file, kSettingsKey);
         view.open();
@@ -181,8 +94,8 @@ struct Local {
         sync.setMassDeleteQuestion([](int, int) { return true; });
         sync_store::Account a;
         a.server = server.root();
-        a.user = kUser;
-        a.password = kPassword;
+        a.user = davtest::kUser;
+        a.password = davtest::password;
         if (sync_store::account(db).server.isEmpty())
             sync_store::saveAccount(db, a);
     }
@@ -264,7 +177,7 @@ class TestCardDavSync : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Server> m_server;
+    std::unique_ptr<davtest::Server> m_server;
     void servers()
     {
         QTest::addColumn<QString>("kind");
@@ -272,10 +185,10 @@ private:
         QTest::newRow("xandikos") << QStringLiteral("xandikos");
     }
     // A fresh server of the row's kind for each test.
-    Server &server()
+    davtest::Server &server()
     {
         QFETCH(QString, kind);
-        m_server = std::make_unique<Server>(kind);
+        m_server = std::make_unique<davtest::Server>(kind);
         if (!m_server->start())
             qFatal("the %s server did not start", qPrintable(kind));
         return *m_server;
@@ -286,13 +199,13 @@ private slots:
     void cleanup()
     {
         m_server.reset();
-        kPassword = kUnicodePassword;
+        davtest::password = kUnicodePassword;
     }
 
     void firstSyncBothWays_data() { servers(); }
     void firstSyncBothWays()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         OtherClient other;
         QVERIFY(
             other
@@ -334,7 +247,7 @@ private slots:
     void editAndDeleteOnEachSide_data() { servers(); }
     void editAndDeleteOnEachSide()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         Local local(s);
         for (const char *name : {"甲", "乙", "丙", "丁"})
             local.add(contact(QString::fromUtf8(name),
@@ -380,7 +293,7 @@ private slots:
     void bothChangedMerge_data() { servers(); }
     void bothChangedMerge()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         Local local(s);
         local.add({{QStringLiteral("姓名"), QStringLiteral("赵六")},
                    {QStringLiteral("手机"), QStringLiteral("13700000000")},
@@ -414,7 +327,7 @@ private slots:
     void raceBetweenListingAndPut_data() { servers(); }
     void raceBetweenListingAndPut()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         Local local(s);
         local.add(contact(QStringLiteral("钱七"), QStringLiteral("13600000000")));
         QVERIFY(local.run().ok);
@@ -443,7 +356,7 @@ private slots:
     void invalidSyncToken_data() { servers(); }
     void invalidSyncToken()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         Local local(s);
         local.add(contact(QStringLiteral("孙八"), QStringLiteral("13500000000")));
         QVERIFY(local.run().ok);
@@ -463,7 +376,7 @@ private slots:
     void serverStopsMidSync_data() { servers(); }
     void serverStopsMidSync()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         OtherClient other;
         for (int i = 0; i < 12; ++i)
             QVERIFY(other
@@ -495,7 +408,7 @@ private slots:
     void killedMidSync_data() { servers(); }
     void killedMidSync()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         OtherClient other;
         for (int i = 0; i < 6; ++i)
             QVERIFY(other
@@ -525,7 +438,7 @@ private slots:
     void unknownPropertiesKept_data() { servers(); }
     void unknownPropertiesKept()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         OtherClient other;
         const QByteArray photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + QByteArray(300, 'A').toBase64() + "\r\n";
         const QByteArray more =
@@ -568,7 +481,7 @@ private slots:
     void massDeleteAsksFirst_data() { servers(); }
     void massDeleteAsksFirst()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         Local local(s);
         for (int i = 0; i < 6; ++i)
             local.add(contact(QStringLiteral("批量%1").arg(i), QStringLiteral("1590000000%1").arg(i)));
@@ -601,8 +514,8 @@ private slots:
     void otherClientsReadTheSameBook_data() { servers(); }
     void otherClientsReadTheSameBook()
     {
-        kPassword = kLatinPassword;
-        Server &s = server();
+        davtest::password = kLatinPassword;
+        davtest::Server &s = server();
         Local local(s);
         local.add({{QStringLiteral("姓名"), QStringLiteral("欧阳明")},
                    {QStringLiteral("手机"), QStringLiteral("13811112222")},
@@ -625,7 +538,7 @@ private slots:
                   "fileext = \".vcf\"\n[storage server]\ntype = \"carddav\"\nurl = \"%3\"\n"
                   "username = \"%4\"\npassword = \"%5\"\n")
                   .arg(dir.path(QStringLiteral("status")), dir.path(QStringLiteral("contacts")), s.book(),
-                       kUser, kPassword));
+                       davtest::kUser, davtest::password));
         write(QStringLiteral("khard.conf"),
               QStringLiteral("[addressbooks]\n[[qelvar]]\npath = %1/\n[general]\neditor = /bin/true\n"
                              "merge_editor = /bin/true\n[vcard]\npreferred_version = 3.0\n")
@@ -706,9 +619,9 @@ private slots:
     void discoversTheBook_data() { servers(); }
     void discoversTheBook()
     {
-        Server &s = server();
+        davtest::Server &s = server();
         DavClient client;
-        client.setCredentials(kUser, kPassword);
+        client.setCredentials(davtest::kUser, davtest::password);
         QList<AddressBook> books;
         DavReply failure;
         QEventLoop loop;
