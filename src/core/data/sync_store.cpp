@@ -82,7 +82,15 @@ QString toJson(const QHash<QString, QString> &values)
 
 int groupFor(Database &db, const QString &name)
 {
-    return findOrMakeGroup(db, contacts().groupTable, name.isEmpty() ? kDefaultGroup : name);
+    const QString wanted = name.isEmpty() ? kDefaultGroup : name;
+    // The common case in one cached statement; a group to make goes the import's way.
+    const QVariant found =
+        db.scalar(QStringLiteral("SELECT fz FROM %1 WHERE %2 = ? AND fz <> 0 ORDER BY fz LIMIT 1")
+                      .arg(sqlIdentifier(contacts().groupTable), sqlIdentifier(kGroupColumn)),
+                  {wanted});
+    if (found.isValid() && !found.isNull() && wanted != QStringLiteral("全部"))
+        return found.toInt();
+    return findOrMakeGroup(db, contacts().groupTable, wanted);
 }
 
 } // namespace

@@ -612,23 +612,6 @@ void CardDavSync::push()
     m_nextOp = 0;
     try {
         readLocal();
-        // New records get their UID before any card goes up: a card the server took
-        // before a crash is then known again by it.
-        QList<qint64> withoutUid;
-        for (auto it = m_local.cbegin(); it != m_local.cend(); ++it) {
-            if (contact_sync::uidOf(*it).isEmpty())
-                withoutUid << it.key();
-        }
-        if (!withoutUid.isEmpty()) {
-            m_db->transaction([&] {
-                for (const qint64 id : std::as_const(withoutUid)) {
-                    Values v = contact_sync::withUid(m_local.value(id),
-                                                     QUuid::createUuid().toString(QUuid::WithoutBraces));
-                    sync_store::updateContact(*m_db, id, v);
-                    m_local.insert(id, std::move(v));
-                }
-            });
-        }
         QSet<qint64> synced;
         for (const sync_store::Entry &e : std::as_const(m_entries)) {
             const auto local = m_local.constFind(e.record);
@@ -666,7 +649,7 @@ void CardDavSync::push()
             op->record = id;
             op->local = m_local.value(id);
             op->uid = contact_sync::uidOf(op->local);
-            op->href = folder + cardFileName(op->uid);
+            op->href = op->uid.isEmpty() ? QString() : folder + cardFileName(op->uid);
             m_ops << op;
         }
     } catch (const DataError &e) {
@@ -698,6 +681,25 @@ void CardDavSync::runOps()
         return;
     }
     const qsizetype end = std::min(m_ops.size(), m_nextOp + m_batch);
+    // New records get their UID before their card goes up, a round at a time: a card the
+    // server took before a crash is then known again by it.
+    try {
+        m_db->transaction([&] {
+            for (qsizetype i = m_nextOp; i < end; ++i) {
+                Op &op = *m_ops.at(i);
+                if (op.kind != Op::Put || !op.href.isEmpty())
+                    continue;
+                op.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                op.local = contact_sync::withUid(op.local, op.uid);
+                op.href = dav::keyPath(m_book) + cardFileName(op.uid);
+                sync_store::updateContact(*m_db, op.record, op.local);
+                m_local.insert(op.record, op.local);
+            }
+        });
+    } catch (const DataError &e) {
+        fail(e.message());
+        return;
+    }
     m_opsRunning = int(end - m_nextOp);
     for (qsizetype i = m_nextOp; i < end; ++i)
         runOp(m_ops.at(i));
