@@ -478,6 +478,35 @@ private slots:
         QCOMPARE(local.byName(QStringLiteral("吴十")), before);
     }
 
+    // A card too large to read is named with its server; the other cards come in.
+    void oversizedCardIsNamedAndOthersGoOn_data() { servers(); }
+    void oversizedCardIsNamedAndOthersGoOn()
+    {
+        davtest::Server &s = server();
+        OtherClient other;
+        const QByteArray note = "NOTE:" + QByteArray(9 * 1024 * 1024, 'x') + "\r\n";
+        QVERIFY(other
+                    .put(s.book() + QStringLiteral("huge.vcf"),
+                         card(QStringLiteral("huge"), QStringLiteral("大卡"), QStringLiteral("13000000009"),
+                              note))
+                    .ok());
+        QVERIFY(other
+                    .put(s.book() + QStringLiteral("fine.vcf"),
+                         card(QStringLiteral("fine"), QStringLiteral("小卡"), QStringLiteral("13000000008")))
+                    .ok());
+        Local local(s);
+        const SyncOutcome o = local.run();
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.problems.size(), 1);
+        QVERIFY2(o.problems.first().contains(QStringLiteral("127.0.0.1")) &&
+                     o.problems.first().contains(QStringLiteral("huge.vcf")) &&
+                     o.problems.first().contains(QStringLiteral("MB")),
+                 qPrintable(o.problems.first()));
+        QCOMPARE(local.byName(QStringLiteral("小卡")).value(QStringLiteral("手机")),
+                 QStringLiteral("13000000008"));
+        QVERIFY(local.byName(QStringLiteral("大卡")).isEmpty());
+    }
+
     void massDeleteAsksFirst_data() { servers(); }
     void massDeleteAsksFirst()
     {

@@ -126,10 +126,10 @@ void discoverAddressBooks(DavClient *client, const QUrl &server,
                      });
     };
     // The address itself may be an address book, a principal or the server's root.
-    auto start = [client, done, depth0, fromPrincipal, listBooks](const QUrl &url, const QUrl &fallback) {
+    auto start = [client, done, depth0, fromPrincipal, listBooks](const QUrl &url) {
         client->send(
             "PROPFIND", url, dav::propfindPrincipal(), depth0,
-            [done, url, fallback, fromPrincipal, listBooks](const DavReply &r) {
+            [done, fromPrincipal, listBooks](const DavReply &r) {
                 if (r.status == 0 || r.status == 401) {
                     done({}, r);
                     return;
@@ -146,10 +146,7 @@ void discoverAddressBooks(DavClient *client, const QUrl &server,
                 for (const dav::Response &resp : ms.responses)
                     principal = resp.principal.isEmpty() ? principal : resp.principal;
                 if (principal.isEmpty()) {
-                    if (fallback.isValid())
-                        listBooks(fallback);
-                    else
-                        listBooks(r.url);
+                    listBooks(r.url); // no principal: the address's own members
                     return;
                 }
                 QUrl u = r.url;
@@ -162,18 +159,13 @@ void discoverAddressBooks(DavClient *client, const QUrl &server,
         QUrl wellKnown = server;
         wellKnown.setPath(QStringLiteral("/.well-known/carddav"));
         client->send("PROPFIND", wellKnown, dav::propfindPrincipal(), depth0,
-                     [start, server, client](const DavReply &r) {
-                         Q_UNUSED(client);
-                         // Servers without the well-known address answer 404: the root then.
-                         if (r.status == 207)
-                             start(r.url, QUrl());
-                         else if (r.status == 0)
-                             start(server, QUrl()); // the answer says why, once more
-                         else
-                             start(server, QUrl());
+                     [start, server](const DavReply &r) {
+                         // Servers without the well-known address answer 404: the root
+                         // then; one that cannot be reached says why there once more.
+                         start(r.status == 207 ? r.url : server);
                      });
     } else {
-        start(server, QUrl());
+        start(server);
     }
 }
 
@@ -455,21 +447,14 @@ void CardDavSync::fetchNext()
     m_toFetch.remove(0, batch.size());
     m_client->send("REPORT", m_book, dav::multiget(batch), {{"Depth", "1"}},
                    [this, batch](const DavReply &r) {
-                       if (r.status == 0 && r.error.isEmpty()) {
-                           fail(statusText(r));
-                           return;
-                       }
-                       if (r.status == 0 && !r.fingerprint.isEmpty()) {
-                           fail(statusText(r));
+                       if (r.status == 0 && !r.tooLarge) {
+                           m_outcome.fingerprint = r.fingerprint;
+                           fail(statusText(r)); // the server went away: the next sync resumes
                            return;
                        }
                        const dav::MultiStatus ms =
                            r.status == 207 ? dav::parseMultiStatus(r.body, r.url) : dav::MultiStatus();
                        if (r.status != 207 || !ms.error.isEmpty()) {
-                           if (r.status == 0 && !r.error.contains(QStringLiteral("MB"))) {
-                               fail(statusText(r)); // the server went away: the next sync resumes
-                               return;
-                           }
                            // One bad card spoils a batch's answer: the cards one by one.
                            fetchSingly(batch);
                            return;
@@ -493,7 +478,7 @@ void CardDavSync::fetchSingly(const QStringList &hrefs)
             "GET", urlOf(href), {}, {}, [this, href, cards, left, lost](const DavReply &r) {
                 if (r.status == 200)
                     cards->append({href, r.etag, r.body});
-                else if (r.status == 0 && !r.error.contains(QStringLiteral("MB")))
+                else if (r.status == 0 && !r.tooLarge)
                     *lost = statusText(r);
                 else
                     m_outcome.problems

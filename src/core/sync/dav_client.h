@@ -26,6 +26,7 @@ struct DavReply {
     // accept.
     QString certificateProblem;
     QString fingerprint;
+    bool tooLarge = false; // cut off at the size cap: this answer, not the server, is the trouble
     bool ok() const { return status >= 200 && status < 300; }
 };
 
