@@ -3,15 +3,19 @@
 // and the longest time the thread that runs it (the window's, in the program) went without
 // turning its event loop while a sync ran. Against Radicale and Xandikos, each started on
 // 127.0.0.1 with a temporary folder as the tests do.
-//   qelvar_sync_bench [contacts] [radicale|xandikos ...]
+//   qelvar_sync_bench [contacts] [radicale|xandikos|radicale-down ...]
+// radicale-down fills Radicale's folder with the cards before it starts (a first upload of
+// 10,000 cards takes the server itself many minutes) and measures the syncs down.
 #include "data/database.h"
 #include "data/sync_store.h"
 #include "support/dav_server.h"
 #include "sync/carddav_sync.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -100,24 +104,47 @@ int main(int argc, char *argv[])
     for (const QString &name : std::as_const(kinds)) {
         const QByteArray kindBytes = name.toLatin1();
         const char *kind = kindBytes.constData();
-        davtest::Server server(name);
+        const bool downOnly = name == QLatin1String("radicale-down");
+        davtest::Server server(downOnly ? QStringLiteral("radicale") : name);
+        if (downOnly) {
+            QDir().mkpath(server.radicaleBookFolder());
+            for (int i = 0; i < n; ++i) {
+                QFile f(server.radicaleBookFolder() + QStringLiteral("/c%1.vcf").arg(i));
+                f.open(QIODevice::WriteOnly);
+                f.write(QStringLiteral(
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c%1\r\nFN:联系人%1\r\nN:联系人%1;;;;\r\n"
+                            "TEL;TYPE=CELL:139%2\r\nEMAIL:p%1@example.cn\r\n"
+                            "ADR;TYPE=HOME:;;上海市徐汇区天平路%1号;;;;\r\nEND:VCARD\r\n")
+                            .arg(i)
+                            .arg(i, 8, 10, QLatin1Char('0'))
+                            .toUtf8());
+            }
+        }
         if (!server.start())
             return 1;
         QTemporaryDir dir;
-        {
-            Database up;
-            openWithAccount(up, dir.filePath(QStringLiteral("up.dat")), server);
-            up.transaction([&] {
-                for (int i = 0; i < n; ++i)
-                    sync_store::insertContact(
-                        up,
-                        {{QStringLiteral("姓名"), QStringLiteral("联系人%1").arg(i)},
-                         {QStringLiteral("手机"), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))},
-                         {QStringLiteral("电邮"), QStringLiteral("p%1@example.cn").arg(i)},
-                         {QStringLiteral("地址"), QStringLiteral("上海市徐汇区天平路%1号").arg(i)}});
-            });
-            report(kind, "first, up", n, timedSync(up));
-            report(kind, "nothing changed", n, timedSync(up));
+        if (downOnly) {
+            // Radicale reads every card once to answer its first listing: not the sync's time.
+            Database warm;
+            openWithAccount(warm, dir.filePath(QStringLiteral("warm.dat")), server);
+            timedSync(warm);
+        }
+        if (!downOnly) {
+            {
+                Database up;
+                openWithAccount(up, dir.filePath(QStringLiteral("up.dat")), server);
+                up.transaction([&] {
+                    for (int i = 0; i < n; ++i)
+                        sync_store::insertContact(
+                            up, {{QStringLiteral("姓名"), QStringLiteral("联系人%1").arg(i)},
+                                 {QStringLiteral("手机"),
+                                  QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))},
+                                 {QStringLiteral("电邮"), QStringLiteral("p%1@example.cn").arg(i)},
+                                 {QStringLiteral("地址"), QStringLiteral("上海市徐汇区天平路%1号").arg(i)}});
+                });
+                report(kind, "first, up", n, timedSync(up));
+                report(kind, "nothing changed", n, timedSync(up));
+            }
         }
         Database down;
         openWithAccount(down, dir.filePath(QStringLiteral("down.dat")), server);

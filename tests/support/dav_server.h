@@ -95,6 +95,11 @@ public:
     }
     QString root() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
     QString book() const { return m_book; }
+    // Radicale's folder of the address book's cards, for filling it before it starts.
+    QString radicaleBookFolder() const
+    {
+        return m_dir.path() + QStringLiteral("/collections/collection-root/") + kUser + QStringLiteral("/contacts");
+    }
     QString kind() const { return m_kind; }
 
 private:

@@ -242,11 +242,14 @@ void CardDavSync::begin(const sync_store::Account &account)
     m_full = m_token.isEmpty();
     m_listed.clear();
     m_removed.clear();
-    m_entries.clear();
-    m_byHref.clear();
-    for (sync_store::Entry &e : sync_store::entries(*m_db)) {
-        m_byHref.insert(e.href, e.record);
-        m_entries.insert(e.record, std::move(e));
+    // The listing after our own writes has them in memory already.
+    if (!m_relisted) {
+        m_entries.clear();
+        m_byHref.clear();
+        for (sync_store::Entry &e : sync_store::entries(*m_db)) {
+            m_byHref.insert(e.href, e.record);
+            m_entries.insert(e.record, std::move(e));
+        }
     }
     if (m_usePropfind)
         listWithPropfind();
@@ -377,6 +380,12 @@ void CardDavSync::listed()
                 m_toFetch << it.key();
         }
         m_toFetch.sort();
+        if (m_relisted && m_toFetch.isEmpty() && m_removed.isEmpty()) {
+            // Only our own writes came back: the new token, and done.
+            sync_store::saveToken(*m_db, m_newToken);
+            finish();
+            return;
+        }
         readLocal();
 
         // Deletes on either side, asked about first when there are many.
@@ -529,6 +538,13 @@ void CardDavSync::applyFetched(const QList<Fetched> &cards, bool last)
                 const auto id = m_byHref.constFind(r.card.href);
                 if (id != m_byHref.cend())
                     e = m_entries.value(*id);
+                // The record as it is now: the window may have saved it while the cards came.
+                if (id != m_byHref.cend()) {
+                    if (sync_store::contactExists(*m_db, e.record))
+                        m_local.insert(e.record, sync_store::contact(*m_db, e.record));
+                    else
+                        m_local.remove(e.record);
+                }
                 const auto local = m_local.constFind(e.record);
                 const bool here =
                     id != m_byHref.cend() && local != m_local.cend() && contact_sync::uidOf(*local) == e.uid;
