@@ -442,8 +442,9 @@ void CardDavSync::listed()
         fail(e.message());
         return;
     }
+    // The event loop turns between reading the contacts here and again for the push.
     if (m_toFetch.isEmpty())
-        push();
+        QMetaObject::invokeMethod(this, &CardDavSync::push, Qt::QueuedConnection);
     else
         fetchNext();
 }
@@ -600,7 +601,7 @@ void CardDavSync::applyFetched(const QList<Fetched> &cards, bool last)
     if (!m_running)
         return;
     if (last)
-        push();
+        QMetaObject::invokeMethod(this, &CardDavSync::push, Qt::QueuedConnection);
     else
         fetchNext();
 }
