@@ -13,6 +13,7 @@ set(GUI_ORDER
   app       # backups and the restore dialog
   users     # the login and the two change dialogs
   findall   # the window 搜索全部
+  sync      # the contact sync's commands, status line and settings dialog
   ui        # the main window and its rooms
   startup)  # the program entry
 

@@ -49,8 +49,9 @@ private slots:
         Database db;
         db.open(dir.dataFile(), kKey);
         QVERIFY(QFile::exists(dir.dataFile()));
-        const QStringList names = {"用户表",   "初始化",     "备忘录",     "通讯录",       "葵花宝典",
-                                   "网站收藏", "备忘录分组", "通讯录分组", "葵花宝典分组", "网站收藏分组"};
+        const QStringList names = {"用户表",       "初始化",       "备忘录",     "通讯录",
+                                   "葵花宝典",     "网站收藏",     "备忘录分组", "通讯录分组",
+                                   "葵花宝典分组", "网站收藏分组", "同步账户",   "同步名片"};
         QCOMPARE(db.scalar("SELECT count(*) FROM sqlite_master WHERE type='table'").toInt(), names.size());
         for (const QString &t : names)
             QCOMPARE(
@@ -374,7 +375,8 @@ private slots:
         db.open(dir.dataFile(), kKey);
         db.exec("CREATE TABLE t (x INTEGER CHECK (x > 0))");
         try {
-            Statement write(db, QStringLiteral("INSERT INTO t VALUES (?)"), {-1}, QStringLiteral("写入表 t 失败"));
+            Statement write(db, QStringLiteral("INSERT INTO t VALUES (?)"), {-1},
+                            QStringLiteral("写入表 t 失败"));
             write.next();
             QFAIL("no error");
         } catch (const DataError &e) {

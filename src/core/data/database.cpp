@@ -16,6 +16,7 @@
 #include "data/schema.h"
 #include "data/secrets.h"
 #include "data/structure_check.h"
+#include "data/sync_store.h"
 
 #include "base/background_work.h"
 
@@ -385,6 +386,7 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
                 migration::upgradeColumnTypes(*this);
                 chinese_order::ensureKeys(*this);
                 addMissingIndexes();
+                sync_store::ensureTables(*this);
             });
         }
     } catch (const DataError &) {

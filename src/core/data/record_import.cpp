@@ -312,6 +312,13 @@ QList<QVariantList> selectRecords(Database &db, const QString &table, const QStr
     return rows;
 }
 
+int findOrMakeGroup(Database &db, const QString &groupTable, const QString &name)
+{
+    tableDef(groupTable);
+    QStringList made;
+    return Groups(db, groupTable).numberOf(name, made);
+}
+
 QHash<int, QString> groupNames(Database &db, const QString &groupTable)
 {
     tableDef(groupTable);

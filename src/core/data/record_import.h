@@ -74,5 +74,10 @@ void forEachRecord(Database &db, const QString &table, const QStringList &column
 QList<QVariantList> selectRecords(Database &db, const QString &table, const QStringList &columns,
                                   std::optional<int> group = std::nullopt);
 
+// The number of the group of that name in a group table, made with the lowest free number
+// when there is none; "全部" is never a record's group (the import's rule). Throws DataError
+// when no number is free.
+int findOrMakeGroup(Database &db, const QString &groupTable, const QString &name);
+
 // Group number → name of a group table.
 QHash<int, QString> groupNames(Database &db, const QString &groupTable);

@@ -81,6 +81,23 @@ TableView *DeleteUndo::undo()
     return entry.view;
 }
 
+void DeleteUndo::removeRow(const QString &table, qint64 rowId)
+{
+    Deleted entry{snapshotRow(*m_db, table, rowId), nullptr};
+    m_db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(sqlIdentifier(table)), {rowId});
+    m_deleted.prepend(std::move(entry));
+    while (m_deleted.size() > kLevels)
+        m_deleted.removeLast();
+    for (const QPointer<TableView> &view : std::as_const(m_views)) {
+        if (!view || !view->isOpen() || view->tableName() != table)
+            continue;
+        const qint64 current = view->currentRowId();
+        view->refresh();
+        view->moveToRowId(current);
+    }
+    emit canUndoChanged(true);
+}
+
 void DeleteUndo::clear()
 {
     if (m_deleted.isEmpty())

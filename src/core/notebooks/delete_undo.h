@@ -31,6 +31,10 @@ public:
     // record when it lists it. Returns that view (null when it is gone), or throws
     // DataError and keeps the row for another try. Does nothing when nothing is kept.
     TableView *undo();
+    // Deletes a row that no view deletes (a contact deleted on a sync server) and keeps it
+    // like a view's deletes; the views of its table read their rows again. Throws
+    // DataError when the row cannot be read or deleted.
+    void removeRow(const QString &table, qint64 rowId);
     // Forgets every kept row (the data file was replaced).
     void clear();
 

@@ -17,6 +17,7 @@
 #include "findall/find_all_ui.h"
 #include "notebooks/delete_undo_ui.h"
 #include "notebooks/notebook_ui.h"
+#include "sync/contact_sync_ui.h"
 #include "ui/combo_text_tips.h"
 #include "ui/control_builder.h"
 #include "ui/controls.h"
@@ -150,6 +151,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
                           notebookList, c.Page, [this](const QString &name) { return view(name); }},
                          m_toolsMenu, this);
     addFindAllAction({this, m_db.get(), c.Page, notebookList}, m_toolsMenu);
+    installContactSync({this, m_db.get(), m_settings.get(), c.Page, toolsButton}, m_toolsMenu);
     connectControls();
     showCutComboTexts(this);
     installLunarFeatures(this);

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "data/sync_store.h"
+#include "sync/dav_client.h"
+#include "tools/vcard.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+
+class Database;
+
+// What a sync did, for the status line and the tests.
+struct SyncOutcome {
+    bool ok = false;
+    QString error;        // why it stopped; empty when it completed
+    QStringList problems; // cards that could not be read or written; the others went on
+    int downloaded = 0;   // records added or changed here
+    int uploaded = 0;     // cards written to the server
+    int deletedHere = 0;
+    int deletedThere = 0;
+    int conflicts = 0; // records where both sides changed a field differently
+    bool cancelled = false;
+    QString fingerprint; // an untrusted certificate's, when that stopped it
+};
+
+// An address book offered by a server.
+struct AddressBook {
+    QString url;
+    QString name;
+};
+
+// Finds the address books of the account as clients do: RFC 6764's /.well-known/carddav
+// (or the address itself), current-user-principal, addressbook-home-set, and its
+// members that are address books. done gets them, or the reason none were found.
+void discoverAddressBooks(
+    DavClient *client, const QUrl &server,
+    const std::function<void(const QList<AddressBook> &, const DavReply &failure)> &done);
+
+// Two-way sync of 通讯录 with the account's CardDAV address book (data/sync_store.h holds
+// the account and what was last synced). Everything is asynchronous on the caller's
+// thread: the network requests run while the event loop runs, and the data file is
+// written between them, each batch of changes in one transaction (the sync token with the
+// last), never during a request. A sync cut off anywhere leaves the file consistent and
+// the next one resumes.
+class CardDavSync : public QObject {
+    Q_OBJECT
+public:
+    explicit CardDavSync(Database *db, QObject *parent = nullptr);
+    ~CardDavSync() override;
+
+    // How a record deleted on the server goes here (through the undo of deletes); without
+    // one it is deleted straight away.
+    void setDeleter(std::function<void(qint64 rowId)> deleter) { m_deleter = std::move(deleter); }
+    // Asked before a sync deletes more than half of the contacts, or more than 50, on
+    // either side; false stops the sync before anything is deleted. Without one such a
+    // sync stops.
+    void setMassDeleteQuestion(std::function<bool(int here, int there)> ask) { m_ask = std::move(ask); }
+    // Cards fetched per addressbook-multiget and written per round.
+    void setBatchSize(int cards) { m_batch = std::max(1, cards); }
+    void setTimeout(int milliseconds) { m_client->setTimeout(milliseconds); }
+
+    // Starts a sync; nothing when one runs.
+    void start();
+    // Ends the sync under way; what was applied stays, the rest waits for the next.
+    void stop();
+    bool isRunning() const { return m_running; }
+
+    // Where a sync has come to, for a progress display (and the tests' faults).
+    enum class Step { Listed, BatchApplied, Pushing };
+    Q_ENUM(Step)
+
+signals:
+    void finished(const SyncOutcome &outcome);
+    void stepReached(CardDavSync::Step step);
+
+private:
+    using Values = ContactValues;
+    struct Fetched {
+        QString href;
+        QString etag;
+        QByteArray data;
+    };
+    struct Op;
+
+    void begin(const sync_store::Account &account);
+    void list(const QString &token, bool mayReset);
+    void listWithPropfind();
+    void listed();
+    void fetchNext();
+    void fetchSingly(const QStringList &hrefs);
+    void applyFetched(const QList<Fetched> &cards, bool last);
+    void push();
+    void runOps();
+    void runOp(const std::shared_ptr<Op> &op);
+    void opDone();
+    void fail(const QString &error);
+    void finish();
+    void readLocal();
+    QString serverName() const;
+    QUrl urlOf(const QString &path) const;
+    void deleteHere(qint64 rowId);
+
+    Database *m_db;
+    DavClient *m_client;
+    std::function<void(qint64)> m_deleter;
+    std::function<bool(int, int)> m_ask;
+    int m_batch = 100;
+    bool m_running = false;
+    bool m_relisted = false;
+    SyncOutcome m_outcome;
+    QUrl m_book;
+    QString m_token;
+    QString m_newToken;
+    bool m_full = false;
+    bool m_usePropfind = false;
+    QHash<QString, QString> m_listed; // href → etag, from the listing
+    QSet<QString> m_removed;          // hrefs the listing says are gone
+    QStringList m_toFetch;
+    QHash<qint64, sync_store::Entry> m_entries;
+    QHash<QString, qint64> m_byHref;
+    QHash<qint64, Values> m_local;
+    QList<std::shared_ptr<Op>> m_ops;
+    int m_opsRunning = 0;
+    qsizetype m_nextOp = 0;
+};

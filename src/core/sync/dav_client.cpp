@@ -1,0 +1,161 @@
+#include "sync/dav_client.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#if QT_CONFIG(ssl)
+#include <QSslCertificate>
+#include <QSslError>
+#endif
+
+namespace {
+
+QString fingerprintOf(const QByteArray &digest)
+{
+    return QString::fromLatin1(digest.toHex(':').toUpper());
+}
+
+} // namespace
+
+QString addressProblem(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("服务器地址“%1”不是有效的网址").arg(url.toDisplayString());
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return {};
+    if (scheme != QLatin1String("http"))
+        return QStringLiteral("服务器地址应以 https:// 开始");
+    const QHostAddress host(url.host());
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host.isLoopback())
+        return {};
+    return QStringLiteral("http:// 只能用于本机的服务器；其它服务器请用 https://，密码才不会明文传送");
+}
+
+DavClient::DavClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    // Redirects are followed here, keeping the method: the manager's own would turn some
+    // of them into a GET.
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+DavClient::~DavClient()
+{
+    abortAll();
+    m_authorization.fill('\0');
+}
+
+void DavClient::setCredentials(const QString &user, const QString &password)
+{
+    m_authorization.fill('\0');
+    m_authorization = "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+void DavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body,
+                     const Headers &headers, Done done)
+{
+    sendOnce(method, url, body, headers, std::move(done), 0);
+}
+
+void DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body,
+                         const Headers &headers, Done done, int redirects)
+{
+    if (const QString problem = addressProblem(url); !problem.isEmpty()) {
+        DavReply r;
+        r.url = url;
+        r.error = problem;
+        // Asynchronous like every answer, so callers see one order of events.
+        QMetaObject::invokeMethod(
+            this, [done, r] { done(r); }, Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_timeout);
+    request.setRawHeader("Authorization", m_authorization);
+    request.setRawHeader("User-Agent", "Qelvar");
+    if (!body.isEmpty()) {
+        bool typed = false;
+        for (const auto &[name, value] : headers)
+            typed |= name.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        if (!typed)
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArrayLiteral("application/xml; charset=utf-8"));
+    }
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    QNetworkReply *reply = m_manager->sendCustomRequest(request, method, body);
+    m_replies.append(reply);
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [this, reply, tooLarge](qint64 received, qint64) {
+        if (received > m_maxBytes && !*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    auto certificate = std::make_shared<QPair<QString, QString>>();
+#if QT_CONFIG(ssl)
+    connect(
+        reply, &QNetworkReply::sslErrors, reply, [this, reply, certificate](const QList<QSslError> &errors) {
+            const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
+            const QString fingerprint =
+                chain.isEmpty() ? QString() : fingerprintOf(chain.first().digest(QCryptographicHash::Sha256));
+            if (!fingerprint.isEmpty() && fingerprint.compare(m_fingerprint, Qt::CaseInsensitive) == 0) {
+                reply->ignoreSslErrors(errors);
+                return;
+            }
+            QStringList reasons;
+            for (const QSslError &e : errors)
+                reasons << e.errorString();
+            *certificate = {reasons.join(QStringLiteral("；")), fingerprint};
+        });
+#endif
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, reply, method, url, body, headers, done, redirects, tooLarge, certificate] {
+            m_replies.removeOne(reply);
+            reply->deleteLater();
+            DavReply r;
+            r.url = url;
+            r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            if (r.status >= 300 && r.status < 400 && r.status != 304 && location.isValid()) {
+                if (redirects >= 5) {
+                    r.status = 0;
+                    r.error = QStringLiteral("服务器 %1 转向太多次").arg(url.authority());
+                    done(r);
+                    return;
+                }
+                sendOnce(method, url.resolved(location), body, headers, done, redirects + 1);
+                return;
+            }
+            r.body = reply->readAll();
+            r.etag = QString::fromLatin1(reply->rawHeader("ETag"));
+            if (*tooLarge) {
+                r.status = 0;
+                r.error = QStringLiteral("服务器 %1 的回答超过 %2 MB，不予读取")
+                              .arg(url.authority())
+                              .arg(m_maxBytes / (1024 * 1024));
+            } else if (!certificate->first.isEmpty()) {
+                r.status = 0;
+                r.certificateProblem = certificate->first;
+                r.fingerprint = certificate->second;
+                r.error =
+                    QStringLiteral("服务器 %1 的证书不受信任：%2").arg(url.authority(), certificate->first);
+            } else if (r.status == 0) {
+                r.error = QStringLiteral("无法连接服务器 %1：%2").arg(url.authority(), reply->errorString());
+            }
+            done(r);
+        });
+}
+
+void DavClient::abortAll()
+{
+    const QList<QNetworkReply *> replies = std::exchange(m_replies, {});
+    for (QNetworkReply *reply : replies) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}

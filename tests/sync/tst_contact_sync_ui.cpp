@@ -1,0 +1,106 @@
+// The contact sync on the main window: the automatic sync after the first paint, the
+// status line in the top row's free space, and the 工具 commands, against a real Radicale.
+#include "data/database.h"
+#include "data/sync_store.h"
+#include "support/dav_server.h"
+#include "support/test_support.h"
+#include "support/window_test_support.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+void seedAccount(const QString &file, const QString &server)
+{
+    seedDataFile(file, [&](Database &db) {
+        sync_store::Account a;
+        a.server = server;
+        a.user = davtest::kUser;
+        a.password = davtest::password;
+        sync_store::saveAccount(db, a);
+        sync_store::insertContact(db, {{QStringLiteral("姓名"), QStringLiteral("张伟")},
+                                       {QStringLiteral("手机"), QStringLiteral("13812345678")}});
+    });
+}
+
+QString unusedServer()
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(davtest::freePort());
+}
+
+} // namespace
+
+class TestContactSyncUi : public QObject {
+    Q_OBJECT
+private slots:
+    void syncsAfterTheFirstPaintAndSaysSo()
+    {
+        davtest::Server server(QStringLiteral("radicale"));
+        QVERIFY(server.start());
+        TestDir dir;
+        seedAccount(dir.dataFile(), server.root());
+        auto window = openWindow(dir.dataFile());
+        auto *status = window->findChild<QLabel *>(QStringLiteral("Label_tbzt"));
+        QVERIFY(status);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("同步于")), 20000);
+        QVERIFY(status->isVisible());
+        // In the free space: right of the last page tab, left of 工具, on their row.
+        const auto *tools = window->findChild<QPushButton *>(QStringLiteral("Button_gj"));
+        const QTabBar *tabs = window->controls().Page->tabBar();
+        const QRect lastTab(tabs->mapTo(window.get(), tabs->tabRect(tabs->count() - 1).topLeft()),
+                            tabs->tabRect(tabs->count() - 1).size());
+        QVERIFY(status->geometry().left() > lastTab.right());
+        QVERIFY(status->geometry().right() < tools->geometry().left());
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w != status && w->isVisible() && w->parentWidget() == window.get() &&
+                w != window->controls().Page)
+                QVERIFY2(!w->geometry().intersects(status->geometry()), qPrintable(w->objectName()));
+        }
+        auto db = openDataFile(dir.dataFile());
+        QCOMPARE(sync_store::entries(*db).size(), 1);
+    }
+
+    void automaticSyncThatFailsAsksNothing()
+    {
+        MessageBoxAnswerer answerer;
+        TestDir dir;
+        seedAccount(dir.dataFile(), unusedServer());
+        auto window = openWindow(dir.dataFile());
+        auto *status = window->findChild<QLabel *>(QStringLiteral("Label_tbzt"));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("同步失败"), 20000);
+        QVERIFY(status->toolTip().contains(QStringLiteral("无法连接服务器")));
+        QVERIFY(answerer.texts.isEmpty());
+    }
+
+    void syncNowThatFailsSaysWhy()
+    {
+        TestDir dir;
+        seedAccount(dir.dataFile(), unusedServer());
+        auto window = openWindow(dir.dataFile());
+        auto *status = window->findChild<QLabel *>(QStringLiteral("Label_tbzt"));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("同步失败"), 20000);
+        QAction *now = nullptr;
+        for (QAction *a : window->toolsMenu()->actions()) {
+            if (a->objectName() == QLatin1String("menu_ljtb"))
+                now = a;
+        }
+        QVERIFY(now);
+        QCOMPARE(now->text(), QStringLiteral("立即同步"));
+        MessageBoxAnswerer answerer;
+        now->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.texts.size(), 1, 20000);
+        QVERIFY2(answerer.texts.first().contains(QStringLiteral("无法连接服务器")),
+                 qPrintable(answerer.texts.first()));
+    }
+};
+
+QTEST_MAIN(TestContactSyncUi)
+#include "tst_contact_sync_ui.moc"
