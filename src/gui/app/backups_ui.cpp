@@ -8,6 +8,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/structure_check.h"
+#include "desktop/window_lock.h"
 #include "notebooks/delete_undo.h"
 #include "ui/main_window.h"
 
@@ -82,7 +83,7 @@ public:
         // A day on which the file was found unchanged is not looked at again: the close
         // backs up what changes later.
         const QDate today = appclock::today();
-        if (m_window->database()->isOpen() && !m_window->isCompacting() &&
+        if (m_window->database()->isOpen() && !m_window->isCompacting() && !isWindowLocked(m_window) &&
             !m_window->database()->isReadOnly() && m_unchangedOn != today &&
             !backups::takenOn(folder(), m_window->dataFilePath(), today))
             backUpQuietly();

@@ -6,6 +6,7 @@
 #include "bound/db_lookup_combo_box.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
+#include "desktop/window_lock.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/lunar_calendar.h"
 #include "ui/main_window.h"
@@ -57,7 +58,8 @@ LunarFeatures::LunarFeatures(TForm_qvr *window) : QObject(window), m_main(window
     // A day that begins while the program runs brings the reminders again.
     m_dayTimer.setInterval(60 * 1000);
     connect(&m_dayTimer, &QTimer::timeout, this, [this] {
-        if (m_main->isVisible() && !m_main->isCompacting() && m_checkedOn != appclock::today())
+        if (m_main->isVisible() && !m_main->isCompacting() && !isWindowLocked(m_main) &&
+            m_checkedOn != appclock::today())
             checkReminders(false);
     });
     m_dayTimer.start();
@@ -87,7 +89,7 @@ bool LunarFeatures::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, this, [this] {
                 m_checkPending = false;
                 // During a compaction the next paint after it tries again.
-                if (m_main->isVisible() && !m_main->isCompacting())
+                if (m_main->isVisible() && !m_main->isCompacting() && !isWindowLocked(m_main))
                     checkReminders(false);
             });
         }

@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table_view.h"
+#include "desktop/desktop_features.h"
 #include "notebooks/delete_undo_ui.h"
 #include "notebooks/notebook_ui.h"
 #include "tools/io_ui.h"
@@ -143,6 +144,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
     connectControls();
     showCutComboTexts(this);
     installLunarFeatures(this);
+    installDesktopFeatures(this);
     for (auto *tabs : {m_controls.Page, m_controls.PageControl_txl}) {
         for (int i = 0; i < tabs->count(); ++i) {
             m_pages << tabs->widget(i);

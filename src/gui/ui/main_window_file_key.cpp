@@ -26,6 +26,17 @@ QString TForm_qvr::dataFileKey() const
     return isPasswordKeyed() ? m_fileKey : m_settings->dataFilePassword();
 }
 
+void TForm_qvr::wipeFileKey()
+{
+    filekey::wipe(m_fileKey);
+}
+
+void TForm_qvr::setFileKey(FileKey key)
+{
+    filekey::wipe(m_fileKey);
+    m_fileKey = std::move(key.text);
+}
+
 void TForm_qvr::setFilePassword(const QString &password)
 {
     m_db->requireWritable();

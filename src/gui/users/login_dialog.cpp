@@ -79,6 +79,17 @@ void TForm_dl::build(QWidget *near)
 
 TForm_dl::~TForm_dl() = default;
 
+TForm_dl *TForm_dl::forUnlock(const QString &dataFilePath,
+                              std::function<TForm_qvr *(const QString &key)> reopen, QWidget *near)
+{
+    auto *dialog = new TForm_dl(dataFilePath, {});
+    dialog->m_reopen = std::move(reopen);
+    dialog->m_cancelHandler = [] {};
+    if (near)
+        userdialogs::frameDialog(dialog, QStringLiteral("Form_dl"), QStringLiteral("登录"), near);
+    return dialog;
+}
+
 void TForm_dl::setCancelAction(std::function<void()> action)
 {
     cancelAction() = std::move(action);
@@ -128,6 +139,17 @@ bool TForm_dl::openKeyedFile(const QString &typed)
     if (!derived || !opens) {
         filekey::wipe(key);
         return false;
+    }
+    if (m_reopen) {
+        TForm_qvr *reopened = m_reopen(key);
+        filekey::wipe(key);
+        if (!reopened) {
+            m_ended = true;
+            Button_qxClick();
+            return false;
+        }
+        m_mainWindow = reopened;
+        return true;
     }
     std::unique_ptr<TForm_qvr> window;
     const bool made = runCommand(this, [&] {
@@ -191,7 +213,10 @@ void TForm_dl::Button_dlClick()
 void TForm_dl::Button_qxClick()
 {
     emit cancelled();
-    endProgram();
+    if (m_cancelHandler)
+        m_cancelHandler();
+    else
+        endProgram();
     done(QDialog::Rejected);
 }
 

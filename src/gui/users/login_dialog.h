@@ -29,12 +29,21 @@ public:
     // can be read before the password is known, and no copy of it is kept outside.
     TForm_dl(const QString &dataFilePath, std::function<void(std::unique_ptr<TForm_qvr>)> opened);
     ~TForm_dl() override;
+    // The login that unlocks a locked window whose file is keyed with the user's password:
+    // the typed password is checked against the file as at start, and reopen is given
+    // the key; it opens the file again and returns the window, or null when the file did
+    // not open (it has said why; the dialog then closes). 取消 only closes the dialog.
+    static TForm_dl *forUnlock(const QString &dataFilePath,
+                               std::function<TForm_qvr *(const QString &key)> reopen, QWidget *near);
 
     // True when FormCreate found no password and has already shown the main window.
     bool isFinished() const { return m_finished; }
 
     // Replaces what 取消 does after cancelled(); an empty action restores the default.
     static void setCancelAction(std::function<void()> action);
+    // What 取消 does for this dialog alone, instead of ending the program (the unlock of a
+    // locked window leaves it locked).
+    void setCancelHandler(std::function<void()> handler) { m_cancelHandler = std::move(handler); }
 
 public slots:
     void FormCreate();
@@ -63,6 +72,8 @@ private:
     QPointer<TForm_qvr> m_mainWindow;
     QString m_dataFilePath;
     std::function<void(std::unique_ptr<TForm_qvr>)> m_opened;
+    std::function<TForm_qvr *(const QString &key)> m_reopen;
+    std::function<void()> m_cancelHandler;
     QLineEdit *Edit_yhm;
     QLineEdit *Edit_mm;
     QPushButton *Button_dl;

@@ -1,0 +1,350 @@
+#include "desktop/window_lock.h"
+
+#include "app/app_settings.h"
+#include "app/clock.h"
+#include "app/run_command_ui.h"
+#include "bound/db_edit.h"
+#include "data/database.h"
+#include "data/structure_check.h"
+#include "data/table_view.h"
+#include "desktop/screen_lock_watcher.h"
+#include "notebooks/notebook_ui.h"
+#include "ui/main_window.h"
+#include "users/login_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kOnScreenLock = QStringLiteral("lock/on_screen_lock");
+const QString kIdleMinutes = QStringLiteral("lock/idle_minutes");
+constexpr int kIdleCheckMs = 5 * 1000;
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the user does to a widget: kept from the window's controls while it is locked.
+bool isUse(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+WindowLock::WindowLock(TForm_qvr *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("windowLock"));
+    m_lastInput = appclock::now();
+
+    m_action = new QAction(QStringLiteral("锁定"), window);
+    m_action->setObjectName(QStringLiteral("action_lock"));
+    m_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_action->setShortcutContext(Qt::WindowShortcut);
+    connect(m_action, &QAction::triggered, this, [this] {
+        if (m_locked)
+            askToUnlock();
+        else
+            lock();
+    });
+    window->addAction(m_action);
+    if (QMenu *tools = window->toolsMenu())
+        tools->addAction(m_action);
+
+    m_watcher = new ScreenLockWatcher(this);
+    connect(m_watcher, &ScreenLockWatcher::screenLocked, this, [this] {
+        if (locksOnScreenLock())
+            lock();
+    });
+
+    m_idleTimer.setInterval(kIdleCheckMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, &WindowLock::checkIdle);
+    m_idleTimer.start();
+    m_pendingTimer.setInterval(50);
+    connect(&m_pendingTimer, &QTimer::timeout, this, [this] {
+        if (!canLockNow())
+            return;
+        m_pendingTimer.stop();
+        m_pending = false;
+        if (!lockNow())
+            hideCover();
+    });
+    qApp->installEventFilter(this);
+}
+
+WindowLock::~WindowLock()
+{
+    qApp->removeEventFilter(this);
+}
+
+WindowLock *WindowLock::of(const QWidget *window)
+{
+    return window ? window->findChild<WindowLock *>(QStringLiteral("windowLock"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+bool isWindowLocked(const QWidget *window)
+{
+    const WindowLock *lock = WindowLock::of(window);
+    return lock && lock->isLocked();
+}
+
+bool WindowLock::locksOnScreenLock() const
+{
+    const QString value = m_window->settings().value(kOnScreenLock, QString()).trimmed().toLower();
+    if (value.isEmpty())
+        return m_locked ? m_keyed : m_window->isPasswordKeyed();
+    return value == QStringLiteral("true") || value == QStringLiteral("1") ||
+           value == QStringLiteral("yes") || value == QStringLiteral("on");
+}
+
+int WindowLock::idleMinutes() const
+{
+    bool ok = false;
+    const int minutes = m_window->settings().value(kIdleMinutes, QStringLiteral("0")).trimmed().toInt(&ok);
+    return ok ? qBound(0, minutes, 7 * 24 * 60) : 0;
+}
+
+void WindowLock::checkIdle()
+{
+    const int minutes = idleMinutes();
+    if (m_locked || m_pending || minutes == 0)
+        return;
+    if (m_lastInput.secsTo(appclock::now()) >= qint64(minutes) * 60)
+        lock();
+}
+
+bool WindowLock::canLockNow() const
+{
+    // A dialog's own event loop, or the compaction's, still has the window's work on its
+    // stack: the file closes once it has returned.
+    return !m_window->isCompacting() && !QApplication::activeModalWidget() &&
+           !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
+}
+
+bool WindowLock::lock()
+{
+    if (m_locked || m_pending)
+        return true;
+    if (canLockNow())
+        return lockNow();
+    m_pending = true;
+    showCover();
+    closeOtherWindows();
+    m_pendingTimer.start();
+    return true;
+}
+
+bool WindowLock::lockNow()
+{
+    const bool open = m_window->database()->isOpen();
+    if (open && !m_window->database()->isReadOnly()) {
+        QString failure;
+        try {
+            m_window->baocun();
+        } catch (...) {
+            failure = unexpectedErrorMessage(std::current_exception());
+        }
+        if (!failure.isEmpty()) {
+            QMessageBox::information(m_window, QStringLiteral("信息"),
+                                     QStringLiteral("%1\n\n修改没有保存，所以程序没有锁定。").arg(failure));
+            return false;
+        }
+    }
+    emit aboutToLock();
+    m_places.clear();
+    for (const NotebookDescriptor &nb : notebooks()) {
+        NotebookController *c = m_window->notebook(nb.id);
+        const bool viewOpen = c->records()->isOpen();
+        const QString searchText = m_window->controls().page(nb.id).searchLine->text();
+        m_places << Place{viewOpen ? c->records()->currentRowId() : 0,
+                          viewOpen && !c->groupViewFlag() && !searchText.isEmpty()};
+    }
+    closeOtherWindows();
+    m_keyed = m_window->isPasswordKeyed();
+    m_locked = true;
+    showCover();
+    if (m_keyed) {
+        // A check of the whole file reads it on a connection of its own, with the key.
+        delete m_window->findChild<BackgroundStructureCheck *>();
+        m_window->closeDataFile();
+        m_window->wipeFileKey();
+    }
+    emit locked();
+    return true;
+}
+
+void WindowLock::closeOtherWindows()
+{
+    // done() and not reject(): a dialog's own reject may do more than close (the login's
+    // ends the program).
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w == m_window || !w->isVisible() || w == m_login)
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->done(QDialog::Rejected);
+        else
+            w->close();
+    }
+}
+
+void WindowLock::showCover()
+{
+    if (!m_cover) {
+        m_cover = new QWidget(m_window);
+        m_cover->setObjectName(QStringLiteral("lockCover"));
+        m_cover->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(m_cover);
+        layout->addStretch();
+        auto *label = new QLabel(QStringLiteral("已锁定"), m_cover);
+        label->setObjectName(QStringLiteral("Label_locked"));
+        label->setAlignment(Qt::AlignCenter);
+        QFont big = label->font();
+        big.setPixelSize(24);
+        label->setFont(big);
+        layout->addWidget(label);
+        m_unlockButton = new QPushButton(QStringLiteral("解锁"), m_cover);
+        m_unlockButton->setObjectName(QStringLiteral("Button_unlock"));
+        m_unlockButton->setFixedWidth(96);
+        layout->addWidget(m_unlockButton, 0, Qt::AlignHCenter);
+        layout->addStretch();
+        connect(m_unlockButton, &QPushButton::clicked, this, &WindowLock::askToUnlock);
+        m_window->installEventFilter(this);
+    }
+    m_cover->setGeometry(m_window->rect());
+    m_cover->show();
+    m_cover->raise();
+    m_unlockButton->setFocus();
+}
+
+void WindowLock::hideCover()
+{
+    if (m_cover)
+        m_cover->hide();
+}
+
+void WindowLock::askToUnlock()
+{
+    if (!m_locked)
+        return;
+    if (m_login) {
+        m_login->raise();
+        m_login->activateWindow();
+        return;
+    }
+    if (m_keyed) {
+        m_login = TForm_dl::forUnlock(
+            m_window->dataFilePath(), [this](const QString &key) { return reopen(key); }, m_window);
+    } else {
+        m_login = new TForm_dl(m_window);
+        if (m_login->isFinished()) {
+            // No password is set: the window was only covered.
+            finishUnlock();
+            return;
+        }
+        m_login->setCancelHandler([] {});
+        connect(m_login, &QDialog::accepted, this, &WindowLock::finishUnlock);
+    }
+    m_login->show();
+    m_login->raise();
+    m_login->activateWindow();
+}
+
+TForm_qvr *WindowLock::reopen(const QString &key)
+{
+    m_window->setFileKey(TForm_qvr::FileKey{key});
+    const bool opened = m_window->runCommand([this] {
+        m_window->FormCreate();
+        // Back where the user was: the group and order come with the window's state, the
+        // search and the record from before the lock.
+        for (const NotebookDescriptor &nb : notebooks()) {
+            const Place place = m_places.value(int(nb.id));
+            NotebookController *c = m_window->notebook(nb.id);
+            if (place.searched)
+                c->search();
+            if (place.rowid)
+                c->records()->moveToRowId(place.rowid);
+        }
+    });
+    if (!opened) {
+        m_window->closeDataFile();
+        m_window->wipeFileKey();
+        return nullptr;
+    }
+    finishUnlock();
+    return m_window;
+}
+
+void WindowLock::finishUnlock()
+{
+    m_locked = false;
+    m_keyed = false;
+    m_lastInput = appclock::now();
+    hideCover();
+    emit unlocked();
+}
+
+bool WindowLock::belongsToWindow(const QObject *object) const
+{
+    for (const QObject *o = object; o; o = o->parent()) {
+        if (o == m_window)
+            return true;
+    }
+    return false;
+}
+
+bool WindowLock::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (isInput(type))
+        m_lastInput = appclock::now();
+    if (watched == m_window && type == QEvent::Resize && m_cover)
+        m_cover->setGeometry(m_window->rect());
+    if (!m_locked && !m_pending)
+        return QObject::eventFilter(watched, event);
+    // Locked: the window's shortcuts (saving, exporting, ...) do nothing but the lock's
+    // own, and only the cover takes keys and clicks.
+    if (type == QEvent::Shortcut && watched != m_action && belongsToWindow(watched))
+        return true;
+    if (isUse(type) && watched->isWidgetType() && belongsToWindow(watched) &&
+        !(m_cover && (watched == m_cover || m_cover->isAncestorOf(static_cast<QWidget *>(watched))))) {
+        // The lock's shortcut still reaches its action.
+        return type != QEvent::ShortcutOverride;
+    }
+    return QObject::eventFilter(watched, event);
+}
