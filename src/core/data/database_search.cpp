@@ -111,17 +111,25 @@ void waitForForeground(const std::atomic<int> &foreground, const std::atomic<boo
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
+// The key text a worker opens its connection with; wiped when the last one is done.
+struct WipedKey {
+    explicit WipedKey(QByteArray text) : bytes(std::move(text)) {}
+    ~WipedKey() { sodium_memzero(bytes.data(), size_t(bytes.size())); }
+    WipedKey(const WipedKey &) = delete;
+    WipedKey &operator=(const WipedKey &) = delete;
+    QByteArray bytes;
+};
+
 // Runs in a worker: a read-only connection of its own with a small page cache (the
 // snapshot is the copy the searches read; the table's pages need not stay), the rows with
 // ids after `after` (up to `upTo`, when given) read in slices.
-std::shared_ptr<Snapshot> readRows(const QByteArray &path, QByteArray key, int pageSize, const TableDef &def,
-                                   const QList<int> &columns, qint64 after, std::optional<qint64> upTo,
-                                   qint64 expectedRows, const std::atomic<int> &foreground,
-                                   const std::atomic<bool> &cancelled)
+std::shared_ptr<Snapshot> readRows(const QByteArray &path, const QByteArray &key, int pageSize,
+                                   const TableDef &def, const QList<int> &columns, qint64 after,
+                                   std::optional<qint64> upTo, qint64 expectedRows,
+                                   const std::atomic<int> &foreground, const std::atomic<bool> &cancelled)
 {
     sqlite3 *db = nullptr;
     auto done = [&](std::shared_ptr<Snapshot> result) {
-        sodium_memzero(key.data(), size_t(key.size()));
         sqlite3_close(db);
         return result;
     };
@@ -279,12 +287,14 @@ TableIndex *Database::startIndex(const QString &table, const QList<int> &columns
     // The file the engine reads (a private copy for an older read-only file).
     const QByteArray path = QByteArray(sqlite3_db_filename(m_db, "main"));
     const int pageSize = m_pageSize;
-    QByteArray key = m_passphrase.toUtf8();
+    // One copy of the key for the worker and its halves, wiped when the work is dropped
+    // (a copy of a QByteArray shares it, and wiping a shared one would only wipe a copy).
+    auto key = std::make_shared<WipedKey>(m_passphrase.toUtf8());
     entry.index->build([path, key, pageSize, def, columns, lastRowid, foreground = m_foreground,
                         rowsRead = entry.rowsRead](const std::atomic<bool> &cancelled) {
-        return readTable(path, key, pageSize, *def, columns, lastRowid, *foreground, cancelled, *rowsRead);
+        return readTable(path, key->bytes, pageSize, *def, columns, lastRowid, *foreground, cancelled,
+                         *rowsRead);
     });
-    sodium_memzero(key.data(), size_t(key.size()));
     m_indexes->tables.push_back(std::move(entry));
     return m_indexes->tables.back().index.get();
 }

@@ -262,7 +262,8 @@ void WindowLock::askToUnlock()
 {
     if (!m_locked)
         return;
-    if (m_login) {
+    // A login closed a moment ago frees itself later.
+    if (m_login && m_login->isVisible()) {
         m_login->raise();
         m_login->activateWindow();
         return;
