@@ -6,6 +6,7 @@
 #include "bound/db_lookup_combo_box.h"
 #include "data/database.h"
 #include "data/table_view.h"
+#include "desktop/tray_icon.h"
 #include "desktop/window_lock.h"
 #include "notebooks/notebook_ui.h"
 #include "support/test_support.h"
@@ -236,6 +237,7 @@ private slots:
     void lockedWindowTakesNoCommands();
     void lockClosesTheWindowsThatShowRecords();
     void lockWaitsForAModalDialog();
+    void trayMenuWorksWhileLocked();
 
 private:
     // A window on the seeded file keyed with the password "secret", on the contacts page,
@@ -555,6 +557,31 @@ void TestWindowLock::lockWaitsForAModalDialog()
     QTRY_VERIFY(lock()->isLocked());
     QVERIFY(!m_window->database()->isOpen());
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestWindowLock::trayMenuWorksWhileLocked()
+{
+    m_window = openWindow(m_dir->dataFile());
+    QMenu *menu = m_window->findChild<TrayIcon *>()->menu();
+    const auto action = [menu](const char *name) {
+        QAction *a = menu->findChild<QAction *>(QString::fromLatin1(name));
+        if (!a)
+            qFatal("no action %s", name);
+        return a;
+    };
+    QCOMPARE(menu->actions().size(), 4);
+    action("action_tray_show")->trigger();
+    QVERIFY(!m_window->isVisible());
+    action("action_tray_show")->trigger();
+    QVERIFY(m_window->isVisible());
+    action("action_tray_lock")->trigger();
+    QVERIFY(lock()->isLocked());
+    // The window's own commands are kept from the user; the tray's are not. No password
+    // is set: 提醒 unlocks at once and shows the window 提醒.
+    action("action_tray_reminders")->trigger();
+    QVERIFY(!lock()->isLocked());
+    QTRY_VERIFY(m_window->findChild<ReminderWindow *>() &&
+                m_window->findChild<ReminderWindow *>()->isVisible());
 }
 
 QTEST_MAIN(TestWindowLock)
