@@ -122,6 +122,7 @@ QStringList recordTextsIn(QWidget *window)
 struct Needle {
     QByteArray head;
     QByteArray maskedTail;
+    bool operator==(const Needle &) const = default;
 };
 constexpr char kMask = char(0x5a);
 
@@ -170,6 +171,9 @@ QStringList regionsHolding(const QList<Needle> &needles)
         const QList<QByteArray> range = fields.at(0).split('-');
         const quint64 start = range.at(0).toULongLong(nullptr, 16);
         const quint64 end = range.at(1).toULongLong(nullptr, 16);
+        // The address sanitizer's shadow: terabytes reserved, holding no data of ours.
+        if (end - start > (quint64(1) << 40))
+            continue;
         for (quint64 at = start; at < end; at += kChunk) {
             const qint64 want = qint64(std::min<quint64>(end - at, kChunk + longest));
             const ssize_t got = ::pread(mem, buffer.data(), size_t(want), off_t(at));
@@ -186,7 +190,10 @@ QStringList regionsHolding(const QList<Needle> &needles)
                     if (!p)
                         break;
                     if (p <= stop && tailFollows(p + n.head.size(), n.maskedTail)) {
-                        found << QString::fromLatin1(line);
+                        found << QStringLiteral("needle %1 at %2 in %3")
+                                     .arg(needles.indexOf(n))
+                                     .arg(at + quint64(p - data), 0, 16)
+                                     .arg(QString::fromLatin1(line));
                         break;
                     }
                     ++p;
@@ -204,13 +211,14 @@ QStringList regionsHolding(const QList<Needle> &needles)
 QList<Needle> keyNeedles(const QString &dataFile, const QString &password)
 {
     QString key = filekey::keyFor(password, filekey::readSalt(dataFile));
-    // "x'" + 64 hex digits of the key + the salt's + "'": the salt is no secret.
-    QByteArray hex = key.mid(2, 2 * filekey::keyBytes).toLatin1();
+    // "x'" + 64 hex digits of the key + the salt's + "'": the salt is no secret. Views of
+    // the text, not copies: a copy would be freed unwiped.
+    const QStringView digits = QStringView(key).mid(2, 2 * filekey::keyBytes);
+    QByteArray hex = digits.toLatin1();
     QByteArray raw = QByteArray::fromHex(hex);
-    QList<Needle> needles{needleOf(hex.constData(), int(hex.size())),
-                          needleOf(raw.constData(), int(raw.size()))};
-    const QString hexText = key.mid(2, 2 * filekey::keyBytes);
-    needles << needleOf(reinterpret_cast<const char *>(hexText.constData()), int(hexText.size() * 2));
+    const QList<Needle> needles{
+        needleOf(hex.constData(), int(hex.size())), needleOf(raw.constData(), int(raw.size())),
+        needleOf(reinterpret_cast<const char *>(digits.data()), int(digits.size() * 2))};
     sodium_memzero(hex.data(), size_t(hex.size()));
     sodium_memzero(raw.data(), size_t(raw.size()));
     filekey::wipe(key);

@@ -632,9 +632,7 @@ void Database::exportCompacted(const QString &destination, const QString &key)
         throw DataError(QStringLiteral("数据文件没有打开"));
     // sqlcipher_export writes every table, index and row into a new file keyed with the
     // key given: a compacted copy that opens like the original, or with the new key.
-    exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {destination, key});
-    // The statement cache holds the key as a bound parameter: drop it.
-    finalizeAll();
+    attachKeyed(destination, key);
     try {
         // The copy gets our page size whatever the original had.
         exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kCipherPageSize));
@@ -644,6 +642,26 @@ void Database::exportCompacted(const QString &destination, const QString &key)
         throw;
     }
     exec(QStringLiteral("DETACH DATABASE compacted"));
+}
+
+void Database::attachKeyed(const QString &destination, const QString &key)
+{
+    // Not through bind(): the engine and Qt would each keep a copy of the key text that is
+    // freed without being wiped. The statement reads our buffer in place (SQLITE_STATIC),
+    // the codec copies the key into memory it wipes, and the buffer is wiped here.
+    QByteArray material = key.toUtf8();
+    const QByteArray file = destination.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ? AS compacted KEY ?", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(stmt, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(stmt, 2, material.constData(), int(material.size()), SQLITE_STATIC);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    sodium_memzero(material.data(), size_t(material.size()));
+    check(rc, QStringLiteral("数据操作失败"));
 }
 
 bool Database::keyOpens(const QString &path, const QString &key)

@@ -157,6 +157,8 @@ private:
     void addMissingIndexes();
     void openFile(const QString &path, const QString &passphrase, const QString &forcedReadOnlyReason);
     void openUpgradedCopy(const QString &passphrase);
+    // ATTACH of the compacted copy as "compacted" with its key.
+    void attachKeyed(const QString &destination, const QString &key);
     void finalizeAll();
     void forgetKey();
     void dropSearchIndexes();
