@@ -246,6 +246,7 @@ private slots:
     void lockClosesTheWindowsThatShowRecords();
     void lockWaitsForAModalDialog();
     void trayMenuWorksWhileLocked();
+    void lockDuringLeaveKeepsAWayBack();
 
 private:
     // A window on the seeded file keyed with the password "secret", on the contacts page,
@@ -590,6 +591,24 @@ void TestWindowLock::trayMenuWorksWhileLocked()
     QVERIFY(!lock()->isLocked());
     QTRY_VERIFY(m_window->findChild<ReminderWindow *>() &&
                 m_window->findChild<ReminderWindow *>()->isVisible());
+}
+
+void TestWindowLock::lockDuringLeaveKeepsAWayBack()
+{
+    m_window = openWindow(m_dir->dataFile());
+    m_window->setFilePassword(QStringLiteral("secret"));
+    leaveAndLogin(m_window.get());
+    QVERIFY(visibleLogin());
+    QVERIFY(!m_window->isVisible());
+    // The screen locks while the login of 离开 is shown: that login could no longer check
+    // the password against the wiped key, so the locked window takes its place.
+    QVERIFY(lock()->lock());
+    QVERIFY(lock()->isLocked());
+    QTRY_VERIFY(!visibleLogin());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_cancels, 0);
+    QVERIFY(loginFor(QStringLiteral("secret")));
+    QVERIFY(!lock()->isLocked());
 }
 
 QTEST_MAIN(TestWindowLock)

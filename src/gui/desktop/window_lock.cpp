@@ -213,14 +213,20 @@ void WindowLock::closeOtherWindows()
     // done() and not reject(): a dialog's own reject may do more than close (the login's
     // ends the program).
     const QWidgetList windows = QApplication::topLevelWidgets();
+    bool leaveLogin = false;
     for (QWidget *w : windows) {
         if (w == m_window || !w->isVisible() || w == m_login)
             continue;
+        leaveLogin = leaveLogin || qobject_cast<TForm_dl *>(w);
         if (auto *dialog = qobject_cast<QDialog *>(w))
             dialog->done(QDialog::Rejected);
         else
             w->close();
     }
+    // The login of 离开 stood for the hidden window: the locked window takes its place, as
+    // 离开 left it, minimised.
+    if (leaveLogin && !m_window->isVisible())
+        m_window->showMinimized();
 }
 
 void WindowLock::showCover()
