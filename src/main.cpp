@@ -1,4 +1,4 @@
-#include "app/startup_ui.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 

@@ -33,7 +33,7 @@ QString passwordOf(const QString &dataFile)
     return AppSettings(dataFile).dataFilePassword();
 }
 
-std::unique_ptr<Database> openFile(const QString &dataFile)
+std::unique_ptr<Database> openDataFile(const QString &dataFile)
 {
     auto db = std::make_unique<Database>();
     db->open(dataFile, passwordOf(dataFile));
@@ -181,7 +181,7 @@ void TestBackups::folderAndKeepFromTheSettings()
 
 void TestBackups::backupOpensAndHoldsTheRecordsOfThatMoment()
 {
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     const QString atBackup = counts(*db);
     const QString path = backups::backUp(*db, backupFolder(m_file), 10, kMorning);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("qelvar-20240506-083000.dat"));
@@ -235,7 +235,7 @@ void TestBackups::rotationKeepsTheNewest()
         QFile f(QDir(folder).filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     QStringList expected;
     for (int i = 0; i < made; ++i) {
         // Out of order in time: the newest are kept, not the last made.
@@ -331,7 +331,7 @@ void TestBackups::rotationKeepsTheLastAndTheNewestOfEachDayAndWeek()
     QFETCH(QStringList, left);
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
     const QString folder = backupFolder(m_file);
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     for (const QString &when : taken)
         backups::backUp(*db, folder, backups::Retention(retention.at(0), retention.at(1), retention.at(2)),
                         QDateTime::fromString(when, format));
@@ -346,7 +346,7 @@ void TestBackups::rotationLeavesTheKeptCopyOfAFileThatDidNotOpen()
     const QString folder = backupFolder(m_file);
     QString backup;
     {
-        auto db = openFile(m_file);
+        auto db = openDataFile(m_file);
         backup = backups::backUp(*db, folder, 1, kMorning);
     }
     // The data file does not open, with a journal of its own; it is kept when a backup
@@ -363,7 +363,7 @@ void TestBackups::rotationLeavesTheKeptCopyOfAFileThatDidNotOpen()
         backups::restoreUnopened(m_file, passwordOf(m_file), backup, folder, kMorning.addSecs(60));
     QVERIFY(QFileInfo::exists(kept + QStringLiteral("-journal")));
 
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     const QString first = backups::backUp(*db, folder, 1, kMorning.addSecs(120));
     // A journal beside a backup goes with it.
     {
@@ -383,7 +383,7 @@ void TestBackups::rotationLeavesTheKeptCopyOfAFileThatDidNotOpen()
 
 void TestBackups::twoBackupsInOneSecondBothKept()
 {
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     const QString first = backups::backUp(*db, backupFolder(m_file), 10, kMorning);
     const QString second = backups::backUp(*db, backupFolder(m_file), 10, kMorning);
     QVERIFY(first != second);
@@ -394,7 +394,7 @@ void TestBackups::twoBackupsInOneSecondBothKept()
 
 void TestBackups::backupLeavesNothingWhenItFails()
 {
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     // A folder that cannot be made: a file stands in its way.
     const QString blocked = m_dir->path("blocked");
     {
@@ -422,10 +422,10 @@ void TestBackups::backupLeavesNothingWhenItFails()
 
 void TestBackups::backupWaitsOutAWriterAndFailsWhenItDoesNotFinish()
 {
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     // Another copy of the program in the middle of writing: the backup waits for the
     // lock and gives up after the busy timeout, instead of copying a half-written file.
-    auto writer = openFile(m_file);
+    auto writer = openDataFile(m_file);
     writer->exec("BEGIN EXCLUSIVE");
     writer->exec("INSERT INTO 备忘录 (日期, 标题, 分组, 筛选) VALUES ('2024-03-01', '写了一半', 1, 0)");
     QVERIFY_THROWS_EXCEPTION(DataError, backups::backUp(*db, backupFolder(m_file), 10, kMorning));
@@ -444,7 +444,7 @@ void TestBackups::backupWaitsOutAWriterAndFailsWhenItDoesNotFinish()
 
 void TestBackups::takenOnADay()
 {
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     QVERIFY(!backups::takenOn(backupFolder(m_file), m_file, kMorning.date()));
     backups::backUp(*db, backupFolder(m_file), 10, kMorning);
     QVERIFY(backups::takenOn(backupFolder(m_file), m_file, kMorning.date()));
@@ -470,7 +470,7 @@ void TestBackups::automaticBackupOnlyWhenTheFileChanged()
     QFETCH(QString, since);
     QFETCH(bool, taken);
     const QString folder = backupFolder(m_file);
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     QString newest;
     if (since != "no backup")
         newest = backups::backUp(*db, folder, 100, kMorning);
@@ -483,12 +483,12 @@ void TestBackups::automaticBackupOnlyWhenTheFileChanged()
         db->rollback();
     } else if (since == "compacted") {
         compaction::compactDataFile(*db, [&] { db->close(); });
-        db = openFile(m_file);
+        db = openDataFile(m_file);
     } else if (since == "restored") {
         addMemos(*db, 1);
         // The file as it was before is the newest backup now, the older one in its place.
         backups::restore(*db, passwordOf(m_file), newest, 100, kMorning.addSecs(30), [&] { db->close(); });
-        db = openFile(m_file);
+        db = openDataFile(m_file);
     } else if (since == "kept only") {
         const QFileInfo info(newest);
         QVERIFY(QFile::rename(newest, info.dir().filePath(info.completeBaseName() + "-kept.dat")));
@@ -516,7 +516,7 @@ void TestBackups::inspectTellsABackupThatDoesNotOpen_data()
 void TestBackups::inspectTellsABackupThatDoesNotOpen()
 {
     QFETCH(QString, damage);
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     const QString path = backups::backUp(*db, backupFolder(m_file), 10, kMorning);
     QString key = passwordOf(m_file);
     QFile f(path);
@@ -542,7 +542,7 @@ void TestBackups::inspectTellsABackupThatDoesNotOpen()
 
 void TestBackups::restoreReplacesTheFileAndKeepsTheCurrentOne()
 {
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     const QString before = counts(*db);
     const QString backup = backups::backUp(*db, backupFolder(m_file), 10, kMorning);
     addMemos(*db, 7);
@@ -554,7 +554,7 @@ void TestBackups::restoreReplacesTheFileAndKeepsTheCurrentOne()
     });
     QVERIFY(closed);
     QVERIFY(!QFileInfo::exists(paths::tempFilePath(m_file)));
-    QCOMPARE(counts(*openFile(m_file)), before);
+    QCOMPARE(counts(*openDataFile(m_file)), before);
     // The file as it was is the newest backup now.
     const QList<backups::Backup> all = backups::list(backupFolder(m_file), m_file);
     QCOMPARE(all.size(), 2);
@@ -569,7 +569,7 @@ void TestBackups::restoreOverAFileThatDoesNotOpenKeepsIt()
     QString backup;
     QString before;
     {
-        auto db = openFile(m_file);
+        auto db = openDataFile(m_file);
         before = counts(*db);
         backup = backups::backUp(*db, backupFolder(m_file), 10, kMorning);
     }
@@ -580,7 +580,7 @@ void TestBackups::restoreOverAFileThatDoesNotOpenKeepsIt()
         QVERIFY(f.open(QIODevice::ReadWrite));
         f.write(QByteArray(8192, '\x5a'));
     }
-    QVERIFY_THROWS_EXCEPTION(DataError, openFile(m_file));
+    QVERIFY_THROWS_EXCEPTION(DataError, openDataFile(m_file));
     QFile journal(m_file + QStringLiteral("-journal"));
     QVERIFY(journal.open(QIODevice::WriteOnly));
     journal.write("journal");
@@ -590,9 +590,9 @@ void TestBackups::restoreOverAFileThatDoesNotOpenKeepsIt()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
 
-    const QString kept =
-        backups::restoreUnopened(m_file, passwordOf(m_file), backup, backupFolder(m_file), kMorning.addSecs(60));
-    QCOMPARE(counts(*openFile(m_file)), before);
+    const QString kept = backups::restoreUnopened(m_file, passwordOf(m_file), backup, backupFolder(m_file),
+                                                  kMorning.addSecs(60));
+    QCOMPARE(counts(*openDataFile(m_file)), before);
     QVERIFY(!QFileInfo::exists(paths::tempFilePath(m_file)));
     // Nothing of the damaged file is lost: it is in the backup folder, listed as a backup
     // that does not open, its journal beside it.
@@ -609,7 +609,7 @@ void TestBackups::restoreOverAFileThatDoesNotOpenKeepsIt()
 
 void TestBackups::restoreOfTheOldestBackupSurvivesTheRotation()
 {
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     const QString oldest = backups::backUp(*db, backupFolder(m_file), 2, kMorning);
     const QString before = counts(*db);
     addMemos(*db, 2);
@@ -619,12 +619,12 @@ void TestBackups::restoreOfTheOldestBackupSurvivesTheRotation()
     // all the same.
     backups::restore(*db, passwordOf(m_file), oldest, 2, kMorning.addSecs(2), [&] { db->close(); });
     QVERIFY(!QFileInfo::exists(oldest));
-    QCOMPARE(counts(*openFile(m_file)), before);
+    QCOMPARE(counts(*openDataFile(m_file)), before);
 }
 
 void TestBackups::restoreRefusesABackupThatDoesNotOpen()
 {
-    auto db = openFile(m_file);
+    auto db = openDataFile(m_file);
     const QString backup = backups::backUp(*db, backupFolder(m_file), 10, kMorning);
     {
         QFile f(backup);
@@ -646,7 +646,7 @@ void TestBackups::restoreKilledAtAnyMomentLeavesAFileThatOpens()
     // Two backups of different contents, large enough that a copy takes a while.
     QString first, second, firstCounts, secondCounts;
     {
-        auto db = openFile(m_file);
+        auto db = openDataFile(m_file);
         addMemos(*db, 3000);
         firstCounts = counts(*db);
         first = backups::backUp(*db, m_dir->path("kept"), 100, kMorning.addDays(-2));
@@ -671,7 +671,7 @@ void TestBackups::restoreKilledAtAnyMomentLeavesAFileThatOpens()
         QVERIFY2(!child.out.contains("message"), child.out.constData());
         restores += int(child.out.count("restored"));
         // The data file is one of the two backups, whole, whatever the moment.
-        const QString found = counts(*openFile(m_file));
+        const QString found = counts(*openDataFile(m_file));
         QVERIFY2(found == firstCounts || found == secondCounts, qPrintable(found));
     }
     qInfo("%d restores finished in 20 interrupted runs", restores);

@@ -59,6 +59,7 @@ private slots:
     void failedBackupIsReportedOnceAndClosingGoesOn();
     void dailyBackupAtMostOncePerDay();
     void restoreDialogListsBackupsAndRestoresTheChosenOne();
+    void restoreDialogCountsEveryNotebook();
     void restoreDialogAsksBeforeRestoring_data();
     void restoreDialogAsksBeforeRestoring();
     void restoreDialogShowsDayAndSizeTheChineseWay_data();
@@ -246,6 +247,39 @@ void TestBackupsUi::restoreDialogListsBackupsAndRestoresTheChosenOne()
     QCOMPARE(memoCounts(backups::inspect(all.first().path, password).counts), QStringLiteral("5"));
     QVERIFY(QFile::exists(older));
     w->hide();
+}
+
+// One count column per notebook of the descriptor list, in its order, each counting its own
+// table.
+void TestBackupsUi::restoreDialogCountsEveryNotebook()
+{
+    QStringList expectedHeaders{"日期", "时间", "大小"}, expectedCounts;
+    {
+        // A different number of records in each.
+        auto db = openDataFile(m_file);
+        for (int i = 0; i < notebooks().size(); ++i) {
+            const NotebookDescriptor &nb = notebooks().at(i);
+            for (int n = 0; n <= i; ++n)
+                db->exec(QStringLiteral("INSERT INTO \"%1\" (\"分组\") VALUES (1)").arg(nb.recordTable));
+            expectedHeaders << nb.recordTable;
+            expectedCounts
+                << db->scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(nb.recordTable)).toString();
+        }
+        backups::backUp(*db, folderOf(m_file), 10, QDateTime(QDate(2024, 5, 7), QTime(21, 5, 9)));
+    }
+    TForm_hf dialog(folderOf(m_file), m_file, AppSettings(m_file).dataFilePassword());
+    dialog.show();
+    auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("Grid_backups"));
+    QTRY_VERIFY(dialog.findChild<QPushButton *>(QStringLiteral("Button_hf"))->isEnabled());
+    QStringList headers, counts;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        headers << table->horizontalHeaderItem(column)->text();
+        if (column >= 3)
+            counts << table->item(0, column)->text();
+    }
+    QCOMPARE(headers, expectedHeaders);
+    QCOMPARE(counts, expectedCounts);
+    dialog.reject();
 }
 
 void TestBackupsUi::restoreDialogAsksBeforeRestoring_data()

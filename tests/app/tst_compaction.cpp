@@ -24,6 +24,7 @@ using namespace fixture;
 namespace {
 
 const QString kChildSwitch = QStringLiteral("--compact-in-a-loop");
+const QString kEndSwitch = QStringLiteral("--end-during-the-copy");
 
 // Memos in 默认分组 with texts long enough that deleting most of them frees pages.
 void seedMemos(Database &db, int count, int textLength)
@@ -49,7 +50,7 @@ QString contentSummary(Database &db)
 
 QString contentSummary(const QString &dataFile)
 {
-    return contentSummary(*openFile(dataFile));
+    return contentSummary(*openDataFile(dataFile));
 }
 
 QStringList titles(const TForm_qvr &w, const QString &grid)
@@ -88,6 +89,29 @@ int compactInALoop(int argc, char **argv)
     }
 }
 
+// The child process of the test of an end from outside: a window that compacts its file
+// and is ended from outside while the copy is written.
+int endDuringTheCopy(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TForm_qvr w(QString::fromLocal8Bit(argv[2]));
+    w.show();
+    bool ended = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *busy = w.findChild<QProgressDialog *>("compactionProgress");
+        if (!ended && busy && busy->isVisible()) {
+            ended = true;
+            w.endFromOutside();
+        }
+    });
+    watch.start(0);
+    w.Button_ysClick();
+    std::printf(ended ? "ended during the copy\n" : "compacted before the end\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 class TestCompaction : public QObject {
@@ -99,6 +123,8 @@ private slots:
 
     void fileGetsSmallerAndTheWindowStaysAsItWas();
     void windowPaintsWhileTheCopyIsWritten();
+    void timersUseTheWindowsConnectionMeanwhile();
+    void anEndFromOutsideMeanwhileCancelsTheCopy();
     void pendingEditsGoIntoTheCompactedFile();
     void searchViewBecomesTheGroupView();
     void leftoverTemporaryFileIsReplaced();
@@ -129,7 +155,7 @@ void TestCompaction::fileGetsSmallerAndTheWindowStaysAsItWas()
 {
     const QString file = m_dir->dataFile();
     {
-        auto db = openFile(file);
+        auto db = openDataFile(file);
         seedMemos(*db, 600, 400);
         db->exec("DELETE FROM 备忘录 WHERE rowid % 10 <> 0");
         for (const char *name : {"张三", "李四", "王五"})
@@ -182,7 +208,7 @@ void TestCompaction::windowPaintsWhileTheCopyIsWritten()
     // under a busy dialog, instead of a window that neither paints nor answers.
     const QString file = m_dir->dataFile();
     {
-        auto db = openFile(file);
+        auto db = openDataFile(file);
         seedMemos(*db, 600, 400);
     }
     TForm_qvr w(file);
@@ -213,11 +239,64 @@ void TestCompaction::windowPaintsWhileTheCopyIsWritten()
     QVERIFY(!QFileInfo::exists(paths::tempFilePath(file)));
 }
 
+void TestCompaction::timersUseTheWindowsConnectionMeanwhile()
+{
+    // The copy is written on a connection of its own: the window's stays on its thread,
+    // where its timers (backups, reminders) go on reading while the copy is written.
+    const QString file = m_dir->dataFile();
+    {
+        auto db = openDataFile(file);
+        seedMemos(*db, 600, 400);
+        db->exec("DELETE FROM 备忘录 WHERE rowid % 2 = 0");
+    }
+    const QString records = contentSummary(file);
+    const qint64 before = QFileInfo(file).size();
+    TForm_qvr w(file);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    int readsDuringCopy = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        auto *busy = w.findChild<QProgressDialog *>("compactionProgress");
+        if (!busy || !busy->isVisible())
+            return;
+        QCOMPARE(w.database()->scalar("SELECT count(*) FROM 备忘录").toInt(), 300);
+        ++readsDuringCopy;
+    });
+    timer.start(0);
+    w.Button_ysClick();
+    timer.stop();
+    QVERIFY(readsDuringCopy > 0);
+    QVERIFY2(m_boxes->texts.isEmpty(), qPrintable(m_boxes->texts.join('\n')));
+    QVERIFY(QFileInfo(file).size() < before);
+    QCOMPARE(contentSummary(*w.database()), records);
+    QVERIFY(w.close());
+    QCOMPARE(contentSummary(file), records);
+}
+
+void TestCompaction::anEndFromOutsideMeanwhileCancelsTheCopy()
+{
+    // SIGTERM or the session's end while the copy is written: the window's closing steps
+    // run, every event loop ends, and the copy is cancelled and waited for; the data file
+    // stays as it was and no copy is left.
+    const QString file = m_dir->dataFile();
+    seedMemos(*openDataFile(file), 600, 400);
+    const QString records = contentSummary(file);
+    ChildProgram child({kEndSwitch, file});
+    QVERIFY(child.process.waitForFinished(60000));
+    child.out += child.process.readAllStandardOutput();
+    QVERIFY2(child.out.contains("ended during the copy"), child.out.constData());
+    QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.process.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(paths::tempFilePath(file)));
+    QCOMPARE(contentSummary(file), records);
+}
+
 void TestCompaction::pendingEditsGoIntoTheCompactedFile()
 {
     const QString file = m_dir->dataFile();
-    seedMemos(*openFile(file), 3, 10);
-    openFile(file)->exec("INSERT INTO 通讯录 (姓名, 分组, 筛选) VALUES ('张三', 1, 0)");
+    seedMemos(*openDataFile(file), 3, 10);
+    openDataFile(file)->exec("INSERT INTO 通讯录 (姓名, 分组, 筛选) VALUES ('张三', 1, 0)");
     TForm_qvr w(file);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -227,7 +306,7 @@ void TestCompaction::pendingEditsGoIntoTheCompactedFile()
     QVERIFY(w.view("ADOTable_txl")->isEditing());
     w.Button_ysClick();
     QVERIFY2(m_boxes->texts.isEmpty(), qPrintable(m_boxes->texts.join('\n')));
-    auto db = openFile(file);
+    auto db = openDataFile(file);
     QCOMPARE(db->scalar("SELECT count(*) FROM 备忘录 WHERE 内容 LIKE '改%'").toInt(), 1);
     QCOMPARE(db->scalar("SELECT 其它 FROM 通讯录").toString(), QStringLiteral("其它的话"));
 }
@@ -236,7 +315,7 @@ void TestCompaction::searchViewBecomesTheGroupView()
 {
     const QString file = m_dir->dataFile();
     {
-        auto db = openFile(file);
+        auto db = openDataFile(file);
         for (const char *name : {"张三", "李四", "王五", "张飞"})
             db->exec("INSERT INTO 通讯录 (姓名, 分组, 筛选) VALUES (?, 1, 0)", {QString::fromUtf8(name)});
         db->exec("INSERT INTO 通讯录 (姓名, 分组, 筛选) VALUES ('外人', 2, 0)");
@@ -267,7 +346,7 @@ void TestCompaction::searchViewBecomesTheGroupView()
 void TestCompaction::leftoverTemporaryFileIsReplaced()
 {
     const QString file = m_dir->dataFile();
-    seedMemos(*openFile(file), 20, 50);
+    seedMemos(*openDataFile(file), 20, 50);
     const QString records = contentSummary(file);
     const QString temp = paths::tempFilePath(file);
     for (const QString &junk : {temp, temp + "-journal"}) {
@@ -286,7 +365,7 @@ void TestCompaction::leftoverTemporaryFileIsReplaced()
 void TestCompaction::failedCopyLeavesTheFileAsSaved()
 {
     const QString file = m_dir->dataFile();
-    seedMemos(*openFile(file), 5, 10);
+    seedMemos(*openDataFile(file), 5, 10);
     // Something that is not a file stands where the copy should go.
     QVERIFY(QDir().mkpath(paths::tempFilePath(file) + "/inside"));
 
@@ -312,19 +391,19 @@ void TestCompaction::failedCopyLeavesTheFileAsSaved()
     QCOMPARE(w.view("ADOTable_bwl")->recNo(), 4);
     QVERIFY(w.view("ADOTable_bwl")->field("内容").toString().startsWith("已保存"));
     child<QPushButton>(&w, "Button_bwlshch")->click();
-    QCOMPARE(openFile(file)->scalar("SELECT count(*) FROM 备忘录").toInt(), 4);
+    QCOMPARE(openDataFile(file)->scalar("SELECT count(*) FROM 备忘录").toInt(), 4);
     QVERIFY(m_boxes->texts.size() == 1);
 }
 
 void TestCompaction::refusedSaveStopsBeforeTheCopy()
 {
     const QString file = m_dir->dataFile();
-    seedMemos(*openFile(file), 5, 10);
+    seedMemos(*openDataFile(file), 5, 10);
     TForm_qvr w(file);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     typeText(child<DBMemo>(&w, "DBMemo_bwl_nr"), "待存");
-    openFile(file)->exec(
+    openDataFile(file)->exec(
         "CREATE TRIGGER refuse BEFORE UPDATE ON 备忘录 BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const QByteArray before = fileBytes(file);
 
@@ -343,7 +422,7 @@ void TestCompaction::refusedSaveStopsBeforeTheCopy()
 void TestCompaction::windowThatCannotReopenTheFileStillCloses()
 {
     const QString file = m_dir->dataFile();
-    seedMemos(*openFile(file), 3, 10);
+    seedMemos(*openDataFile(file), 3, 10);
     TForm_qvr w(file);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -394,7 +473,7 @@ void TestCompaction::replaceFileIsOneStep()
 void TestCompaction::interruptionsNeverLoseTheFile()
 {
     const QString file = m_dir->dataFile();
-    seedMemos(*openFile(file), 1500, 600);
+    seedMemos(*openDataFile(file), 1500, 600);
     const QString records = contentSummary(file);
     QRandomGenerator random(20240506);
     int compactions = 0;
@@ -431,6 +510,8 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && QString::fromLocal8Bit(argv[1]) == kChildSwitch)
         return compactInALoop(argc, argv);
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == kEndSwitch)
+        return endDuringTheCopy(argc, argv);
     QApplication app(argc, argv);
     TestCompaction test;
     QTEST_SET_MAIN_SOURCE_PATH

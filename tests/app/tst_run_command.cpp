@@ -1,10 +1,12 @@
 // The commands' boundary: whatever a command throws ends it with a message in Chinese,
 // never in the event loop.
-#include "app/run_command_ui.h"
+#include "common/background_wait.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "support/window_test_support.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QTest>
 #include <functional>
 #include <new>
@@ -17,6 +19,8 @@ private slots:
     void everyExceptionBecomesAMessage_data();
     void everyExceptionBecomesAMessage();
     void aCommandThatEndsShowsNothing();
+    void backgroundWorksExceptionBecomesAMessage_data();
+    void backgroundWorksExceptionBecomesAMessage();
 };
 
 void TestRunCommand::everyExceptionBecomesAMessage_data()
@@ -57,6 +61,39 @@ void TestRunCommand::aCommandThatEndsShowsNothing()
     QVERIFY(runCommand(nullptr, [&] { done = true; }));
     QVERIFY(done);
     QVERIFY(boxes.texts.isEmpty());
+}
+
+void TestRunCommand::backgroundWorksExceptionBecomesAMessage_data()
+{
+    everyExceptionBecomesAMessage_data();
+}
+
+void TestRunCommand::backgroundWorksExceptionBecomesAMessage()
+{
+    // Whatever background work throws comes back on the window's thread, where the
+    // command that handles it says it, both from a delivery and from a modal wait.
+    QFETCH(std::function<void()>, command);
+    QFETCH(QString, message);
+    MessageBoxAnswerer boxes(QMessageBox::Ok, MessageBoxAnswerer::Note::TitleAndText);
+    const auto failing = [command](const std::atomic<bool> &) { command(); };
+
+    QWidget receiver;
+    BackgroundWork<void> work(QStringLiteral("failing"));
+    std::optional<bool> ran;
+    work.start(failing, &receiver,
+               [&](BackgroundResult<void> result) { ran = runCommand(&receiver, [&] { result.get(); }); });
+    QTRY_VERIFY(ran.has_value());
+    QVERIFY(!*ran);
+
+    QProgressDialog dialog(QStringLiteral("正在读取"), QString(), 0, 0);
+    try {
+        ran =
+            runCommand(nullptr, [&] { waitWithProgress<void>(dialog, QStringLiteral("failing"), failing); });
+    } catch (...) {
+        QFAIL("the exception left runCommand");
+    }
+    QVERIFY(!*ran);
+    QCOMPARE(boxes.texts, QStringList(2, QStringLiteral("信息|") + message));
 }
 
 QTEST_MAIN(TestRunCommand)

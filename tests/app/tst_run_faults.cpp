@@ -2,7 +2,7 @@
 #include "app/backups.h"
 #include "app/instance_lock.h"
 #include "app/paths.h"
-#include "app/startup_ui.h"
+#include "startup/startup.h"
 #include "bound/db_edit.h"
 #include "bound/db_memo.h"
 #include "data/data_error.h"

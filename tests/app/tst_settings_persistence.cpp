@@ -18,7 +18,7 @@ namespace {
 
 // Memos: three in 默认分组 (1), five in 工作 (2), inserted out of title order.
 // Contacts: four in 默认分组. Tips: two in 默认分组. Sites: two in 默认分组, one in 工具 (2).
-void seed(Database &db)
+void seedDataFile(Database &db)
 {
     db.exec("INSERT INTO 备忘录分组 (fz, 分组) VALUES (2, '工作')");
     db.exec("INSERT INTO 网站收藏分组 (fz, 分组) VALUES (2, '工具')");
@@ -77,7 +77,7 @@ private:
 void TestSettingsPersistence::init()
 {
     m_dir = std::make_unique<TestDir>();
-    seed(*openFile(m_dir->dataFile()));
+    seedDataFile(*openDataFile(m_dir->dataFile()));
     m_boxes = std::make_unique<MessageBoxes>();
 }
 
@@ -145,7 +145,7 @@ void TestSettingsPersistence::roundTrip()
     }
     QVERIFY2(m_boxes->texts.isEmpty(), qPrintable(m_boxes->texts.join('\n')));
     // Between the runs one more tip is written into the group shown.
-    openFile(m_dir->dataFile())->exec("INSERT INTO 葵花宝典 (标题, 分组, 筛选) VALUES ('丙', 1, 0)");
+    openDataFile(m_dir->dataFile())->exec("INSERT INTO 葵花宝典 (标题, 分组, 筛选) VALUES ('丙', 1, 0)");
 
     TForm_qvr w(m_dir->dataFile());
     QVERIFY(w.isHidden());
@@ -227,27 +227,27 @@ void TestSettingsPersistence::saveWritesTheRowAfterPendingEdits()
     QVERIFY(w.close());
     QCOMPARE(posts, QStringList({"khbd", "chshh"}));
 
-    auto db = openFile(m_dir->dataFile());
+    auto db = openDataFile(m_dir->dataFile());
     QCOMPARE(db->scalar("SELECT 内容 FROM 葵花宝典 WHERE 标题 = '新'").toString(),
              QStringLiteral("未保存的内容"));
-    QCOMPARE(setting(*db, "left").toInt(), outer.left());
-    QCOMPARE(setting(*db, "top").toInt(), outer.top());
-    QCOMPARE(setting(*db, "width").toInt(), outer.width());
-    QCOMPARE(setting(*db, "height").toInt(), outer.height());
-    QCOMPARE(setting(*db, "活动窗口").toInt(), 2);
-    QCOMPARE(setting(*db, "通讯录活动窗口").toInt(), 1);
-    QCOMPARE(setting(*db, "备忘录指针").toInt(), 1);
+    QCOMPARE(settingsRow(*db, "left").toInt(), outer.left());
+    QCOMPARE(settingsRow(*db, "top").toInt(), outer.top());
+    QCOMPARE(settingsRow(*db, "width").toInt(), outer.width());
+    QCOMPARE(settingsRow(*db, "height").toInt(), outer.height());
+    QCOMPARE(settingsRow(*db, "活动窗口").toInt(), 2);
+    QCOMPARE(settingsRow(*db, "通讯录活动窗口").toInt(), 1);
+    QCOMPARE(settingsRow(*db, "备忘录指针").toInt(), 1);
     // 李四, the first by name (pinyin order), stayed current through the new sort: the
     // second record in the stored order that 手机 DESC gives when every 手机 is empty.
-    QCOMPARE(setting(*db, "通讯录指针").toInt(), 1);
+    QCOMPARE(settingsRow(*db, "通讯录指针").toInt(), 1);
     // The posted tip is the third record of its view.
-    QCOMPARE(setting(*db, "葵花宝典指针").toInt(), 2);
-    QCOMPARE(setting(*db, "网站收藏指针").toInt(), 0);
-    QCOMPARE(setting(*db, "备忘录索引").toString(), QStringLiteral("日期 ASC"));
-    QCOMPARE(setting(*db, "通讯录索引").toString(), QStringLiteral("手机 DESC"));
-    QCOMPARE(setting(*db, "葵花宝典索引").toString(), QStringLiteral("标题 ASC"));
-    QCOMPARE(setting(*db, "网站收藏索引").toString(), QStringLiteral("网站 ASC"));
-    QCOMPARE(setting(*db, "备忘录搜索内容").toString(), QStringLiteral("找"));
+    QCOMPARE(settingsRow(*db, "葵花宝典指针").toInt(), 2);
+    QCOMPARE(settingsRow(*db, "网站收藏指针").toInt(), 0);
+    QCOMPARE(settingsRow(*db, "备忘录索引").toString(), QStringLiteral("日期 ASC"));
+    QCOMPARE(settingsRow(*db, "通讯录索引").toString(), QStringLiteral("手机 DESC"));
+    QCOMPARE(settingsRow(*db, "葵花宝典索引").toString(), QStringLiteral("标题 ASC"));
+    QCOMPARE(settingsRow(*db, "网站收藏索引").toString(), QStringLiteral("网站 ASC"));
+    QCOMPARE(settingsRow(*db, "备忘录搜索内容").toString(), QStringLiteral("找"));
     QVERIFY(m_boxes->texts.isEmpty());
 }
 
@@ -261,20 +261,21 @@ void TestSettingsPersistence::saveFailureKeepsTheWindowOpen()
     TableView *memos = w.view("ADOTable_bwl");
     memos->setField("标题", "改过");
     w.findChild<QTabWidget *>("Page")->setCurrentIndex(3);
-    openFile(m_dir->dataFile())
+    openDataFile(m_dir->dataFile())
         ->exec("CREATE TRIGGER refuse BEFORE UPDATE ON 备忘录 BEGIN SELECT RAISE(ABORT, 'refused'); END");
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QCOMPARE(m_boxes->texts.size(), 1);
     QVERIFY2(m_boxes->texts.first().startsWith("信息|") && m_boxes->texts.first().contains("refused"),
              qPrintable(m_boxes->texts.first()));
-    QCOMPARE(setting(m_dir->dataFile(), "活动窗口").toInt(), 1);
+    QCOMPARE(settingsRow(m_dir->dataFile(), "活动窗口").toInt(), 1);
 
-    openFile(m_dir->dataFile())->exec("DROP TRIGGER refuse");
+    openDataFile(m_dir->dataFile())->exec("DROP TRIGGER refuse");
     QVERIFY(w.close());
-    QCOMPARE(openFile(m_dir->dataFile())->scalar("SELECT count(*) FROM 备忘录 WHERE 标题 = '改过'").toInt(),
-             1);
-    QCOMPARE(setting(m_dir->dataFile(), "活动窗口").toInt(), 3);
+    QCOMPARE(
+        openDataFile(m_dir->dataFile())->scalar("SELECT count(*) FROM 备忘录 WHERE 标题 = '改过'").toInt(),
+        1);
+    QCOMPARE(settingsRow(m_dir->dataFile(), "活动窗口").toInt(), 3);
 }
 
 void TestSettingsPersistence::maximisedWindowComesBackNormal()
@@ -372,7 +373,7 @@ void TestSettingsPersistence::restoreLeavesUnfitValuesAlone()
 
     {
         // Values unlike the window's own first ones, so that a property left alone shows.
-        auto db = openFile(m_dir->dataFile());
+        auto db = openDataFile(m_dir->dataFile());
         const QList<QPair<QString, QVariant>> baseline = {{"left", 300},
                                                           {"top", 200},
                                                           {"width", 700},

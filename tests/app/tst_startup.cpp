@@ -2,13 +2,13 @@
 #include "app/backups.h"
 #include "app/instance_lock.h"
 #include "app/paths.h"
-#include "app/startup_ui.h"
+#include "common/program_icon.h"
 #include "data/database.h"
 #include "data/table_view.h"
+#include "startup/startup.h"
 #include "support/sample_data.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
-#include "ui/program_icon.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -211,6 +211,10 @@ private slots:
             << "通讯录"
             << "姓名" << QStringList{"于谦", "尉迟恭", "王芳", "杨幂"}
             << QStringList{"王芳", "杨幂", "于谦", "尉迟恭"};
+        // 万俟 is mòqí: before 墨斯 (mò sī), not after it as a 俟 read sì would put it.
+        QTest::newRow("compound surname mòqí before mòsī")
+            << "通讯录"
+            << "姓名" << QStringList{"墨斯", "万俟卨", "马云"} << QStringList{"马云", "万俟卨", "墨斯"};
         QTest::newRow("surname alone")
             << "通讯录"
             << "姓名" << QStringList{"张", "曾", "李"} << QStringList{"李", "曾", "张"};

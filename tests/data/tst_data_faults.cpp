@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 #include <sqlite3.h>
@@ -246,14 +247,19 @@ void TestDataFaults::olderFileIsMigratedOnOpen()
 void TestDataFaults::startWaitsOutAWriteLock()
 {
     TestDir dir;
-    Database holder;
-    holder.open(dir.dataFile(), kKey);
-    holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    holder.exec(QStringLiteral("INSERT INTO \"备忘录\" (\"标题\") VALUES ('held')"));
-    std::thread release([&holder] {
+    // The writer is another copy of the program: a connection of another thread, which
+    // holds the file for a moment.
+    QSemaphore held;
+    std::thread release([&] {
+        Database holder;
+        holder.open(dir.dataFile(), kKey);
+        holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        holder.exec(QStringLiteral("INSERT INTO \"备忘录\" (\"标题\") VALUES ('held')"));
+        held.release();
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         holder.commit();
     });
+    held.acquire();
     Database second;
     QString error;
     try {

@@ -64,13 +64,13 @@ private slots:
         QFETCH(QString, deleteButton);
         QFETCH(int, row);
         // Every column of the contacts holds something, the mark and the dates included.
-        seed(m_dir->dataFile(), [](Database &db) {
+        seedDataFile(m_dir->dataFile(), [](Database &db) {
             db.exec("UPDATE 通讯录 SET 性别 = '女', 血型 = 'AB', 生日 = '1990-02-03', 其它 = '其它的话', "
                     "公司其它 = '第二行\r\n第三行', 筛选 = 1 WHERE 姓名 = '李娜'");
         });
         auto w = openWindow(m_dir->dataFile());
         const NotebookId id = NotebookId(notebook);
-        showPage(*w, id);
+        selectPage(*w, id);
         NotebookController *c = w->notebook(id);
         TableView *v = c->records();
         QVERIFY(v->recordCount() > row);
@@ -103,7 +103,7 @@ private slots:
     void severalDeletesComeBackNewestFirst()
     {
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Memos);
+        selectPage(*w, NotebookId::Memos);
         TableView *v = w->notebook(NotebookId::Memos)->records();
         const QStringList all = column(v, "标题");
         v->moveTo(0);
@@ -123,7 +123,7 @@ private slots:
     void failedDeleteLeavesNothingToUndo()
     {
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Memos);
+        selectPage(*w, NotebookId::Memos);
         TableView *v = w->notebook(NotebookId::Memos)->records();
         const int before = v->recordCount();
         // The engine refuses the delete, as a full disk or a held file would.
@@ -143,7 +143,7 @@ private slots:
     void ctrlZInATextBoxUndoesTheTyping()
     {
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Memos);
+        selectPage(*w, NotebookId::Memos);
         TableView *v = w->notebook(NotebookId::Memos)->records();
         w->findChild<QPushButton *>(QStringLiteral("Button_bwlshch"))->click();
         const int left = v->recordCount();
@@ -151,7 +151,7 @@ private slots:
         area->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(area));
         const QString text = area->toPlainText();
-        type(area, QStringLiteral("加"));
+        commitText(area, QStringLiteral("加"));
         QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(area->toPlainText(), text);
         // The deleted memo stays deleted until the command is given outside the box.
@@ -161,11 +161,11 @@ private slots:
 
     void groupDeletedInTheDialogComesBackInItsPlace()
     {
-        seed(m_dir->dataFile(), [](Database &db) {
+        seedDataFile(m_dir->dataFile(), [](Database &db) {
             db.exec("INSERT INTO 通讯录分组 (fz, 分组) VALUES (7, '邻居'), (8, '球友')");
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Contacts);
+        selectPage(*w, NotebookId::Contacts);
         const QStringList before = storedGroups(*w, "通讯录分组");
         const int picked = int(before.indexOf("7 邻居"));
         QVERIFY(picked > 0);
@@ -189,10 +189,10 @@ private slots:
 
     void groupWhoseNumberWasGivenAgainStaysDeleted()
     {
-        seed(m_dir->dataFile(),
-             [](Database &db) { db.exec("INSERT INTO 备忘录分组 (fz, 分组) VALUES (2, '甲')"); });
+        seedDataFile(m_dir->dataFile(),
+                     [](Database &db) { db.exec("INSERT INTO 备忘录分组 (fz, 分组) VALUES (2, '甲')"); });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Memos);
+        selectPage(*w, NotebookId::Memos);
         withGroupDialog(*w, [&](TForm_fz *d) {
             TableView *groups = w->view(QStringLiteral("ADOTable_fz"));
             groups->last();

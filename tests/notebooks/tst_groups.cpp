@@ -47,7 +47,7 @@ private slots:
     void dialogLooksAsItShould()
     {
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Tips);
+        selectPage(*w, NotebookId::Tips);
         withGroupDialog(*w, [&](TForm_fz *d) {
             QCOMPARE(d->objectName(), QStringLiteral("Form_fz"));
             QCOMPARE(d->windowTitle(), QStringLiteral("分组"));
@@ -93,12 +93,12 @@ private slots:
     {
         QFETCH(QList<int>, used);
         QFETCH(QList<int>, given);
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             for (int n : used)
                 db.exec("INSERT INTO 通讯录分组 (fz, 分组) VALUES (?, ?)", {n, QString::number(n)});
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Contacts);
+        selectPage(*w, NotebookId::Contacts);
         withGroupDialog(*w, [&](TForm_fz *d) {
             QCOMPARE(d->freeNumber(), 0);
             for (int n : given) {
@@ -120,12 +120,12 @@ private slots:
 
     void addWithAllNumbersTakenSaysSoAndAddsNothing()
     {
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             for (int n = 2; n < 256; ++n)
                 db.exec("INSERT INTO 备忘录分组 (fz, 分组) VALUES (?, ?)", {n, QString::number(n)});
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Memos);
+        selectPage(*w, NotebookId::Memos);
         withGroupDialog(*w, [&](TForm_fz *d) {
             QString said;
             answerNextBox(&said);
@@ -147,12 +147,12 @@ private slots:
     void deleteSparesAllGroups()
     {
         QFETCH(bool, byKey);
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             addGroups(db, "网站收藏分组", {{2, "工作"}});
             db.exec("INSERT INTO 网站收藏 (网站, 分组) VALUES ('s', 2)");
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Sites);
+        selectPage(*w, NotebookId::Sites);
         withGroupDialog(*w, [&](TForm_fz *d) {
             auto *grid = d->findChild<DBGrid *>(QStringLiteral("DBGrid_fz"));
             auto remove = [&](QString *asked) {
@@ -183,9 +183,11 @@ private slots:
 
     void moveUpAndDownExchangeWholeRows()
     {
-        seed(m_dir->dataFile(), [&](Database &db) { addGroups(db, "通讯录分组", {{5, "A"}, {3, "B"}}); });
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
+            addGroups(db, "通讯录分组", {{5, "A"}, {3, "B"}});
+        });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Contacts);
+        selectPage(*w, NotebookId::Contacts);
         withGroupDialog(*w, [&](TForm_fz *d) {
             TableView *g = groups(*w);
             auto *grid = d->findChild<DBGrid *>(QStringLiteral("DBGrid_fz"));
@@ -215,7 +217,7 @@ private slots:
     void saveButtonFollowsAPendingRename()
     {
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Memos);
+        selectPage(*w, NotebookId::Memos);
         withGroupDialog(*w, [&](TForm_fz *d) {
             groups(*w)->moveTo(1);
             QVERIFY(!button(d, "Button_bc")->isEnabled());
@@ -240,10 +242,10 @@ private slots:
     void closingDropsAPendingRename()
     {
         QFETCH(QString, how);
-        seed(m_dir->dataFile(),
-             [&](Database &db) { db.exec("INSERT INTO 葵花宝典 (标题, 分组) VALUES ('t', 1)"); });
+        seedDataFile(m_dir->dataFile(),
+                     [&](Database &db) { db.exec("INSERT INTO 葵花宝典 (标题, 分组) VALUES ('t', 1)"); });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Tips);
+        selectPage(*w, NotebookId::Tips);
         withGroupDialog(*w, [&](TForm_fz *d) {
             groups(*w)->moveTo(1);
             typeName(d, QStringLiteral("新名字"));
@@ -268,12 +270,12 @@ private slots:
 
     void aGroupRenamedAllGroupsActsAsAllGroups()
     {
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             addGroups(db, "通讯录分组", {{2, "朋友"}});
             db.exec("INSERT INTO 通讯录 (姓名, 分组) VALUES ('a', 1), ('b', 2)");
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Contacts);
+        selectPage(*w, NotebookId::Contacts);
         NotebookController *c = w->notebook(NotebookId::Contacts);
         withGroupDialog(*w, [&](TForm_fz *d) {
             // The old "全部" loses its meaning, "朋友" takes it.
@@ -287,7 +289,7 @@ private slots:
             button(d, "Button_shch")->click();
             QCOMPARE(storedGroups(*w, "通讯录分组"), QStringList({"1 默认分组", "2 全部"}));
         });
-        choose(c->groupSelector(), kAllGroups);
+        chooseEntry(c->groupSelector(), kAllGroups);
         QCOMPARE(c->records()->filter(), QString());
         QCOMPARE(c->records()->recordCount(), 2);
         QCOMPARE(entries(w->findChild<QComboBox *>(QStringLiteral("DBLookupComboBox_txlzhdfz"))),
@@ -296,13 +298,13 @@ private slots:
 
     void deletingTheChosenGroupLeavesTheViewAndItsNumber()
     {
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             addGroups(db, "备忘录分组", {{6, "旧"}});
             db.exec("UPDATE 初始化 SET 备忘录分组 = 6");
             db.exec("INSERT INTO 备忘录 (标题, 分组) VALUES ('m', 6), ('n', 1)");
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Memos);
+        selectPage(*w, NotebookId::Memos);
         NotebookController *c = w->notebook(NotebookId::Memos);
         QCOMPARE(c->groupSelector()->currentText(), QStringLiteral("旧"));
         withGroupDialog(*w, [&](TForm_fz *d) {
@@ -320,17 +322,17 @@ private slots:
 
     void pickerSavesTheRecordInTheChosenGroupAtOnce()
     {
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             addGroups(db, "备忘录分组", {{4, "工作"}, {2, "家"}});
             db.exec("INSERT INTO 备忘录 (标题, 分组) VALUES ('m', 1)");
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Memos);
+        selectPage(*w, NotebookId::Memos);
         auto *picker = w->findChild<QComboBox *>(QStringLiteral("DBLookupComboBox_bwlzhdfz"));
         QCOMPARE(entries(picker), QStringList({"默认分组", "工作", "家"}));
         TableView *v = w->notebook(NotebookId::Memos)->records();
         v->setField(QStringLiteral("内容"), QStringLiteral("typed"));
-        choose(picker, QStringLiteral("家"));
+        chooseEntry(picker, QStringLiteral("家"));
         QCOMPARE(v->state(), TableView::State::Browse);
         const QVariantList stored = w->database()->query("SELECT 分组, 内容 FROM 备忘录").at(0);
         QCOMPARE(stored.at(0).toInt(), 2);

@@ -1,5 +1,5 @@
-#include "support/window_fixture.h"
 #include "notebooks/search.h"
+#include "support/window_fixture.h"
 
 using namespace fixture;
 
@@ -19,7 +19,7 @@ private:
     // Contacts in group 1 "默认分组" and group 2 "朋友"; rows: name, group, column, value.
     void open(const QList<std::tuple<QString, int, QString, QString>> &contacts)
     {
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             db.exec("INSERT INTO 通讯录分组 (fz, 分组) VALUES (2, '朋友')");
             for (const auto &[name, group, col, value] : contacts) {
                 if (col.isEmpty())
@@ -31,14 +31,14 @@ private:
             }
         });
         m_w = openWindow(m_dir->dataFile());
-        showPage(*m_w, NotebookId::Contacts);
+        selectPage(*m_w, NotebookId::Contacts);
         m_c = m_w->notebook(NotebookId::Contacts);
     }
     // Chooses the group and the field, types the text and presses Enter.
     void search(const QString &group, const QString &item, const QString &text)
     {
-        choose(m_c->groupSelector(), group);
-        choose(field(), item);
+        chooseEntry(m_c->groupSelector(), group);
+        chooseEntry(field(), item);
         retype(line(), text);
         QTest::keyClick(line(), Qt::Key_Return);
     }
@@ -196,7 +196,7 @@ private slots:
     void aPendingEditIsSavedBeforeTheMarking()
     {
         open({{"k1", 1, "备注", "hit"}, {"k2", 1, "备注", "other"}});
-        choose(field(), kCombined);
+        chooseEntry(field(), kCombined);
         retype(line(), QStringLiteral("hit"));
         view()->moveTo(1);
         // Typed into a box of the page, not the grid: nothing posts it before the search.
@@ -275,7 +275,7 @@ private slots:
         search(QStringLiteral("默认分组"), QStringLiteral("备注"), QStringLiteral("x"));
         QCOMPARE(listed(), QStringList({"a"}));
         const QString before = view()->filter();
-        choose(field(), QStringLiteral("手机"));
+        chooseEntry(field(), QStringLiteral("手机"));
         QCOMPARE(view()->filter(), before);
         QCOMPARE(listed(), QStringList({"a"}));
         QTest::keyClick(line(), Qt::Key_Return);
@@ -285,7 +285,7 @@ private slots:
     void aClickInTheSearchLineRunsTheSearch()
     {
         open({{"a", 1, "备注", "x"}, {"b", 1, "备注", "y"}});
-        choose(field(), QStringLiteral("备注"));
+        chooseEntry(field(), QStringLiteral("备注"));
         retype(line(), QStringLiteral("y"));
         QCOMPARE(listed(), QStringList({"a", "b"}));
         QTest::mouseClick(line(), Qt::LeftButton);

@@ -18,7 +18,7 @@ private:
     void seedRecords(NotebookId id, const QList<std::tuple<QString, int, QString>> &records)
     {
         const NotebookDescriptor &nb = notebook(id);
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             db.exec(QStringLiteral("INSERT INTO \"%1\" (fz, 分组) VALUES (2, '朋友')").arg(nb.groupTable));
             const QString second = otherColumn(id);
             for (const auto &[name, group, other] : records)
@@ -44,9 +44,9 @@ private:
     void search(NotebookId id, const QString &group, const QString &item, const QString &text)
     {
         const NotebookDescriptor &nb = notebook(id);
-        showPage(*m_w, id);
-        choose(controller(id)->groupSelector(), group);
-        choose(m_w->findChild<QComboBox *>(nb.searchFieldList), item);
+        selectPage(*m_w, id);
+        chooseEntry(controller(id)->groupSelector(), group);
+        chooseEntry(m_w->findChild<QComboBox *>(nb.searchFieldList), item);
         auto *line = m_w->findChild<DBEdit *>(nb.searchLine);
         retype(line, text);
         QTest::keyClick(line, Qt::Key_Return);
@@ -186,12 +186,12 @@ private slots:
     void orderAndMatchesSurviveARestart()
     {
         const QStringList names{"张伟", "李娜", "欧阳娜娜", "王芳"};
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             for (const QString &n : names)
                 db.exec("INSERT INTO 通讯录 (姓名, 分组) VALUES (?, 1)", {n});
         });
         m_w = openWindow(m_dir->dataFile());
-        showPage(*m_w, NotebookId::Contacts);
+        selectPage(*m_w, NotebookId::Contacts);
         NotebookController *c = controller(NotebookId::Contacts);
         auto *grid = m_w->findChild<DBGrid *>(QStringLiteral("DBGrid_txl_bg"));
         // The fresh file opens sorted "姓名 ASC": a click makes it descending, one more ascending.

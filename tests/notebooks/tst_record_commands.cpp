@@ -63,12 +63,12 @@ private slots:
     {
         QFETCH(NotebookId, id);
         QFETCH(bool, allGroups);
-        seed(m_dir->dataFile(), [&](Database &db) { insertRecord(db, id, 1, QStringLiteral("x")); });
+        seedDataFile(m_dir->dataFile(), [&](Database &db) { insertRecord(db, id, 1, QStringLiteral("x")); });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, id);
+        selectPage(*w, id);
         NotebookController *c = w->notebook(id);
         if (allGroups) {
-            choose(c->groupSelector(), kAllGroups);
+            chooseEntry(c->groupSelector(), kAllGroups);
             // Choosing "全部" leaves the flag as it was: the name alone refuses.
             QVERIFY(c->groupViewFlag());
         } else {
@@ -91,7 +91,7 @@ private slots:
 
         // Choosing a named group, or an empty search, makes add work again.
         if (allGroups) {
-            choose(c->groupSelector(), QStringLiteral("默认分组"));
+            chooseEntry(c->groupSelector(), QStringLiteral("默认分组"));
         } else {
             retype(w->findChild<DBEdit *>(nb(id).searchLine), QString());
             QTest::keyClick(w->findChild<DBEdit *>(nb(id).searchLine), Qt::Key_Return);
@@ -108,9 +108,9 @@ private slots:
     void addRefusedAfterASearchUnderAllGroups()
     {
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Memos);
+        selectPage(*w, NotebookId::Memos);
         NotebookController *c = w->notebook(NotebookId::Memos);
-        choose(c->groupSelector(), kAllGroups);
+        chooseEntry(c->groupSelector(), kAllGroups);
         auto *line = w->findChild<DBEdit *>(nb(NotebookId::Memos).searchLine);
         retype(line, QStringLiteral("x"));
         QTest::keyClick(line, Qt::Key_Return);
@@ -119,21 +119,21 @@ private slots:
             QCOMPARE(control->toolTip(), QStringLiteral("请先在分组中选择一个分组"));
         }
         // Choosing a group leaves the search's view: adding works again.
-        choose(c->groupSelector(), QStringLiteral("默认分组"));
+        chooseEntry(c->groupSelector(), QStringLiteral("默认分组"));
         QVERIFY(button(*w, nb(NotebookId::Memos).addButton)->isEnabled());
     }
 
     void searchClearsOnlyItsOwnNotebooksFlag()
     {
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Contacts);
+        selectPage(*w, NotebookId::Contacts);
         auto *line = w->findChild<DBEdit *>(QStringLiteral("DBEdit_txl_ssnr"));
         retype(line, QStringLiteral("张"));
         QTest::keyClick(line, Qt::Key_Return);
         button(*w, QStringLiteral("Button_txlzj"))->click();
         QCOMPARE(storedCount(*w, NotebookId::Contacts), 0);
         for (NotebookId other : {NotebookId::Memos, NotebookId::Tips, NotebookId::Sites}) {
-            showPage(*w, other);
+            selectPage(*w, other);
             button(*w, nb(other).addButton)->click();
             QCOMPARE(storedCount(*w, other), 1);
         }
@@ -156,15 +156,15 @@ private slots:
         QFETCH(NotebookId, id);
         QFETCH(QVariantMap, values);
         QFETCH(int, selectedColumn);
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             // The new record goes into the chosen group, whatever its number.
             db.exec(QStringLiteral("INSERT INTO \"%1\" (fz, 分组) VALUES (7, '七')").arg(nb(id).groupTable));
             insertRecord(db, id, 1, QStringLiteral("old"));
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, id);
+        selectPage(*w, id);
         NotebookController *c = w->notebook(id);
-        choose(c->groupSelector(), QStringLiteral("七"));
+        chooseEntry(c->groupSelector(), QStringLiteral("七"));
         values[QStringLiteral("分组")] = 7;
         button(*w, nb(id).addButton)->click();
 
@@ -195,13 +195,13 @@ private slots:
 
     void deleteRemovesTheCurrentRecordWithoutAsking()
     {
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             for (const char *t : {"a", "b", "c"})
                 insertRecord(db, NotebookId::Tips, 1, QString::fromUtf8(t));
             db.exec(QStringLiteral("INSERT INTO 葵花宝典分组 (fz, 分组) VALUES (2, '空')"));
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Tips);
+        selectPage(*w, NotebookId::Tips);
         NotebookController *c = w->notebook(NotebookId::Tips);
         TableView *v = c->records();
         v->moveTo(1);
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(storedCount(*w, NotebookId::Tips), 2);
 
         // An empty group: nothing to delete, nothing said.
-        choose(c->groupSelector(), QStringLiteral("空"));
+        chooseEntry(c->groupSelector(), QStringLiteral("空"));
         QCOMPARE(v->recordCount(), 0);
         button(*w, QStringLiteral("Button_khbdshch"))->click();
         QCOMPARE(storedCount(*w, NotebookId::Tips), 2);
@@ -219,7 +219,8 @@ private slots:
 
     void ctrlDeleteInTheGridAsksFirst()
     {
-        seed(m_dir->dataFile(), [&](Database &db) { insertRecord(db, NotebookId::Contacts, 1, "a"); });
+        seedDataFile(m_dir->dataFile(),
+                     [&](Database &db) { insertRecord(db, NotebookId::Contacts, 1, "a"); });
         auto w = openWindow(m_dir->dataFile());
         DBGrid *grid = w->notebook(NotebookId::Contacts)->grid();
         grid->setFocus();
@@ -242,9 +243,9 @@ private slots:
     void savePostsAPendingEditAndFocusesTheGrid()
     {
         QFETCH(bool, pending);
-        seed(m_dir->dataFile(), [&](Database &db) { insertRecord(db, NotebookId::Sites, 1, "a"); });
+        seedDataFile(m_dir->dataFile(), [&](Database &db) { insertRecord(db, NotebookId::Sites, 1, "a"); });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, NotebookId::Sites);
+        selectPage(*w, NotebookId::Sites);
         TableView *v = w->notebook(NotebookId::Sites)->records();
         auto *address = w->findChild<QWidget *>(QStringLiteral("DBMemo_sites_wzh"));
         QVERIFY(address);
@@ -263,7 +264,7 @@ private slots:
 
     void ctrlSSavesThePageShownOnly()
     {
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             insertRecord(db, NotebookId::Memos, 1, "m");
             insertRecord(db, NotebookId::Contacts, 1, "c");
         });
@@ -272,7 +273,7 @@ private slots:
         TableView *contacts = w->notebook(NotebookId::Contacts)->records();
         memos->setField(QStringLiteral("标题"), QStringLiteral("m2"));
         contacts->setField(QStringLiteral("姓名"), QStringLiteral("c2"));
-        showPage(*w, NotebookId::Contacts);
+        selectPage(*w, NotebookId::Contacts);
         w->notebook(NotebookId::Contacts)->grid()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(contacts->state(), TableView::State::Browse);
@@ -319,7 +320,7 @@ private slots:
         QFETCH(QStringList, sorts);
         QFETCH(QStringList, titles);
         QFETCH(QStringList, orders);
-        seed(m_dir->dataFile(), [&](Database &db) {
+        seedDataFile(m_dir->dataFile(), [&](Database &db) {
             db.exec(QStringLiteral("UPDATE 初始化 SET \"%1\" = ?").arg(nb(id).settingsSort()), {storedSort});
             if (id == NotebookId::Memos) {
                 db.exec("INSERT INTO 备忘录 (日期, 标题, 分组) VALUES ('2024-01-02', 'a', 1), "
@@ -330,7 +331,7 @@ private slots:
             }
         });
         auto w = openWindow(m_dir->dataFile());
-        showPage(*w, id);
+        selectPage(*w, id);
         TableView *v = w->notebook(id)->records();
         DBGrid *grid = w->notebook(id)->grid();
         for (int step = 0; step < clicks.size(); ++step) {

@@ -2,8 +2,7 @@
 
 // What the suites that drive a whole main window share: a data file filled before the
 // window opens, a main window on it, and the user's ways of choosing, typing and clicking.
-// The names here are those the suites have used; most stand for the helpers of
-// window_test_support.h.
+// Beside the helpers of window_test_support.h, each under its one name.
 
 #include "app/app_settings.h"
 #include "bound/db_combo_box.h"
@@ -35,7 +34,11 @@ namespace fixture {
 
 using ::answerNextBox;
 using ::chooseGroup;
+using ::openDataFile;
 using ::openWindow;
+using ::seedDataFile;
+using ::setSettingsRow;
+using ::settingsRow;
 using ::typeText;
 
 // Answers every message box with OK and notes "title|text" of each.
@@ -49,30 +52,10 @@ inline QString password(const QString &dataFile)
     return AppSettings(dataFile).dataFilePassword();
 }
 
-inline std::unique_ptr<Database> openFile(const QString &dataFile)
+// The settings row's column in the data file, read on a connection of its own.
+inline QVariant settingsRow(const QString &dataFile, const QString &column)
 {
-    return openDataFile(dataFile);
-}
-
-inline void seed(const QString &dataFile, const std::function<void(Database &)> &fill)
-{
-    seedDataFile(dataFile, fill);
-}
-
-// The former names of the settings-row helpers.
-inline void setSetting(Database &db, const QString &column, const QVariant &value)
-{
-    setSettingsRow(db, column, value);
-}
-
-inline QVariant setting(Database &db, const QString &column)
-{
-    return settingsRow(db, column);
-}
-
-inline QVariant setting(const QString &dataFile, const QString &column)
-{
-    return settingsRow(*openDataFile(dataFile), column);
+    return ::settingsRow(*::openDataFile(dataFile), column);
 }
 
 template <typename T> T *child(const QWidget *window, const QString &name)
@@ -89,7 +72,7 @@ inline QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline void showPage(TForm_qvr &w, NotebookId id)
+inline void selectPage(TForm_qvr &w, NotebookId id)
 {
     child<QTabWidget>(&w, QStringLiteral("Page"))->setCurrentIndex(int(id));
 }
@@ -110,8 +93,8 @@ inline QString current(TableView *v, const QString &name)
 }
 
 // Types a text into a widget as one key press carrying the text (any script), as an input
-// method commits a word.
-inline void type(QWidget *w, const QString &text)
+// method commits a word (typeText types it key by key).
+inline void commitText(QWidget *w, const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
@@ -130,7 +113,7 @@ inline void retype(QWidget *box, const QString &text)
     if (text.isEmpty())
         QTest::keyClick(box, Qt::Key_Delete);
     else
-        type(box, text);
+        commitText(box, text);
 }
 
 // Types a text into a cell of the grid's current row, through the cell editor, without
@@ -144,11 +127,11 @@ inline void typeInCell(DBGrid *grid, int column, const QString &text)
     auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
     QVERIFY(editor);
     editor->selectAll();
-    type(editor, text);
+    commitText(editor, text);
 }
 
 // Chooses an entry of a drop-down list with the arrow keys, as the user does.
-inline void choose(QComboBox *box, const QString &text)
+inline void chooseEntry(QComboBox *box, const QString &text)
 {
     const int target = box->findText(text);
     QVERIFY2(target >= 0, qPrintable(text));

@@ -87,11 +87,6 @@ std::unique_ptr<Database> openDataFile(const QString &dataFile);
 
 // Writes one key of the settings file (the INI file beside the data file).
 void setIniValue(const QString &dataFile, const QString &key, const QVariant &value);
-// The former name of setIniValue.
-inline void setSetting(const QString &dataFile, const QString &key, const QVariant &value)
-{
-    setIniValue(dataFile, key, value);
-}
 
 // Writes and reads one column of the settings row in the data file.
 void setSettingsRow(Database &db, const QString &column, const QVariant &value);

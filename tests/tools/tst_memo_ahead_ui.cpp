@@ -1,10 +1,10 @@
 #include "app/clock.h"
+#include "common/click_label.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
-#include "ui/click_label.h"
 #include "ui/main_window.h"
 
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "support/test_support.h"
 #include "support/window_test_support.h"
 #include "tools/birthday_report.h"
-#include "ui/click_label.h"
+#include "common/click_label.h"
 #include "ui/lunar_features.h"
 #include "ui/main_window.h"
 #include "ui/reminder_window.h"

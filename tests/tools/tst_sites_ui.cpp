@@ -1,3 +1,4 @@
+#include "common/click_label.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
@@ -5,7 +6,6 @@
 #include "support/test_support.h"
 #include "support/window_test_support.h"
 #include "tools/text_files.h"
-#include "ui/click_label.h"
 #include "ui/main_window.h"
 
 #include <QAction>

@@ -27,6 +27,9 @@ private slots:
     void unknownPropertiesGoToOther();
     void splitsStructuredValues();
     void mapsEveryContactColumn();
+    void everyColumnTravelsAlone_data();
+    void everyColumnTravelsAlone();
+    void aDescriptorRowReachesTheCard();
     void readsUtf16_data();
     void readsUtf16();
     void joinsSoftLineBreaks_data();
@@ -333,6 +336,52 @@ void TestVCard::mapsEveryContactColumn()
     QCOMPARE(contactDataColumns(), data);
 }
 
+// Each data column of the descriptor, the only value of a contact beside the name, goes
+// out in a line of its own and comes back to that column and nowhere else.
+void TestVCard::everyColumnTravelsAlone_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    for (const ColumnDef &c : notebook(NotebookId::Contacts).columns) {
+        if (contactDataColumns().contains(c.name))
+            QTest::newRow(qPrintable(c.name))
+                << c.name << (c.type == ColumnType::Boolean ? QStringLiteral("1") : QStringLiteral("甲乙 1"));
+    }
+}
+
+void TestVCard::everyColumnTravelsAlone()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    ContactValues contact{{QStringLiteral("姓名"), QStringLiteral("王")}};
+    contact[column] = value;
+    const QByteArray bytes = contactToVCard(contact);
+    if (column != QStringLiteral("姓名"))
+        QVERIFY(contactToVCard({{QStringLiteral("姓名"), QStringLiteral("王")}}) != bytes);
+    QCOMPARE(contactFromVCard(readVCards(bytes).at(0)).values, contact);
+}
+
+// A column with a plain property on its descriptor row reaches both ways of the mapping
+// with no other edit; the program's own mapping, without the row, keeps the line aside.
+void TestVCard::aDescriptorRowReachesTheCard()
+{
+    NotebookDescriptor d = notebook(NotebookId::Contacts);
+    d.columns.append({.name = QStringLiteral("昵称"),
+                      .type = ColumnType::Text,
+                      .added = true,
+                      .vcard = QStringLiteral("X-QELVAR-NICKNAME")});
+    const ContactCardColumns columns(d);
+    QCOMPARE(columns.data, contactDataColumns() + QStringList{QStringLiteral("昵称")});
+    const ContactValues contact{{QStringLiteral("姓名"), QStringLiteral("王小明")},
+                                {QStringLiteral("昵称"), QStringLiteral("小王")}};
+    const QByteArray bytes = contactToVCard(contact, columns);
+    QVERIFY(bytes.contains(QStringLiteral("\r\nX-QELVAR-NICKNAME:小王\r\n").toUtf8()));
+    const VCard card = readVCards(bytes).at(0);
+    QCOMPARE(contactFromVCard(card, columns).values, contact);
+    QCOMPARE(contactFromVCard(card).values.value(contactKeptColumn()),
+             QStringLiteral("X-QELVAR-NICKNAME:小王"));
+}
+
 void TestVCard::readsUtf16_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -420,26 +469,35 @@ void TestVCard::mapsGroupedPropertiesByLabel_data()
 {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("vcard"); // empty: the Apple fixture
     const auto s = [](const char *t) { return QString::fromUtf8(t); };
-    QTest::newRow("Mobile") << s("手机") << s("+86 138 0000 0001");
-    QTest::newRow("Home") << s("电话") << s("010-6000 0002");
-    QTest::newRow("Work") << s("公司电话") << s("010-6000 0003");
-    QTest::newRow("Work mail") << s("公司电邮") << s("zhang@example.com");
-    QTest::newRow("no home mail") << s("电邮") << QString();
-    QTest::newRow("Home address") << s("地址") << s("中国北京朝阳路 1 号");
+    QTest::newRow("Mobile") << s("手机") << s("+86 138 0000 0001") << QString();
+    QTest::newRow("Home") << s("电话") << s("010-6000 0002") << QString();
+    QTest::newRow("Work") << s("公司电话") << s("010-6000 0003") << QString();
+    QTest::newRow("Work mail") << s("公司电邮") << s("zhang@example.com") << QString();
+    QTest::newRow("no home mail") << s("电邮") << QString() << QString();
+    QTest::newRow("Home address") << s("地址") << s("中国北京朝阳路 1 号") << QString();
     QTest::newRow("Other and a label of one's own")
-        << s("其它") << s("大学同学\n电话（其它）：010-6000 0004\n电话（姥姥家）：010-6000 0005");
+        << s("其它") << s("大学同学\n电话（其它）：010-6000 0004\n电话（姥姥家）：010-6000 0005")
+        << QString();
+    QTest::newRow("a number of a type without a column, in Chinese")
+        << s("其它") << s("电话（寻呼机）：95950-1234")
+        << QString::fromUtf8(
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nTEL;TYPE=PAGER:95950-1234\r\nEND:VCARD\r\n");
     QTest::newRow("Apple's own data kept")
         << contactKeptColumn()
         << s("item7.X-ABADR:cn\nitem8.X-ABDATE;type=pref:2015-06-01\nitem8.X-ABLabel:_$!<Anniversary>!$_\n"
-             "X-ABUID:5A2C-1F3E:ABPerson\nX-ABShowAs:COMPANY\nUID:2b7e1516-28ae");
+             "X-ABUID:5A2C-1F3E:ABPerson\nX-ABShowAs:COMPANY\nUID:2b7e1516-28ae")
+        << QString();
 }
 
 void TestVCard::mapsGroupedPropertiesByLabel()
 {
     QFETCH(QString, column);
     QFETCH(QString, value);
-    const QList<ContactValues> c = contactsOf(fixture(QStringLiteral("apple_grouped.vcf")));
+    QFETCH(QString, vcard);
+    const QList<ContactValues> c =
+        contactsOf(vcard.isEmpty() ? fixture(QStringLiteral("apple_grouped.vcf")) : vcard.toUtf8());
     QCOMPARE(c.at(0).value(column), value);
 }
 
@@ -482,6 +540,28 @@ void TestVCard::exportLines_data()
         << ContactValues{{s("姓名"), s("司马")}} << QStringList{s("N:司马;;;;")} << QStringList() << true;
     QTest::newRow("N of a Latin name") << ContactValues{{s("姓名"), s("John Smith")}}
                                        << QStringList{s("N:John Smith;;;;")} << QStringList() << true;
+
+    // Numbers and addresses of a kind without a column go out as properties, not as text
+    // in the note: by their type, or with their label as Apple writes one.
+    ContactValues labelled{
+        {s("姓名"), s("赵六")},
+        {s("其它"), s("大学同学\n电话（其它）：010-6000 0004\n电话（姥姥家）：010-6000 0005\n"
+                      "电话（寻呼机）：95950-1234\n电邮（学校）：zhao@school.cn")}};
+    QTest::newRow("labelled numbers") << labelled
+                                      << QStringList{s("NOTE:大学同学"),
+                                                     s("item1.TEL:010-6000 0004"),
+                                                     s("item1.X-ABLabel:_$!<Other>!$_"),
+                                                     s("item2.TEL:010-6000 0005"),
+                                                     s("item2.X-ABLabel:姥姥家"),
+                                                     s("TEL;TYPE=PAGER:95950-1234"),
+                                                     s("item3.EMAIL;TYPE=INTERNET:zhao@school.cn"),
+                                                     s("item3.X-ABLabel:_$!<School>!$_")}
+                                      << QStringList{s("电话（"), s("电邮（")} << true;
+    ContactValues besideKept = labelled;
+    besideKept.insert(contactKeptColumn(), s("item1.X-ABADR:cn\nitem2.X-ABDATE:2015-06-01"));
+    QTest::newRow("labelled numbers beside kept groups")
+        << besideKept << QStringList{s("item3.TEL:010-6000 0004"), s("item1.X-ABADR:cn")} << QStringList()
+        << true;
 
     ContactValues lunar{{s("姓名"), s("李四")}, {s("生日"), s("1990-08-15")}, {s("农历"), s("1")}};
     QTest::newRow("a lunar birthday")

@@ -1,8 +1,8 @@
 #include "app/app_settings.h"
 #include "app/paths.h"
+#include "common/program_icon.h"
 #include "support/test_support.h"
 #include "ui/about_dialog.h"
-#include "ui/program_icon.h"
 
 #include <QDesktopServices>
 #include <QEnterEvent>

@@ -52,7 +52,7 @@ void TestCutTextTips::init()
 {
     m_dir = std::make_unique<TestDir>();
     {
-        auto db = openFile(m_dir->dataFile());
+        auto db = openDataFile(m_dir->dataFile());
         for (const QString &name : {QStringLiteral("张三"), kLongName})
             db->exec("INSERT INTO 通讯录 (姓名, 手机, 分组, 筛选) VALUES (?, '13800000000', 1, 0)", {name});
         db->exec("INSERT INTO 备忘录分组 (fz, 分组) VALUES (2, ?)", {kLongGroup});

@@ -19,10 +19,10 @@ const QStringList kFontColumns = {"Charset", "Color",    "Name",        "Size", 
 
 QVariantList fontColumns(const QString &dataFile)
 {
-    auto db = openFile(dataFile);
+    auto db = openDataFile(dataFile);
     QVariantList values;
     for (const QString &c : kFontColumns)
-        values << setting(*db, c);
+        values << settingsRow(*db, c);
     return values;
 }
 
@@ -73,7 +73,7 @@ private:
 void TestFontChoice::init()
 {
     m_dir = std::make_unique<TestDir>();
-    auto db = openFile(m_dir->dataFile());
+    auto db = openDataFile(m_dir->dataFile());
     setSettingsRow(*db, "Name", "Noto Serif CJK SC");
     setSettingsRow(*db, "Size", 13);
     setSettingsRow(*db, "fsItalic", "fsItalic");
@@ -158,10 +158,10 @@ void TestFontChoice::dialogStartsFromTheFontShown()
     QFETCH(QVariant, name);
     QFETCH(QVariant, size);
     {
-        auto db = openFile(m_dir->dataFile());
-        setSetting(*db, "Name", name);
-        setSetting(*db, "Size", size);
-        setSetting(*db, "fsItalic", "");
+        auto db = openDataFile(m_dir->dataFile());
+        setSettingsRow(*db, "Name", name);
+        setSettingsRow(*db, "Size", size);
+        setSettingsRow(*db, "fsItalic", "");
     }
     setFontChooser({});
     TForm_qvr w(m_dir->dataFile());
@@ -249,7 +249,7 @@ void TestFontChoice::stylesAreWrittenAsTheirNames()
 void TestFontChoice::pitchAndColourStayAsRead()
 {
     {
-        auto db = openFile(m_dir->dataFile());
+        auto db = openDataFile(m_dir->dataFile());
         setSettingsRow(*db, "Pitch", "fpFixed");
         setSettingsRow(*db, "Color", 0x00336699);
         setSettingsRow(*db, "Charset", 1);
@@ -277,7 +277,7 @@ void TestFontChoice::pitchAndColourStayAsRead()
 void TestFontChoice::pixelSizedStartWritesPoints()
 {
     // No stored size: the areas keep their first font, given in pixels.
-    setSettingsRow(*openFile(m_dir->dataFile()), "Size", QVariant());
+    setSettingsRow(*openDataFile(m_dir->dataFile()), "Size", QVariant());
     TForm_qvr w(m_dir->dataFile());
     QCOMPARE(w.areaFont().pixelSize(), 16);
     m_chooser.answer = [](QFont f) {
@@ -285,7 +285,7 @@ void TestFontChoice::pixelSizedStartWritesPoints()
         return std::optional<QFont>(f);
     };
     child<QPushButton>(&w, "Button_zt")->click();
-    const int size = setting(m_dir->dataFile(), "Size").toInt();
+    const int size = settingsRow(m_dir->dataFile(), "Size").toInt();
     QCOMPARE(size, QFontInfo(w.areaFont()).pointSize());
     QVERIFY(size > 0);
 }

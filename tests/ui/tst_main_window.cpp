@@ -103,7 +103,7 @@ private:
         return w;
     }
     QVariant stored(const QString &sql) const { return m_window->database()->scalar(sql); }
-    void showPage(int page, int contactsPage = -1);
+    void selectPage(int page, int contactsPage = -1);
     void focus(QWidget *w);
 
     std::unique_ptr<TestDir> m_dir;
@@ -140,7 +140,7 @@ void TestMainWindow::cleanup()
     m_dir.reset();
 }
 
-void TestMainWindow::showPage(int page, int contactsPage)
+void TestMainWindow::selectPage(int page, int contactsPage)
 {
     find<QTabWidget>("Page")->setCurrentIndex(page);
     if (contactsPage >= 0)
@@ -400,7 +400,7 @@ void TestMainWindow::ctrlSOnTipsPageSavesOnlyTips()
     // A pending edit in the Memos notebook, and one in Tips typed on its page.
     TableView *memos = m_window->view("ADOTable_bwl");
     memos->setField("标题", "改过的例会");
-    showPage(2);
+    selectPage(2);
     TableView *tips = m_window->view("ADOTable_khbd");
     auto *text = find<DBMemo>("DBMemo_khbd_nr");
     focus(text);
@@ -434,7 +434,7 @@ void TestMainWindow::ctrlASelectsNothing()
 {
     QFETCH(int, page);
     QFETCH(QString, name);
-    showPage(page, 0);
+    selectPage(page, 0);
     auto *w = m_window->findChild<QWidget *>(name);
     QVERIFY(w);
     if (auto *line = qobject_cast<QLineEdit *>(w)) {
@@ -467,7 +467,7 @@ void TestMainWindow::tabMovesThroughThePersonalPage()
                                "DBComboBox_gr_hf", "DBMemo_gr_shj", "DBComboBox_gr_xl", "DBMemo_gr_zhy",
                                "DBMemo_gr_yx",     "DBMemo_gr_tx",  "DBMemo_gr_site",   "DBMemo_gr_kj",
                                "DBMemo_gr_dy",     "DBMemo_gr_qt"};
-    showPage(1, 0);
+    selectPage(1, 0);
     focus(find<QWidget>("DBMemo_gr_xm"));
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (int i = 1; i < order.size(); ++i) {
@@ -515,7 +515,7 @@ void TestMainWindow::hoverLinkLook()
     QFETCH(QString, name);
     QFETCH(QColor, color);
     QFETCH(bool, underline);
-    showPage(1, contactsPage);
+    selectPage(1, contactsPage);
     auto *label = m_window->findChild<QLabel *>(name);
     QVERIFY(label);
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 0));
@@ -538,7 +538,7 @@ void TestMainWindow::hoverLinkLook()
 
 void TestMainWindow::tipsGridRightClickShowsItsMenu()
 {
-    showPage(2);
+    selectPage(2);
     auto *grid = find<DBGrid>("DBGrid_khbd_bg");
     auto *menu = find<QMenu>("PopupMenu_khbdshchbt");
     const QRect cell = grid->visualRect(grid->model()->index(1, 0));
@@ -555,12 +555,12 @@ void TestMainWindow::tipsGridRightClickShowsItsMenu()
 void TestMainWindow::closingSaves()
 {
     // A pending Tips edit and the page shown are saved by the close.
-    showPage(2);
+    selectPage(2);
     auto *text = find<DBMemo>("DBMemo_khbd_nr");
     text->moveCursor(QTextCursor::End);
     typeText(text, "冬天");
     QCOMPARE(m_window->view("ADOTable_khbd")->state(), TableView::State::Edit);
-    showPage(3);
+    selectPage(3);
     m_window->resize(700, 500);
 
     QTest::mouseClick(find<QPushButton>("Button_tch"), Qt::LeftButton);
@@ -628,7 +628,7 @@ void TestMainWindow::layoutApplied()
     // where it fits.
     for (int page = 0; page < 4; ++page) {
         for (int contactsPage = 0; contactsPage < (page == 1 ? 3 : 1); ++contactsPage) {
-            showPage(page, page == 1 ? contactsPage : -1);
+            selectPage(page, page == 1 ? contactsPage : -1);
             QWidget *sheet = page == 1 ? find<QTabWidget>("PageControl_txl")->currentWidget()
                                        : find<QTabWidget>("Page")->currentWidget();
             for (QWidget *w : sheet->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {

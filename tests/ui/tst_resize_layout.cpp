@@ -1,3 +1,4 @@
+#include "ui/controls.h"
 #include "ui/resize_layout.h"
 
 #include <QCheckBox>
@@ -66,6 +67,7 @@ private slots:
     void contactsPages_data();
     void contactsPages();
     void unmovedControlsAreLeftOut();
+    void aRowIsPlacedByWhatItStates();
     void applyLayoutSetsGeometryAndKeepsTop();
     void applyLayoutHidesAndShowsCheckBoxes();
 };
@@ -464,6 +466,38 @@ void TestResizeLayout::contactsPages()
     QCOMPARE(widthOf(L, "DBMemo_gs_dy"), q4);
     QCOMPARE(rightOf(L, "DBMemo_gs_dy"), rightOf(L, "DBMemo_gs_mch"));
     QCOMPARE(leftOf(L, "Label_gs_dy"), leftOf(L, "DBMemo_gs_dy") - 27);
+}
+
+// A row more on the 家庭 page, a label and its box at the right edge: the layout places it
+// from its row alone and changes nothing else.
+void TestResizeLayout::aRowIsPlacedByWhatItStates()
+{
+    QList<ControlSpec> rows = mainWindowControls();
+    ControlSpec label;
+    label.name = QStringLiteral("Label_jt_sj");
+    label.parent = QStringLiteral("TabSheet_jt");
+    label.caption = QStringLiteral("手机");
+    label.place.left = Place::Left::Before;
+    label.place.leftRef = QStringLiteral("DBMemo_jt_sj");
+    label.place.leftGap = 3;
+    ControlSpec box;
+    box.name = QStringLiteral("DBMemo_jt_sj");
+    box.kind = ControlKind::OneLineBox;
+    box.parent = QStringLiteral("TabSheet_jt");
+    box.w = 90;
+    box.place.left = Place::Left::RightEdge;
+    box.place.leftGap = 8;
+    rows << label << box;
+    for (const QSize size : {QSize(498, 309), QSize(965, 736), QSize(1600, 1000)}) {
+        QHash<QString, Box> layout = computeLayout(size.width(), size.height(), rows);
+        const int PW = widthOf(layout, "PageControl_txl");
+        QCOMPARE(leftOf(layout, "DBMemo_jt_sj"), PW - 90 - 8);
+        QCOMPARE(leftOf(layout, "Label_jt_sj"), PW - 90 - 8 - 3 - 24);
+        QVERIFY(!layout.value(QStringLiteral("DBMemo_jt_sj")).width);
+        layout.remove(QStringLiteral("DBMemo_jt_sj"));
+        layout.remove(QStringLiteral("Label_jt_sj"));
+        QCOMPARE(layout, computeLayout(size.width(), size.height()));
+    }
 }
 
 void TestResizeLayout::unmovedControlsAreLeftOut()

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -27,6 +29,8 @@ private slots:
     void placedLeftOfTheRow();
     void shortcutOfAnAddedActionWorksWithTheMenuClosed();
     void everyCommandHasItsOwnShortcut();
+    void shortcutsWorkWhileTypingInAField_data();
+    void shortcutsWorkWhileTypingInAField();
 
 private:
     template <class T> T *find(const char *name) const
@@ -174,6 +178,76 @@ void TestToolsButton::shortcutOfAnAddedActionWorksWithTheMenuClosed()
     find<QPushButton>("Button_fz")->setFocus();
     QTest::keyClick(m_window.get(), Qt::Key_F11, Qt::ControlModifier);
     QCOMPARE(triggered, 1);
+}
+
+namespace {
+
+// A field that takes every key for itself before the window's shortcuts, as Qt's line and
+// text edits do with Ctrl+E (end of line) and Ctrl+K under the X11 key scheme, which the
+// offscreen platform does not use.
+class KeyClaimingField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride)
+            return QLineEdit::event(e);
+        e->accept();
+        return true;
+    }
+};
+
+// Counts the shortcut events an action gets and keeps them from running its command.
+class ShortcutCatcher : public QObject {
+public:
+    int caught = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        ++caught;
+        return true;
+    }
+};
+
+} // namespace
+
+void TestToolsButton::shortcutsWorkWhileTypingInAField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("search line") << QStringLiteral("DBEdit_txl_ssnr");
+    QTest::newRow("text box") << QStringLiteral("DBMemo_khbd_nr");
+    QTest::newRow("a field that claims the keys") << QStringLiteral("claiming");
+}
+
+// Where the user types, a field keeps only its undo (Ctrl+Z undoes the typing there); every
+// other command of the menu comes with its shortcut, as the menu shows.
+void TestToolsButton::shortcutsWorkWhileTypingInAField()
+{
+    QFETCH(QString, field);
+    auto *pages = find<QTabWidget>("Page");
+    if (field == QLatin1String("claiming")) {
+        auto *claiming = new KeyClaimingField(pages->currentWidget());
+        claiming->setObjectName(field);
+        claiming->show();
+    }
+    auto *edit = m_window->findChild<QWidget *>(field);
+    QVERIFY(qobject_cast<QLineEdit *>(edit) || qobject_cast<QPlainTextEdit *>(edit));
+    for (int i = 0; i < pages->count(); ++i) {
+        if (pages->widget(i)->isAncestorOf(edit))
+            pages->setCurrentIndex(i);
+    }
+    for (QAction *a : m_window->toolsMenu()->actions()) {
+        if (a->isSeparator() || !a->isEnabled() || a->shortcut() == QKeySequence(QKeySequence::Undo))
+            continue;
+        ShortcutCatcher catcher;
+        a->installEventFilter(&catcher);
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QTest::keySequence(edit, a->shortcut());
+        a->removeEventFilter(&catcher);
+        QVERIFY2(catcher.caught == 1, qPrintable(a->text() + QLatin1Char(' ') + a->shortcut().toString()));
+    }
 }
 
 QTEST_MAIN(TestToolsButton)

@@ -79,11 +79,11 @@ void TestWindowPlacement::restoredPlaceOffEveryScreenComesBack()
 
     TestDir dir;
     {
-        auto db = openFile(dir.dataFile());
-        setSetting(*db, "left", stored.left());
-        setSetting(*db, "top", stored.top());
-        setSetting(*db, "width", stored.width());
-        setSetting(*db, "height", stored.height());
+        auto db = openDataFile(dir.dataFile());
+        setSettingsRow(*db, "left", stored.left());
+        setSettingsRow(*db, "top", stored.top());
+        setSettingsRow(*db, "width", stored.width());
+        setSettingsRow(*db, "height", stored.height());
     }
     MessageBoxes boxes;
     TForm_qvr w(dir.dataFile());
@@ -102,9 +102,9 @@ void TestWindowPlacement::restoredPlaceOffEveryScreenComesBack()
         QVERIFY(w.frameGeometry().width() == area.width() || w.frameGeometry().height() == area.height());
     // The place shown is the place saved.
     QVERIFY(w.close());
-    auto db = openFile(dir.dataFile());
-    QCOMPARE(setting(*db, "left").toInt(), w.frameGeometry().left());
-    QCOMPARE(setting(*db, "width").toInt(), w.frameGeometry().width());
+    auto db = openDataFile(dir.dataFile());
+    QCOMPARE(settingsRow(*db, "left").toInt(), w.frameGeometry().left());
+    QCOMPARE(settingsRow(*db, "width").toInt(), w.frameGeometry().width());
     QVERIFY(boxes.texts.isEmpty());
 }
 

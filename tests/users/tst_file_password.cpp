@@ -14,6 +14,7 @@
 #include "users/login_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <sodium.h>
@@ -71,15 +74,18 @@ private:
     // Answers the boxes with answer and notes their texts in seen; without seen, only the
     // message of success may show.
     void setPasswordThroughDialog(const QString &oldPassword, const QString &newPassword,
-                                  QMessageBox::StandardButton answer = QMessageBox::Ok, QStringList *seen = nullptr);
+                                  QMessageBox::StandardButton answer = QMessageBox::Ok,
+                                  QStringList *seen = nullptr);
     void restartWithPassword(const QString &password);
 
     std::unique_ptr<TestDir> m_dir;
     std::unique_ptr<TForm_qvr> m_window;
     QString m_plainKey;
     int m_cancels = 0;
-    // What 旧密码 said before anything was typed, in the last 密码 dialog.
+    // What 旧密码 said before anything was typed, in the last 密码 dialog, and whether
+    // that text fit in the box.
     QString m_oldPasswordHint;
+    bool m_oldPasswordHintFits = false;
 };
 
 void TestFilePassword::initTestCase()
@@ -130,7 +136,16 @@ void TestFilePassword::setPasswordThroughDialog(const QString &oldPassword, cons
         if (filled || !modal || modal->objectName() != QStringLiteral("Form_xgmm"))
             return;
         filled = true;
-        m_oldPasswordHint = child<QLineEdit>(modal, "Edit_jmm")->placeholderText();
+        auto *box = child<QLineEdit>(modal, "Edit_jmm");
+        m_oldPasswordHint = box->placeholderText();
+        // The text area of a line edit: its contents less the frame and the text margins.
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        option.lineWidth =
+            box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+        const QRect textArea = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        m_oldPasswordHintFits =
+            box->fontMetrics().horizontalAdvance(m_oldPasswordHint) <= textArea.width() - 4;
         child<QLineEdit>(modal, "Edit_jmm")->setText(oldPassword);
         child<QLineEdit>(modal, "Edit_xmm")->setText(newPassword);
         child<QLineEdit>(modal, "Edit_qrxmm")->setText(newPassword);
@@ -170,7 +185,8 @@ void TestFilePassword::settingThePasswordKeysTheFile()
     QVERIFY(!m_window->isPasswordKeyed());
     setPasswordThroughDialog(QString(), QStringLiteral("秘密1"));
     // The first time, 旧密码 says to leave it empty.
-    QCOMPARE(m_oldPasswordHint, QStringLiteral("还没有设置密码，旧密码留空"));
+    QCOMPARE(m_oldPasswordHint, QStringLiteral("未设密码，请留空"));
+    QVERIFY2(m_oldPasswordHintFits, "the hint is cut off in the box");
     QVERIFY(m_window->isPasswordKeyed());
     QVERIFY(m_window->isVisible());
     // The window goes on with the new file: a record written now is in it.
@@ -330,18 +346,39 @@ void TestFilePassword::backupsWithoutThePasswordMayGo()
     openPlainWindow();
     const QString path = m_dir->dataFile();
     const QString folder = backups::folderFor(path, m_window->settings());
-    const QString old = backups::backUp(*m_window->database(), folder, 10, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    const QString old =
+        backups::backUp(*m_window->database(), folder, 10, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
     QVERIFY(engineOpens(old, m_plainKey));
+    // The copy of a file that did not open, kept by a restore with its journal: never
+    // deleted, and never opened (an opening would play its journal back into it).
+    const QString keptCopy =
+        QDir(folder).filePath(QFileInfo(path).completeBaseName() + QStringLiteral("-20260101-010101-kept.") +
+                              QFileInfo(path).suffix());
+    QVERIFY(QFile::copy(old, keptCopy));
+    const auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile journal(keptCopy + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write("journal of the kept copy");
+    }
+    const QByteArray keptBytes = bytesOf(keptCopy);
 
     QStringList seen;
-    setPasswordThroughDialog(QString(), QStringLiteral("秘密1"), remove ? QMessageBox::Yes : QMessageBox::No, &seen);
+    setPasswordThroughDialog(QString(), QStringLiteral("秘密1"), remove ? QMessageBox::Yes : QMessageBox::No,
+                             &seen);
     QCOMPARE(seen.size(), 2);
     QVERIFY2(seen.at(0).contains(folder) && seen.at(0).contains(QStringLiteral("不用密码就能打开")),
              qPrintable(seen.at(0)));
     QCOMPARE(seen.at(1), QStringLiteral("修改密码成功!"));
     QVERIFY(m_window->isPasswordKeyed());
 
-    const QList<backups::Backup> now = backups::list(folder, path);
+    QCOMPARE(bytesOf(keptCopy), keptBytes);
+    QCOMPARE(bytesOf(keptCopy + QStringLiteral("-journal")), QByteArray("journal of the kept copy"));
+    QList<backups::Backup> now = backups::list(folder, path);
+    now.removeIf([](const backups::Backup &b) { return b.kept; });
     if (remove) {
         // Only the backup taken with the new key is left: nothing opens without the password.
         QCOMPARE(now.size(), 1);

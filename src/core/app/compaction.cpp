@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/disk_full_error.h"
 #include "data/file_access.h"
+#include "data/keyed_connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,8 @@ namespace {
 // with copyKey; then the copy is synced, takes the data file's mode and owner, the
 // connection is closed and the copy put in place of the data file. failure names the copy
 // in errors, copyName in the message for a disk that is full.
-void rewriteDataFile(Database &db, const std::function<void(const QString &)> &write,
+void rewriteDataFile(Database &db,
+                     const std::function<void(const QString &, const std::atomic<bool> &)> &write,
                      const std::function<void(Database &)> &amend, const QString &copyKey,
                      const std::function<void()> &closeConnection, const StepRunner &runLong,
                      const QString &failure, const QString &copyName)
@@ -130,8 +132,8 @@ void rewriteDataFile(Database &db, const std::function<void(const QString &)> &w
     // private from the start and takes the data file's mode and owner before it replaces it.
     file_access::createPrivateFile(temp, QStringLiteral("临时文件"));
     try {
-        const auto copy = [&] {
-            write(temp);
+        const auto copy = [&](const std::atomic<bool> &cancelled) {
+            write(temp, cancelled);
             if (amend) {
                 // The copy's own changes are made before it replaces the file, so the new
                 // file is whole in one step.
@@ -142,10 +144,12 @@ void rewriteDataFile(Database &db, const std::function<void(const QString &)> &w
             }
             syncFile(temp);
         };
-        if (runLong)
+        if (runLong) {
             runLong(copy);
-        else
-            copy();
+        } else {
+            const std::atomic<bool> never{false};
+            copy(never);
+        }
         file_access::copyOwnerAndMode(dataFile, temp);
     } catch (...) {
         // Whatever ended the copy, it goes at once: a re-keyed copy opens with another key
@@ -174,17 +178,23 @@ void rewriteDataFile(Database &db, const std::function<void(const QString &)> &w
 
 void compactDataFile(Database &db, const std::function<void()> &closeConnection, const StepRunner &runLong)
 {
+    // The copy's connection is its own: the step may run on any thread.
     rewriteDataFile(
-        db, [&db](const QString &temp) { db.exportCompacted(temp); }, {}, QString(), closeConnection, runLong,
-        QStringLiteral("无法写入压缩后的数据文件 %1：%2"), QStringLiteral("压缩后的数据文件"));
+        db,
+        [file = db.keyedFile()](const QString &temp, const std::atomic<bool> &cancelled) {
+            Database::exportCompactedFile(file, temp, file.key, cancelled);
+        },
+        {}, QString(), closeConnection, runLong, QStringLiteral("无法写入压缩后的数据文件 %1：%2"),
+        QStringLiteral("压缩后的数据文件"));
 }
 
 void rekeyDataFile(Database &db, const QString &newKey, const std::function<void(Database &)> &amend,
                    const std::function<void()> &closeConnection)
 {
     rewriteDataFile(
-        db, [&](const QString &temp) { db.exportCompacted(temp, newKey); }, amend, newKey, closeConnection,
-        {}, QStringLiteral("无法写入换了密钥的数据文件 %1：%2"), QStringLiteral("换了密钥的数据文件"));
+        db, [&](const QString &temp, const std::atomic<bool> &) { db.exportCompacted(temp, newKey); }, amend,
+        newKey, closeConnection, {}, QStringLiteral("无法写入换了密钥的数据文件 %1：%2"),
+        QStringLiteral("换了密钥的数据文件"));
 }
 
 } // namespace compaction

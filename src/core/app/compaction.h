@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class Database;
@@ -14,10 +15,13 @@ namespace compaction {
 // view and the connection, and puts the copy in place of the data file. Throws DataError
 // with the reason when a step fails; the data file is then as it was before the call.
 //
-// The copy is the long step (seconds for a large file). runLong, when given, runs it and
-// returns when it has ended, passing on what it throws; the window runs it beside its
-// event loop so that it keeps painting. While it runs, nothing else may use db.
-using StepRunner = std::function<void(const std::function<void()> &step)>;
+// The copy is the long step (seconds for a large file). It is written by a connection of
+// its own, never through db, so runLong, when given, may run it on another thread: it
+// runs the step, giving it a flag that stops it (the copy then fails and goes), and
+// returns when it has ended, passing on what it throws. The window runs it as background
+// work so that it keeps painting; db stays the window's.
+using Step = std::function<void(const std::atomic<bool> &cancelled)>;
+using StepRunner = std::function<void(const Step &step)>;
 void compactDataFile(Database &db, const std::function<void()> &closeConnection,
                      const StepRunner &runLong = {});
 

@@ -8,13 +8,29 @@ QStringList words(const char *text)
     return QString::fromUtf8(text).split(QLatin1Char('|'));
 }
 
-ColumnDef text(const char *name)
+ColumnDef text(const char *name, const char *vcard = "")
 {
-    return {QString::fromUtf8(name), ColumnType::Text};
+    return {.name = QString::fromUtf8(name), .type = ColumnType::Text, .vcard = QString::fromUtf8(vcard)};
 }
-ColumnDef memo(const char *name)
+ColumnDef memo(const char *name, const char *vcard = "")
 {
-    return {QString::fromUtf8(name), ColumnType::LongText};
+    return {.name = QString::fromUtf8(name), .type = ColumnType::LongText, .vcard = QString::fromUtf8(vcard)};
+}
+ColumnDef flag(const char *name, const char *vcard = "")
+{
+    return {.name = QString::fromUtf8(name), .type = ColumnType::Boolean, .vcard = QString::fromUtf8(vcard)};
+}
+// The column that keeps what an imported file held beyond the others.
+ColumnDef kept(ColumnDef c)
+{
+    c.kept = true;
+    return c;
+}
+// A column older data files lack: it is added to them when they open.
+ColumnDef added(ColumnDef c)
+{
+    c.added = true;
+    return c;
 }
 
 // The two columns every record table has: its group's number and the search mark.
@@ -41,8 +57,9 @@ NotebookDescriptor finish(NotebookDescriptor d)
 
 QList<NotebookDescriptor> makeAll()
 {
-    // To add a column to a notebook: add it to `columns` (and to the search lists if it is
-    // searched), then give it a control row in ui/main_window_controls.cpp.
+    // A new column: its row in `columns` (added() when older files lack it; for contacts
+    // with its vCard property), in the search lists if it is searched, and a control row
+    // in ui/main_window_controls.cpp (docs/architecture.md, "A new contacts column").
     const NotebookDescriptor memos{
         .id = NotebookId::Memos,
         .abbr = QStringLiteral("bwl"),
@@ -63,40 +80,42 @@ QList<NotebookDescriptor> makeAll()
         .abbr = QStringLiteral("txl"),
         .recordTable = QStringLiteral("通讯录"),
         .page = QStringLiteral("TabSheet_txl"),
-        .columns = {text("姓名"),
-                    text("备注"),
-                    text("手机"),
-                    text("性别"),
-                    text("血型"),
-                    text("婚否"),
-                    text("生日"),
-                    text("学历"),
-                    text("专业"),
-                    text("学校"),
-                    text("腾讯"),
-                    text("电邮"),
-                    text("主页"),
-                    text("空间"),
-                    memo("其它"),
-                    text("电话"),
-                    text("地址"),
-                    text("邮编"),
-                    memo("家庭其它"),
-                    text("公司"),
-                    text("公司电话"),
-                    text("传真"),
-                    text("公司地址"),
-                    text("公司邮编"),
-                    text("公司主页"),
-                    text("公司电邮"),
-                    memo("公司其它"),
+        // One row per column, each with the vCard property it travels in (tools/vcard).
+        // clang-format off
+        .columns = {text("姓名", "FN"),
+                    text("备注", "X-QELVAR-REMARK"),
+                    text("手机", "TEL;TYPE=CELL"),
+                    text("性别", "GENDER"),
+                    text("血型", "X-QELVAR-BLOOD"),
+                    text("婚否", "X-QELVAR-MARITAL"),
+                    text("生日", "BDAY"),
+                    text("学历", "X-QELVAR-EDUCATION"),
+                    text("专业", "X-QELVAR-MAJOR"),
+                    text("学校", "X-QELVAR-SCHOOL"),
+                    text("腾讯", "IMPP"),
+                    text("电邮", "EMAIL;TYPE=INTERNET,HOME"),
+                    text("主页", "URL;TYPE=HOME"),
+                    text("空间", "X-QELVAR-SPACE"),
+                    memo("其它", "NOTE"),
+                    text("电话", "TEL;TYPE=HOME,VOICE"),
+                    text("地址", "ADR;TYPE=HOME"),
+                    text("邮编", "ADR;TYPE=HOME"),
+                    memo("家庭其它", "X-QELVAR-HOME-NOTE"),
+                    text("公司", "ORG"),
+                    text("公司电话", "TEL;TYPE=WORK,VOICE"),
+                    text("传真", "TEL;TYPE=WORK,FAX"),
+                    text("公司地址", "ADR;TYPE=WORK"),
+                    text("公司邮编", "ADR;TYPE=WORK"),
+                    text("公司主页", "URL;TYPE=WORK"),
+                    text("公司电邮", "EMAIL;TYPE=INTERNET,WORK"),
+                    memo("公司其它", "X-QELVAR-WORK-NOTE"),
                     kGroup,
                     kMark,
-                    // The birthday is a lunar date; added to older files when they open.
-                    {QStringLiteral("农历"), ColumnType::Boolean},
-                    // What a vCard holds beyond the columns above, as vCard lines; added
-                    // to older files when they open.
-                    memo("保留属性")},
+                    // The birthday is a lunar date.
+                    added(flag("农历", "X-QELVAR-LUNAR")),
+                    // What a vCard holds beyond the columns above, as vCard lines.
+                    added(kept(memo("保留属性")))},
+        // clang-format on
         .gridColumns = {{.column = QStringLiteral("姓名"), .width = 65, .fitWidth = 49},
                         {.column = QStringLiteral("备注"), .width = 119},
                         {.column = QStringLiteral("手机"), .width = 74, .fitWidth = 72}},
@@ -141,8 +160,8 @@ QList<NotebookDescriptor> makeAll()
                     kMark,
                     {QStringLiteral("是否生成收藏夹"), ColumnType::Boolean},
                     // The ADD_DATE of an imported browser bookmark, as the file gave it, written
-                    // back on export; no control shows it. Added to older files when they open.
-                    text("添加日期")},
+                    // back on export; no control shows it.
+                    added(text("添加日期"))},
         .gridColumns = {{.column = QStringLiteral("网站"), .width = 257, .title = QStringLiteral("网站 ▲")}},
         .gridSpare = 33,
         .searchItems = words("网站|网址|备注|综合"),
@@ -185,8 +204,17 @@ const NotebookDescriptor &notebook(NotebookId id)
     return notebooks().at(int(id));
 }
 
+const QString &keptColumn(const NotebookDescriptor &nb)
+{
+    static const QString none;
+    for (const ColumnDef &c : nb.columns) {
+        if (c.kept)
+            return c.name;
+    }
+    return none;
+}
+
 const QString &keptColumn(NotebookId id)
 {
-    static const QString contacts = QStringLiteral("保留属性"), none;
-    return id == NotebookId::Contacts ? contacts : none;
+    return keptColumn(notebook(id));
 }

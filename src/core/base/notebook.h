@@ -18,6 +18,14 @@ enum class ColumnType { Text, LongText, Integer, Boolean, Date };
 struct ColumnDef {
     QString name;
     ColumnType type;
+    // Written after the first data files were: an older file gets it when it opens
+    // (data/added_columns), in the one upgrade transaction.
+    bool added = false;
+    // Keeps what an imported file held that no other column takes (base/kept_column.h).
+    bool kept = false;
+    // Contacts: the vCard property its value travels in ("X-QELVAR-BLOOD", "TEL;TYPE=CELL");
+    // tools/vcard says how. Empty for a column no card carries.
+    QString vcard{};
 };
 
 enum class NotebookId { Memos = 0, Contacts = 1, Tips = 2, Sites = 3 };

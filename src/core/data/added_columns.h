@@ -7,16 +7,27 @@
 
 class Database;
 
-// Columns added after the first files were written, with their table: 通讯录.农历 (the
-// birthday is a lunar date), 通讯录.保留属性 (what an imported vCard held beyond the
-// columns) and 网站收藏.添加日期 (an imported bookmark's ADD_DATE).
-QList<QPair<QString, ColumnDef>> addedColumns();
+// What the notebook descriptors have that an older data file may lack, and its addition
+// when the file opens. Every step takes the descriptor list, so a notebook or a column
+// reaches the file from its descriptor alone.
 
-// Gives an older data file the columns added since it was written (addedColumns),
-// all in one transaction: the file has all of them afterwards or, on any failure, none.
-void addMissingColumns(Database &db);
+// The columns marked `added` in the descriptors, with their record table (通讯录.农历,
+// 通讯录.保留属性, 网站收藏.添加日期, ...).
+QList<QPair<QString, ColumnDef>> addedColumns(const QList<NotebookDescriptor> &all = notebooks());
 
-// Whether the file lacks any of them.
-bool hasMissingColumns(Database &db);
+// The notebooks an older file has no trace of: neither their record table nor their group
+// table. A file with one of the two and not the other is damaged, not older.
+QList<const NotebookDescriptor *> missingNotebooks(Database &db,
+                                                   const QList<NotebookDescriptor> &all = notebooks());
+
+// Gives an older data file what it lacks, in one transaction (inside an open one it is part
+// of it): the tables of every missing notebook (the group table with 全部 and 默认分组, the
+// settings row's columns of the notebook with their first values), then the added columns.
+// The file has all of them afterwards or, on any failure, none.
+void addMissingNotebooks(Database &db, const QList<NotebookDescriptor> &all = notebooks());
+void addMissingColumns(Database &db, const QList<NotebookDescriptor> &all = notebooks());
+
+// Whether the file lacks a notebook or an added column.
+bool hasMissingColumns(Database &db, const QList<NotebookDescriptor> &all = notebooks());
 // Whether a column is one that older files may lack until addMissingColumns has run.
 bool isAddedColumn(const QString &table, const QString &column);

@@ -5,6 +5,7 @@
 #include "data/disk_full_error.h"
 #include "data/file_access.h"
 #include "data/filter.h"
+#include "data/keyed_connection.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -189,45 +190,43 @@ bool holdsTheSameBytes(Database &db, const QString &path)
 
 QList<qint64> countRows(const QString &path, const QString &passphrase, const QStringList &tables)
 {
-    sqlite3 *db = nullptr;
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    struct Closer {
-        sqlite3 *db;
-        ~Closer() { sqlite3_close(db); }
-    } closer{db};
     const auto fail = [&](const QString &reason) {
         return DataError(QStringLiteral("%1 无法打开：%2").arg(path, reason));
     };
-    if (rc != SQLITE_OK)
-        throw fail(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足"));
-    const QByteArray key = passphrase.toUtf8();
-    if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
-        throw fail(QString::fromUtf8(sqlite3_errmsg(db)));
-    // Our page size first, then the engine's default of older files, as the program opens
-    // its data file.
-    bool readable = false;
-    for (const char *pageSize : {"PRAGMA cipher_page_size = 4096", "PRAGMA cipher_page_size = 1024"}) {
-        sqlite3_exec(db, pageSize, nullptr, nullptr, nullptr);
-        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
-            readable = true;
-            break;
-        }
-    }
-    if (!readable)
+    const keyed_connection::Opened opened =
+        keyed_connection::open(keyed_connection::KeyedFile(path, passphrase), SQLITE_OPEN_READONLY);
+    using Step = keyed_connection::Opened::Step;
+    if (opened.failed == Step::Open || opened.failed == Step::Key)
+        throw fail(opened.message.isEmpty() ? QStringLiteral("内存不足") : opened.message);
+    if (!opened)
         throw fail(QStringLiteral("密码不对，或者它不是本程序的数据文件"));
-    QList<qint64> counts;
-    for (const QString &table : tables) {
-        const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1").arg(sqlIdentifier(table)).toUtf8();
+    sqlite3 *db = opened.db.get();
+    // One statement run to its single value; the table name is bound where it is a value.
+    const auto single = [&](const QByteArray &sql, const QString &bound) {
         sqlite3_stmt *stmt = nullptr;
+        const QByteArray name = bound.toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK ||
+            (!bound.isNull() &&
+             sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) != SQLITE_OK) ||
             sqlite3_step(stmt) != SQLITE_ROW) {
             const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(stmt);
             throw fail(reason);
         }
-        counts << sqlite3_column_int64(stmt, 0);
+        const qint64 value = sqlite3_column_int64(stmt, 0);
         sqlite3_finalize(stmt);
+        return value;
+    };
+    QList<qint64> counts;
+    for (const QString &table : tables) {
+        // A backup older than a notebook has no table of it (it gets one when it opens).
+        const bool present =
+            single("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                   table) > 0;
+        counts << (present
+                       ? single(QStringLiteral("SELECT count(*) FROM %1").arg(sqlIdentifier(table)).toUtf8(),
+                                QString())
+                       : 0);
     }
     return counts;
 }

@@ -8,11 +8,16 @@
 #include "data/disk_full_error.h"
 #include "data/engine_messages.h"
 #include "data/file_access.h"
+#include "data/filter.h"
+#include "data/keyed_connection.h"
 #include "data/like_function.h"
 #include "data/migration.h"
 #include "data/pinyin.h"
 #include "data/schema.h"
+#include "data/secrets.h"
 #include "data/structure_check.h"
+
+#include "base/background_work.h"
 
 #include <QDate>
 #include <QFile>
@@ -21,9 +26,9 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
-#include <future>
-#include <sodium.h>
+#include <QThread>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -31,8 +36,7 @@ namespace {
 // HMAC checked on its own, and with 1 KiB pages that work per page, the overflow pages of
 // rows longer than a page and the reads from the file made a scan of the contacts several
 // times slower. Files written with the default still open, and a compaction converts them.
-constexpr int kCipherPageSize = 4096;
-constexpr int kOlderCipherPageSize = 1024;
+constexpr int kCipherPageSize = keyed_connection::kPageSize;
 
 // The checks the engine's LIKE makes before it matches: the pattern's length and a
 // one-character escape. False when the call is answered already (an error, or NULL for a
@@ -136,60 +140,81 @@ int openFlags(bool readOnly)
            SQLITE_OPEN_FULLMUTEX;
 }
 
-void wipe(QString &secret)
+// Throws the last error of the connection to the file at path after what: a
+// DiskFullError when the disk was full, otherwise a DataError.
+[[noreturn]] void throwEngineError(sqlite3 *handle, const QString &path, const QString &what)
 {
-    if (secret.isDetached())
-        sodium_memzero(secret.data(), size_t(secret.size()) * sizeof(QChar));
-    secret.clear();
-}
-
-// The first step of an opening on its own: a connection with the key whose trial read at
-// the present page size passed, or none. No error text: a failure is met again, and
-// reported, by the usual opening.
-sqlite3 *openKeyed(const QByteArray &nativePath, QByteArray key, int flags)
-{
-    sqlite3 *db = nullptr;
-    bool readable = sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr) == SQLITE_OK;
-    if (readable) {
-        sqlite3_extended_result_codes(db, 1);
-        readable = sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
-    }
-    sodium_memzero(key.data(), size_t(key.size()));
-    if (readable) {
-        sqlite3_busy_timeout(db, 5000);
-        const QByteArray pageSize = "PRAGMA cipher_page_size = " + QByteArray::number(kCipherPageSize);
-        readable =
-            sqlite3_exec(db, pageSize.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    if (!readable) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
-}
-
-} // namespace
-
-// Throws the last error of the connection after what: a DiskFullError when the disk was
-// full, otherwise a DataError.
-[[noreturn]] static void throwLastError(const Database &db, const QString &what)
-{
-    const QString message = QStringLiteral("%1：%2").arg(what, db.lastError());
+    const QString message = QStringLiteral("%1：%2").arg(
+        what, handle ? engine_messages::describe(sqlite3_extended_errcode(handle),
+                                                 QString::fromUtf8(sqlite3_errmsg(handle)), path)
+                     : QString());
     // The disk was full: said by the code, or, from inside an SQL function
     // (sqlcipher_export), only by the engine's words for that code.
-    sqlite3 *handle = db.handle();
     if (handle && ((sqlite3_extended_errcode(handle) & 0xff) == SQLITE_FULL ||
                    qstrcmp(sqlite3_errmsg(handle), sqlite3_errstr(SQLITE_FULL)) == 0))
         throw DiskFullError(message);
     throw DataError(message);
 }
 
+// One statement of text with its parameters on a connection outside any Database: the
+// compacted copy's, whose key must stay in no statement cache.
+void runOn(sqlite3 *db, const QString &path, const QString &sql, const QList<QByteArray> &params = {})
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i)
+        rc =
+            sqlite3_bind_text(stmt, i + 1, params.at(i).constData(), int(params.at(i).size()), SQLITE_STATIC);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        throwEngineError(db, path, QStringLiteral("数据操作失败"));
+}
+
+// sqlcipher_export writes every table, index and row of db's file into a new file keyed
+// with the key given: a compacted copy that opens like the original, or with the new key.
+void exportCompactedOn(sqlite3 *db, const QString &path, const QString &destination, const QString &key)
+{
+    secrets::Bytes keyBytes(key);
+    runOn(db, path, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"),
+          {destination.toUtf8(), keyBytes.bytes()});
+    try {
+        // The copy gets our page size whatever the original had.
+        runOn(db, path, QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kCipherPageSize));
+        runOn(db, path, QStringLiteral("SELECT sqlcipher_export('compacted')"));
+    } catch (...) {
+        sqlite3_exec(db, "DETACH DATABASE compacted", nullptr, nullptr, nullptr);
+        throw;
+    }
+    runOn(db, path, QStringLiteral("DETACH DATABASE compacted"));
+}
+
+#ifdef QELVAR_CHECK_THREADS
+// The name of the calling thread, for the thread check's message.
+QString threadName()
+{
+    const QString name = QThread::currentThread()->objectName();
+    const auto id = std::hash<std::thread::id>()(std::this_thread::get_id());
+    return QStringLiteral("%1 (%2)").arg(name.isEmpty() ? QStringLiteral("unnamed") : name).arg(id);
+}
+#endif
+
+} // namespace
+
+[[noreturn]] static void throwLastError(const Database &db, const QString &what)
+{
+    throwEngineError(db.handle(), db.path(), what);
+}
+
 struct Database::Ahead {
     QString path;
     QString passphrase;
     int flags = 0;
-    std::future<sqlite3 *> connection;
+    BackgroundWork<keyed_connection::Opened> connection{QStringLiteral("opening ahead")};
 };
 
 Database::Database() : m_cache(std::make_unique<StatementCache>()) {}
@@ -210,30 +235,53 @@ void Database::openAhead(const QString &path, const QString &passphrase)
     ahead->path = path;
     ahead->passphrase = passphrase;
     ahead->flags = openFlags(!file_access::unwritableReason(path).isEmpty());
-    ahead->connection =
-        std::async(std::launch::async, openKeyed, QFile::encodeName(path), passphrase.toUtf8(), ahead->flags);
+    // No error text: a failure is met again, and reported, by the usual opening.
+    ahead->connection.start([file = keyed_connection::KeyedFile(path, passphrase), flags = ahead->flags](
+                                const std::atomic<bool> &) { return keyed_connection::open(file, flags); });
     m_ahead = std::move(ahead);
 }
 
-sqlite3 *Database::takeAhead(const QString &path, const QString &passphrase, int flags)
+keyed_connection::Opened Database::takeAhead(const QString &path, const QString &passphrase, int flags)
 {
     if (!m_ahead)
-        return nullptr;
+        return {};
     const bool fits = m_ahead->path == path && m_ahead->passphrase == passphrase && m_ahead->flags == flags;
-    sqlite3 *db = m_ahead->connection.get();
-    wipe(m_ahead->passphrase);
-    m_ahead.reset();
-    if (db && !fits) {
-        sqlite3_close(db);
-        db = nullptr;
+    keyed_connection::Opened opened;
+    try {
+        opened = m_ahead->connection.take();
+    } catch (...) {
+        // Opened again, and reported, by the usual opening.
     }
-    return db;
+    secrets::wipe(m_ahead->passphrase);
+    m_ahead.reset();
+    if (!fits)
+        opened = {};
+    return opened;
 }
 
 void Database::dropAhead()
 {
     if (m_ahead)
-        sqlite3_close(takeAhead(QString(), QString(), -1));
+        takeAhead(QString(), QString(), -1);
+}
+
+#ifdef QELVAR_CHECK_THREADS
+void Database::checkThread() const
+{
+    if (m_db && m_owner != std::this_thread::get_id())
+        qFatal("The connection to %s was used on the thread %s; it belongs to the thread that opened it",
+               qPrintable(m_path), qPrintable(threadName()));
+}
+#endif
+
+keyed_connection::KeyedFile Database::keyedFile() const
+{
+    checkThread();
+    if (!m_db)
+        throw DataError(QStringLiteral("数据文件没有打开"));
+    // The file the engine reads: a private copy for an older read-only file.
+    return keyed_connection::KeyedFile(QString::fromUtf8(sqlite3_db_filename(m_db, "main")), m_passphrase,
+                                       m_pageSize);
 }
 
 QString Database::lastError() const
@@ -267,70 +315,52 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
     // A file that cannot be written is opened for reading: the user still sees the data,
     // and no write is tried that could only fail.
     const QString readOnlyReason = !forcedReadOnlyReason.isEmpty() ? forcedReadOnlyReason
-                                   : fresh                          ? QString()
-                                                                    : file_access::unwritableReason(path);
+                                   : fresh                         ? QString()
+                                                                   : file_access::unwritableReason(path);
     const bool readOnly = !readOnlyReason.isEmpty();
     if (fresh)
         file_access::createPrivateFile(path, QStringLiteral("数据文件"));
     const int flags = openFlags(readOnly);
-    // A connection begun ahead has passed the key and the trial read already.
-    sqlite3 *db = fresh ? nullptr : takeAhead(path, passphrase, flags);
-    const bool keyedAhead = db != nullptr;
+    // A connection begun ahead has passed the key and the trial read already. Otherwise
+    // the page size, which an encrypted file does not show, is tried: ours first, then the
+    // engine's default of older files, with the key derived once. A copy of the program
+    // that is writing the file holds it for a moment: the trial read waits for it like
+    // every later statement.
+    keyed_connection::Opened opened = fresh ? keyed_connection::Opened() : takeAhead(path, passphrase, flags);
     dropAhead();
-    const QByteArray nativePath = QFile::encodeName(path);
-    int rc = keyedAhead ? SQLITE_OK : sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
-        sqlite3_close(db);
+    if (!opened)
+        opened = keyed_connection::open(keyed_connection::KeyedFile(path, passphrase), flags);
+    if (!opened) {
         if (fresh)
             QFile::remove(path);
-        throw DataError(QStringLiteral("%1 无法打开：%2").arg(label, reason));
+        using Step = keyed_connection::Opened::Step;
+        const int failure = opened.code & 0xff;
+        const QString engine = engine_messages::describe(opened.code, opened.message, path);
+        if (opened.failed == Step::Open)
+            throw DataError(
+                QStringLiteral("%1 无法打开：%2")
+                    .arg(label, opened.message.isEmpty() ? QStringLiteral("内存不足") : opened.message));
+        if (opened.failed == Step::Key)
+            throw DataError(QStringLiteral("%1：%2").arg(label, engine));
+        // Only a page that does not decrypt points at the key; a held or unreadable file
+        // says what it is.
+        if (failure == SQLITE_BUSY || failure == SQLITE_LOCKED || failure == SQLITE_IOERR ||
+            failure == SQLITE_CANTOPEN)
+            throw DataError(QStringLiteral("%1 无法打开：%2").arg(label, engine));
+        throw DataError(
+            QStringLiteral("%1 无法打开：密码不对，或者它不是本程序的数据文件，或者它已损坏（%2）。"
+                           "文件损坏时可以用备份恢复它。")
+                .arg(label, opened.message));
     }
-    m_db = db;
+    m_db = opened.db.release();
+    m_owner = std::this_thread::get_id();
+    m_pageSize = opened.pageSize;
     m_path = path;
     m_passphrase = passphrase;
     m_readOnly = readOnly;
     m_readOnlyReason = readOnlyReason;
-    sqlite3_extended_result_codes(m_db, 1);
 
     try {
-        bool readable = keyedAhead;
-        // The opening begun ahead read the file at our page size.
-        m_pageSize = kCipherPageSize;
-        int failure = SQLITE_OK;
-        if (!keyedAhead) {
-            QByteArray key = passphrase.toUtf8();
-            const int keyed = sqlite3_key(m_db, key.constData(), int(key.size()));
-            sodium_memzero(key.data(), size_t(key.size()));
-            check(keyed, label);
-            // A copy of the program that is writing the file holds it for a moment: the
-            // trial read waits for it like every later statement.
-            sqlite3_busy_timeout(m_db, 5000);
-        }
-        // The page size is not readable from an encrypted file: a file is tried with ours
-        // first, then with the engine's default of older files. A wrong key or a file that
-        // is not a database fails both at the first read; the key is derived only once.
-        for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
-            if (readable)
-                break;
-            exec(QStringLiteral("PRAGMA cipher_page_size = %1").arg(pageSize));
-            readable = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
-                       SQLITE_OK;
-            m_pageSize = pageSize;
-            failure = readable ? SQLITE_OK : sqlite3_extended_errcode(m_db) & 0xff;
-            if (readable || fresh || failure == SQLITE_BUSY || failure == SQLITE_IOERR)
-                break;
-        }
-        // Only a page that does not decrypt points at the key; a held or unreadable file
-        // says what it is.
-        if (!readable && (failure == SQLITE_BUSY || failure == SQLITE_LOCKED || failure == SQLITE_IOERR ||
-                          failure == SQLITE_CANTOPEN))
-            throw DataError(QStringLiteral("%1 无法打开：%2").arg(label, lastError()));
-        if (!readable)
-            throw DataError(
-                QStringLiteral("%1 无法打开：密码不对，或者它不是本程序的数据文件，或者它已损坏（%2）。"
-                               "文件损坏时可以用备份恢复它。")
-                    .arg(label, QString::fromUtf8(sqlite3_errmsg(m_db))));
         installLikeFunction(m_db);
         sqlite3_update_hook(m_db, &Database::noteChange, this);
         pinyin::installPinyinFunction(m_db);
@@ -350,6 +380,7 @@ void Database::openFile(const QString &path, const QString &passphrase, const QS
             // An older file is brought up to date in one transaction: a crash leaves it as
             // it was or wholly upgraded.
             transaction([this] {
+                addMissingNotebooks(*this);
                 addMissingColumns(*this);
                 migration::upgradeColumnTypes(*this);
                 chinese_order::ensureKeys(*this);
@@ -429,27 +460,34 @@ void Database::createFresh()
 void Database::verifySchema()
 {
     const QString label = QStringLiteral("数据文件 %1").arg(m_path);
+    // A notebook the file has no table of is newer than the file: it is added when it opens.
+    QSet<QString> added;
+    for (const NotebookDescriptor *nb : missingNotebooks(*this)) {
+        added << nb->recordTable.toLower() << nb->groupTable.toLower();
+        for (const ColumnDef &c : nb->settingsColumns())
+            added << schema::settingsTable.toLower() + QLatin1Char('.') + c.name.toLower();
+    }
     for (const TableDef &table : schema::tables()) {
+        if (added.contains(table.name.toLower()))
+            continue;
         // The engine predates table-valued pragmas; the names come from our own schema.
-        QString quotedName = table.name;
-        quotedName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const QList<QVariantList> rows = query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quotedName));
+        const QList<QVariantList> rows =
+            query(QStringLiteral("PRAGMA table_info(%1)").arg(sqlIdentifier(table.name)));
         if (rows.isEmpty())
             throw DataError(QStringLiteral("%1 缺少数据表“%2”").arg(label, table.name));
         QSet<QString> present;
         for (const QVariantList &row : rows)
             present.insert(row.value(1).toString().toLower());
         for (const ColumnDef &column : table.columns) {
-            if (!present.contains(column.name.toLower()) && !isAddedColumn(table.name, column.name))
+            if (!present.contains(column.name.toLower()) && !isAddedColumn(table.name, column.name) &&
+                !added.contains(table.name.toLower() + QLatin1Char('.') + column.name.toLower()))
                 throw DataError(
                     QStringLiteral("%1 的数据表“%2”缺少字段“%3”").arg(label, table.name, column.name));
         }
     }
     for (const QString &single : {schema::userTable, schema::settingsTable}) {
         const int count =
-            scalar(
-                QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1Char('"') + single + QLatin1Char('"')))
-                .toInt();
+            scalar(QStringLiteral("SELECT count(*) FROM %1").arg(sqlIdentifier(single))).toInt();
         if (count != 1)
             throw DataError(QStringLiteral("%1 的数据表“%2”应当正好有一行，现有 %3 行")
                                 .arg(label, single, QString::number(count)));
@@ -467,6 +505,7 @@ void Database::close()
 {
     if (!m_db)
         return;
+    checkThread();
     dropSearchIndexes();
     m_valueLists.clear();
     finalizeAll();
@@ -480,15 +519,14 @@ void Database::close()
 
 void Database::forgetKey()
 {
-    if (m_passphrase.isDetached())
-        sodium_memzero(m_passphrase.data(), size_t(m_passphrase.size()) * sizeof(QChar));
-    m_passphrase.clear();
+    secrets::wipe(m_passphrase);
 }
 
 sqlite3_stmt *Database::prepare(const QString &sql)
 {
     if (!m_db)
         throw DataError(QStringLiteral("数据文件没有打开"));
+    checkThread();
     auto it = m_cache->statements.constFind(sql);
     if (it != m_cache->statements.constEnd()) {
         sqlite3_reset(*it);
@@ -601,6 +639,7 @@ void Database::requireWritable() const
 
 void Database::transaction(const std::function<void()> &work)
 {
+    checkThread();
     if (m_db && !sqlite3_get_autocommit(m_db)) {
         work();
         return;
@@ -617,6 +656,7 @@ void Database::transaction(const std::function<void()> &work)
 
 void Database::rollback()
 {
+    checkThread();
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
@@ -630,86 +670,39 @@ void Database::exportCompacted(const QString &destination, const QString &key)
 {
     if (!m_db)
         throw DataError(QStringLiteral("数据文件没有打开"));
-    // sqlcipher_export writes every table, index and row into a new file keyed with the
-    // key given: a compacted copy that opens like the original, or with the new key.
-    attachKeyed(destination, key);
-    try {
-        // The copy gets our page size whatever the original had.
-        exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(kCipherPageSize));
-        query(QStringLiteral("SELECT sqlcipher_export('compacted')"));
-    } catch (...) {
-        sqlite3_exec(m_db, "DETACH DATABASE compacted", nullptr, nullptr, nullptr);
-        throw;
-    }
-    exec(QStringLiteral("DETACH DATABASE compacted"));
+    checkThread();
+    exportCompactedOn(m_db, m_path, destination, key);
 }
 
-void Database::attachKeyed(const QString &destination, const QString &key)
+void Database::exportCompactedFile(const keyed_connection::KeyedFile &source, const QString &destination,
+                                   const QString &key, const std::atomic<bool> &cancelled)
 {
-    // Not through bind(): the engine and Qt would each keep a copy of the key text that is
-    // freed without being wiped. The statement reads our buffer in place (SQLITE_STATIC),
-    // the codec copies the key into memory it wipes, and the buffer is wiped here.
-    QByteArray material = key.toUtf8();
-    const QByteArray file = destination.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ? AS compacted KEY ?", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_bind_text(stmt, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_bind_text(stmt, 2, material.constData(), int(material.size()), SQLITE_STATIC);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    sodium_memzero(material.data(), size_t(material.size()));
-    check(rc, QStringLiteral("数据操作失败"));
+    // Attached files take the main file's flags: the copy is written, so the file is
+    // opened for writing, though only read.
+    const keyed_connection::Opened opened = keyed_connection::open(source, openFlags(false));
+    if (!opened)
+        throw DataError(
+            QStringLiteral("数据文件 %1 无法打开：%2")
+                .arg(source.path, engine_messages::describe(opened.code, opened.message, source.path)));
+    keyed_connection::stopWhen(opened.db.get(), cancelled);
+    exportCompactedOn(opened.db.get(), source.path, destination, key);
 }
 
 bool Database::keyOpens(const QString &path, const QString &key)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    const QByteArray nativePath = QFile::encodeName(path);
-    QByteArray material = key.toUtf8();
-    const auto wipeMaterial =
-        qScopeGuard([&material] { sodium_memzero(material.data(), size_t(material.size())); });
     // The trial read opens for reading. A write cut off by a crash leaves a journal that
     // the first reader must play back, which a reader without write access cannot do: the
     // engine refuses whatever the key. Such a file is tried once more for writing, which
     // plays the journal back (the copies of the pages it holds go back as they are, with
     // no key needed) as any opening would; a wrong key reads nothing then either.
-    const auto opens = [&](int flags, int *failure) {
-        sqlite3 *db = nullptr;
-        *failure = SQLITE_OK;
-        if (sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return false;
-        }
-        sqlite3_extended_result_codes(db, 1);
-        bool readable = sqlite3_key(db, material.constData(), int(material.size())) == SQLITE_OK;
-        if (readable) {
-            readable = false;
-            for (const int pageSize : {kCipherPageSize, kOlderCipherPageSize}) {
-                const QByteArray pragma =
-                    QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
-                sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
-                const int rc =
-                    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-                if (rc == SQLITE_OK) {
-                    readable = true;
-                    break;
-                }
-                if (rc == SQLITE_READONLY_ROLLBACK)
-                    *failure = rc;
-            }
-        }
-        sqlite3_close(db);
-        return readable;
-    };
-    int failure = SQLITE_OK;
-    if (opens(SQLITE_OPEN_READONLY, &failure))
+    const keyed_connection::KeyedFile file(path, key);
+    const keyed_connection::Opened reading = keyed_connection::open(file, SQLITE_OPEN_READONLY);
+    if (reading)
         return true;
-    return failure == SQLITE_READONLY_ROLLBACK && file_access::unwritableReason(path).isEmpty() &&
-           opens(SQLITE_OPEN_READWRITE, &failure);
+    return reading.code == SQLITE_READONLY_ROLLBACK && file_access::unwritableReason(path).isEmpty() &&
+           keyed_connection::open(file, SQLITE_OPEN_READWRITE);
 }
 
 Statement::Statement(Database &db, const QString &sql, const QVariantList &params, const QString &what)

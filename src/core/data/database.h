@@ -7,18 +7,30 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-// One SQLCipher connection to the data file. Every statement goes through bound
-// parameters; errors come back as DataError with a readable text.
 class QTemporaryDir;
 struct FilterExpr;
 namespace search_index {
 class TableIndex;
 }
+namespace keyed_connection {
+struct KeyedFile;
+struct Opened;
+} // namespace keyed_connection
+
+// One SQLCipher connection to the data file. Every statement goes through bound
+// parameters; errors come back as DataError with a readable text.
+//
+// A Database belongs to the thread that opened it: only that thread uses it, closes it or
+// destroys it. Work on another thread opens a connection of its own through
+// keyed_connection::open (keyedFile() says what it needs) and never touches this one. A
+// build with QELVAR_CHECK_THREADS (the sanitizer build sets it) stops the program, naming
+// the file and the thread, when another thread uses the connection.
 
 class Database {
 public:
@@ -67,6 +79,13 @@ public:
     void exportCompacted(const QString &destination);
     // The same with another key: the copy opens with key only.
     void exportCompacted(const QString &destination, const QString &key);
+    // The same for work on another thread: a connection of its own to source writes the
+    // copy, keyed with key; it stops with a DataError once cancelled is set.
+    static void exportCompactedFile(const keyed_connection::KeyedFile &source, const QString &destination,
+                                    const QString &key, const std::atomic<bool> &cancelled);
+    // What a connection of another thread needs to open this file: the file the engine
+    // reads, the key and the page size.
+    keyed_connection::KeyedFile keyedFile() const;
 
     // Whether the existing file at path opens with the key (its first page decrypts and
     // reads). Creates nothing; writes only to play back the journal of a write a crash cut
@@ -77,7 +96,11 @@ public:
     // The row id of the last row inserted on this connection.
     qint64 lastInsertRowId() const;
     // The raw connection, for the benchmarks and the tests that compare with the engine.
-    sqlite3 *handle() const { return m_db; }
+    sqlite3 *handle() const
+    {
+        checkThread();
+        return m_db;
+    }
     // The last error of the engine in the user's words, naming the data file.
     QString lastError() const;
 
@@ -151,14 +174,19 @@ private:
     sqlite3_stmt *prepare(const QString &sql);
     void bind(sqlite3_stmt *stmt, const QVariantList &params);
     void check(int rc, const QString &what) const;
+    // Stops the program when the calling thread is not the one that opened the connection
+    // (in a build with QELVAR_CHECK_THREADS; nothing otherwise).
+#ifdef QELVAR_CHECK_THREADS
+    void checkThread() const;
+#else
+    void checkThread() const {}
+#endif
     void verifySchema();
     void createFresh();
     void applyPragmas();
     void addMissingIndexes();
     void openFile(const QString &path, const QString &passphrase, const QString &forcedReadOnlyReason);
     void openUpgradedCopy(const QString &passphrase);
-    // ATTACH of the compacted copy as "compacted" with its key.
-    void attachKeyed(const QString &destination, const QString &key);
     void finalizeAll();
     void forgetKey();
     void dropSearchIndexes();
@@ -170,10 +198,11 @@ private:
     search_index::TableIndex *startIndex(const QString &table, const QList<int> &columns, bool display);
     static void noteChange(void *self, int op, const char *database, const char *table, long long rowid);
     struct Ahead;
-    sqlite3 *takeAhead(const QString &path, const QString &passphrase, int flags);
+    keyed_connection::Opened takeAhead(const QString &path, const QString &passphrase, int flags);
     void dropAhead();
 
     sqlite3 *m_db = nullptr;
+    std::thread::id m_owner; // the thread that opened m_db
     QString m_path;
     QString m_passphrase;
     bool m_readOnly = false;

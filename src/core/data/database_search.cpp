@@ -5,12 +5,11 @@
 #include "data/database.h"
 #include "data/filter.h"
 #include "data/indexed_filter.h"
+#include "data/keyed_connection.h"
 #include "data/schema.h"
 #include "data/search_index.h"
 
 #include <QDate>
-#include <QFile>
-#include <sodium.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -111,40 +110,21 @@ void waitForForeground(const std::atomic<int> &foreground, const std::atomic<boo
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-// The key text a worker opens its connection with; wiped when the last one is done.
-struct WipedKey {
-    explicit WipedKey(QByteArray text) : bytes(std::move(text)) {}
-    ~WipedKey() { sodium_memzero(bytes.data(), size_t(bytes.size())); }
-    WipedKey(const WipedKey &) = delete;
-    WipedKey &operator=(const WipedKey &) = delete;
-    QByteArray bytes;
-};
-
 // Runs in a worker: a read-only connection of its own with a small page cache (the
 // snapshot is the copy the searches read; the table's pages need not stay), the rows with
 // ids after `after` (up to `upTo`, when given) read in slices.
-std::shared_ptr<Snapshot> readRows(const QByteArray &path, const QByteArray &key, int pageSize,
-                                   const TableDef &def, const QList<int> &columns, qint64 after,
-                                   std::optional<qint64> upTo, qint64 expectedRows,
-                                   const std::atomic<int> &foreground, const std::atomic<bool> &cancelled)
+std::shared_ptr<Snapshot> readRows(const keyed_connection::KeyedFile &file, const TableDef &def,
+                                   const QList<int> &columns, qint64 after, std::optional<qint64> upTo,
+                                   qint64 expectedRows, const std::atomic<int> &foreground,
+                                   const std::atomic<bool> &cancelled)
 {
-    sqlite3 *db = nullptr;
-    auto done = [&](std::shared_ptr<Snapshot> result) {
-        sqlite3_close(db);
-        return result;
-    };
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK)
-        return done(nullptr);
     // The key's derivation is a slice's worth of work too.
     waitForForeground(foreground, cancelled);
-    if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
-        return done(nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    const QByteArray pragmas =
-        "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) + "; PRAGMA cache_size = -1024;";
-    if (sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return done(nullptr);
+    const keyed_connection::Opened opened =
+        keyed_connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    sqlite3 *db = opened.db.get();
+    if (!opened || sqlite3_exec(db, "PRAGMA cache_size = -1024", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
     const QString bound = upTo ? QStringLiteral(" AND rowid <= %1").arg(*upTo) : QString();
     const QByteArray sql =
         (selectColumns(def, columns) +
@@ -152,7 +132,7 @@ std::shared_ptr<Snapshot> readRows(const QByteArray &path, const QByteArray &key
             .toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-        return done(nullptr);
+        return nullptr;
     auto snapshot = std::make_shared<Snapshot>(def, columns);
     // Row ids may have gaps: the estimate only spares the lists' growth, and is bounded.
     snapshot->reserve(size_t(std::clamp<qint64>(expectedRows, 0, kMostRowsReserved)));
@@ -162,7 +142,7 @@ std::shared_ptr<Snapshot> readRows(const QByteArray &path, const QByteArray &key
         waitForForeground(foreground, cancelled);
         if (cancelled) {
             sqlite3_finalize(stmt);
-            return done(nullptr);
+            return nullptr;
         }
         sqlite3_bind_int64(stmt, 1, last);
         int rows = 0;
@@ -175,35 +155,35 @@ std::shared_ptr<Snapshot> readRows(const QByteArray &path, const QByteArray &key
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE) {
             sqlite3_finalize(stmt);
-            return done(nullptr);
+            return nullptr;
         }
         if (rows < kSlice)
             break;
     }
     sqlite3_finalize(stmt);
-    return done(snapshot);
+    return snapshot;
 }
 
 // Runs in the worker: a large table is read in two halves by row id, the upper one on a
 // thread of its own, and put together; most of the time goes to decrypting and decoding
-// pages, which the two halves do on both cores.
-std::shared_ptr<Snapshot> readTable(const QByteArray &path, const QByteArray &key, int pageSize,
-                                    const TableDef &def, const QList<int> &columns, qint64 lastRowid,
+// pages, which the two halves do on both cores. The halves are a fork–join inside this
+// call, not background work of their own (base/background_work.h).
+std::shared_ptr<Snapshot> readTable(const keyed_connection::KeyedFile &file, const TableDef &def,
+                                    const QList<int> &columns, qint64 lastRowid,
                                     const std::atomic<int> &foreground, const std::atomic<bool> &cancelled,
                                     std::atomic<bool> &rowsRead)
 {
     constexpr qint64 first = std::numeric_limits<qint64>::min();
     std::shared_ptr<Snapshot> snapshot;
     if (lastRowid < kReadInHalves) {
-        snapshot = readRows(path, key, pageSize, def, columns, first, std::nullopt, lastRowid, foreground,
-                            cancelled);
+        snapshot = readRows(file, def, columns, first, std::nullopt, lastRowid, foreground, cancelled);
     } else {
         const qint64 middle = lastRowid / 2;
         auto upper = std::async(std::launch::async, [&] {
-            return readRows(path, key, pageSize, def, columns, middle, std::nullopt, lastRowid - middle,
-                            foreground, cancelled);
+            return readRows(file, def, columns, middle, std::nullopt, lastRowid - middle, foreground,
+                            cancelled);
         });
-        snapshot = readRows(path, key, pageSize, def, columns, first, middle, middle, foreground, cancelled);
+        snapshot = readRows(file, def, columns, first, middle, middle, foreground, cancelled);
         std::shared_ptr<Snapshot> rest = upper.get();
         if (!snapshot || !rest)
             return nullptr;
@@ -284,16 +264,9 @@ TableIndex *Database::startIndex(const QString &table, const QList<int> &columns
         m_indexes->tables.push_back(std::move(entry));
         return m_indexes->tables.back().index.get();
     }
-    // The file the engine reads (a private copy for an older read-only file).
-    const QByteArray path = QByteArray(sqlite3_db_filename(m_db, "main"));
-    const int pageSize = m_pageSize;
-    // One copy of the key for the worker and its halves, wiped when the work is dropped
-    // (a copy of a QByteArray shares it, and wiping a shared one would only wipe a copy).
-    auto key = std::make_shared<WipedKey>(m_passphrase.toUtf8());
-    entry.index->build([path, key, pageSize, def, columns, lastRowid, foreground = m_foreground,
+    entry.index->build([file = keyedFile(), def, columns, lastRowid, foreground = m_foreground,
                         rowsRead = entry.rowsRead](const std::atomic<bool> &cancelled) {
-        return readTable(path, key->bytes, pageSize, *def, columns, lastRowid, *foreground, cancelled,
-                         *rowsRead);
+        return readTable(file, *def, columns, lastRowid, *foreground, cancelled, *rowsRead);
     });
     m_indexes->tables.push_back(std::move(entry));
     return m_indexes->tables.back().index.get();

@@ -2,6 +2,7 @@
 
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/filter.h"
 #include "data/schema.h"
 
 #include <QSet>
@@ -13,13 +14,6 @@ const QString kGroupColumn = QStringLiteral("分组");
 const QString kMarkColumn = QStringLiteral("筛选");
 const QString kAll = QStringLiteral("全部");
 const QString kDefaultGroup = QStringLiteral("默认分组");
-
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 const TableDef &tableDef(const QString &name)
 {
@@ -65,8 +59,9 @@ class Groups {
 public:
     Groups(Database &db, const QString &table) : m_db(db), m_table(table)
     {
-        for (const QVariantList &row : db.query(QStringLiteral("SELECT fz, %1 FROM %2 ORDER BY fz")
-                                                    .arg(quoted(kGroupColumn), quoted(table)))) {
+        for (const QVariantList &row :
+             db.query(QStringLiteral("SELECT fz, %1 FROM %2 ORDER BY fz")
+                          .arg(sqlIdentifier(kGroupColumn), sqlIdentifier(table)))) {
             const int number = row.value(0).toInt();
             m_taken.insert(number);
             const QString name = row.value(1).toString();
@@ -88,7 +83,7 @@ public:
             throw DataError(
                 QStringLiteral("分组已满（最多 255 个），无法为“%1”建立分组，什么也没有导入").arg(name));
         m_db.exec(QStringLiteral("INSERT INTO %1 (fz, %2) VALUES (?, ?)")
-                      .arg(quoted(m_table), quoted(kGroupColumn)),
+                      .arg(sqlIdentifier(m_table), sqlIdentifier(kGroupColumn)),
                   {number, name});
         m_taken.insert(number);
         m_byName.insert(name, number);
@@ -219,11 +214,11 @@ ImportCounts importRecords(Database &db, const ImportBatch &batch)
 
     QStringList quotedColumns;
     for (const QString &c : columns)
-        quotedColumns << quoted(c);
-    quotedColumns << quoted(kGroupColumn) << quoted(kMarkColumn);
+        quotedColumns << sqlIdentifier(c);
+    quotedColumns << sqlIdentifier(kGroupColumn) << sqlIdentifier(kMarkColumn);
     const QString insert =
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(quoted(batch.table), quotedColumns.join(QStringLiteral(", ")),
+            .arg(sqlIdentifier(batch.table), quotedColumns.join(QStringLiteral(", ")),
                  QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 
     ImportCounts counts;
@@ -233,10 +228,10 @@ ImportCounts importRecords(Database &db, const ImportBatch &batch)
         if (!batch.keyColumns.isEmpty()) {
             QStringList keyColumns;
             for (const QString &k : batch.keyColumns)
-                keyColumns << QStringLiteral("coalesce(%1, '')").arg(quoted(k));
+                keyColumns << QStringLiteral("coalesce(%1, '')").arg(sqlIdentifier(k));
             for (const QVariantList &row :
                  db.query(QStringLiteral("SELECT %1 FROM %2")
-                              .arg(keyColumns.join(QStringLiteral(", ")), quoted(batch.table))))
+                              .arg(keyColumns.join(QStringLiteral(", ")), sqlIdentifier(batch.table))))
                 keys.insert(keyOf(row));
         }
         Groups groups(db, batch.groupTable);
@@ -285,17 +280,17 @@ void forEachRecord(Database &db, const QString &table, const QStringList &column
     QList<int> types;
     for (const QString &c : columns) {
         requireColumn(def, c);
-        quotedColumns << quoted(c);
+        quotedColumns << sqlIdentifier(c);
         for (const ColumnDef &d : def.columns) {
             if (d.name == c)
                 types << int(d.type);
         }
     }
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns.join(QStringLiteral(", ")), quoted(table));
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(quotedColumns.join(QStringLiteral(", ")), sqlIdentifier(table));
     QVariantList params;
     if (group) {
-        sql += QStringLiteral(" WHERE %1 = ?").arg(quoted(kGroupColumn));
+        sql += QStringLiteral(" WHERE %1 = ?").arg(sqlIdentifier(kGroupColumn));
         params << *group;
     }
     sql += QStringLiteral(" ORDER BY rowid");
@@ -321,8 +316,8 @@ QHash<int, QString> groupNames(Database &db, const QString &groupTable)
 {
     tableDef(groupTable);
     QHash<int, QString> names;
-    for (const QVariantList &row :
-         db.query(QStringLiteral("SELECT fz, %1 FROM %2").arg(quoted(kGroupColumn), quoted(groupTable))))
+    for (const QVariantList &row : db.query(QStringLiteral("SELECT fz, %1 FROM %2")
+                                                .arg(sqlIdentifier(kGroupColumn), sqlIdentifier(groupTable))))
         names.insert(row.value(0).toInt(), row.value(1).toString());
     return names;
 }

@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include "data/filter.h"
+
 #include <algorithm>
 
 namespace schema {
@@ -19,11 +21,6 @@ ColumnDef boolean(const char *name)
     return {QString::fromUtf8(name), ColumnType::Boolean};
 }
 
-TableDef groupTable(const NotebookDescriptor &nb)
-{
-    return {nb.groupTable, {integer("fz"), text("分组")}};
-}
-
 QList<TableDef> makeTables()
 {
     QList<TableDef> t;
@@ -39,20 +36,43 @@ QList<TableDef> makeTables()
     t.append(settings);
 
     for (const NotebookDescriptor &nb : notebooks())
-        t.append({nb.recordTable, nb.columns});
+        t.append(recordTable(nb));
     for (const NotebookDescriptor &nb : notebooks())
         t.append(groupTable(nb));
     return t;
 }
 
-QString quoted(const QString &name)
+} // namespace
+
+TableDef recordTable(const NotebookDescriptor &nb)
 {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    return {nb.recordTable, nb.columns};
 }
 
-} // namespace
+TableDef groupTable(const NotebookDescriptor &nb)
+{
+    return {nb.groupTable, {integer("fz"), text("分组")}};
+}
+
+QString createStatement(const TableDef &t)
+{
+    QStringList cols;
+    for (const ColumnDef &c : t.columns)
+        cols << sqlIdentifier(c.name) + QLatin1Char(' ') + sqlType(c.type);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(sqlIdentifier(t.name), cols.join(QStringLiteral(", ")));
+}
+
+QStringList groupRowStatements(const NotebookDescriptor &nb)
+{
+    const QString table = sqlIdentifier(nb.groupTable);
+    return {QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (0, '全部')").arg(table),
+            QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (1, '默认分组')").arg(table)};
+}
+
+QVariantList settingsValues(const NotebookDescriptor &nb)
+{
+    return {nb.openingSort + QStringLiteral(" ASC"), 0, 1, kCombined, QString()};
+}
 
 const QList<TableDef> &tables()
 {
@@ -90,17 +110,10 @@ QString sqlType(ColumnType type)
 QStringList freshFileStatements()
 {
     QStringList sql;
-    for (const TableDef &t : tables()) {
-        QStringList cols;
-        for (const ColumnDef &c : t.columns)
-            cols << quoted(c.name) + QLatin1Char(' ') + sqlType(c.type);
-        sql << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), cols.join(QStringLiteral(", ")));
-    }
-    for (const NotebookDescriptor &nb : notebooks()) {
-        const QString table = quoted(nb.groupTable);
-        sql << QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (0, '全部')").arg(table);
-        sql << QStringLiteral("INSERT INTO %1 (fz, \"分组\") VALUES (1, '默认分组')").arg(table);
-    }
+    for (const TableDef &t : tables())
+        sql << createStatement(t);
+    for (const NotebookDescriptor &nb : notebooks())
+        sql << groupRowStatements(nb);
     // No password at first: the stored form of the empty password (its digest), which the
     // login takes as "no password set".
     sql << QStringLiteral(
@@ -112,10 +125,10 @@ QStringList freshFileStatements()
                            QStringLiteral("top"),
                            QStringLiteral("width"),
                            QStringLiteral("height"),
-                           quoted(QStringLiteral("活动窗口")),
-                           quoted(QStringLiteral("通讯录活动窗口")),
-                           quoted(QStringLiteral("自动换行")),
-                           quoted(QStringLiteral("最前面")),
+                           sqlIdentifier(QStringLiteral("活动窗口")),
+                           sqlIdentifier(QStringLiteral("通讯录活动窗口")),
+                           sqlIdentifier(QStringLiteral("自动换行")),
+                           sqlIdentifier(QStringLiteral("最前面")),
                            QStringLiteral("Charset"),
                            QStringLiteral("Color"),
                            QStringLiteral("Name"),
@@ -129,8 +142,12 @@ QStringList freshFileStatements()
                                          "'fpDefault', 12, '', '', '', ''")};
     for (const NotebookDescriptor &nb : notebooks()) {
         for (const ColumnDef &c : nb.settingsColumns())
-            columns << quoted(c.name);
-        values << QStringLiteral("'%1 ASC', 0, 1, '%2', ''").arg(nb.openingSort, kCombined);
+            columns << sqlIdentifier(c.name);
+        // The descriptors' own texts, which hold no quote.
+        const QVariantList v = settingsValues(nb);
+        values << QStringLiteral("'%1', %2, %3, '%4', '%5'")
+                      .arg(v.at(0).toString(), v.at(1).toString(), v.at(2).toString(), v.at(3).toString(),
+                           v.at(4).toString());
     }
     sql << QStringLiteral("INSERT INTO \"初始化\" (%1) VALUES (%2)")
                .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
@@ -144,36 +161,36 @@ QList<QPair<QString, QString>> indexes()
                       const QString &where = QString()) {
         const QString name = QStringLiteral("ix_") + table + QLatin1Char('_') + suffix;
         out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)%4")
-                              .arg(quoted(name), quoted(table), columns,
+                              .arg(sqlIdentifier(name), sqlIdentifier(table), columns,
                                    where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)});
     };
     // The columns a title click sorts by (the grid's); text by its stored Chinese sort key
     // (data/chinese_order).
     for (const NotebookDescriptor &nb : notebooks()) {
         const QString &table = nb.recordTable;
-        add(table, QStringLiteral("group"), quoted(QStringLiteral("分组")));
-        add(table, QStringLiteral("mark"), quoted(QStringLiteral("筛选")));
+        add(table, QStringLiteral("group"), sqlIdentifier(QStringLiteral("分组")));
+        add(table, QStringLiteral("mark"), sqlIdentifier(QStringLiteral("筛选")));
         for (const QString &column : nb.gridColumnNames()) {
             const bool text = std::any_of(nb.columns.begin(), nb.columns.end(), [&](const ColumnDef &c) {
                 return c.name == column && (c.type == ColumnType::Text || c.type == ColumnType::LongText);
             });
             const QString by = text ? QStringLiteral("key_") : QStringLiteral("by_");
-            const QString key = quoted(text ? sortKeyColumn(column) : column);
+            const QString key = sqlIdentifier(text ? sortKeyColumn(column) : column);
             // All records in this order: the index is the order, no sorting.
             add(table, by + column, key);
             // A group in this order: the group's rows lie together, already sorted.
             add(table, QStringLiteral("group_") + by + column,
-                quoted(QStringLiteral("分组")) + QStringLiteral(", ") + key);
+                sqlIdentifier(QStringLiteral("分组")) + QStringLiteral(", ") + key);
             // The rows written without a key by another program (a shell's INSERT): the
             // engine keeps this index by itself, so an opening finds them at once.
             if (text)
                 add(table, QStringLiteral("nokey_") + column, key,
-                    QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, quoted(column)));
+                    QStringLiteral("%1 IS NULL AND %2 IS NOT NULL").arg(key, sqlIdentifier(column)));
         }
         for (const auto &[name, columns] : nb.coveringIndexes) {
             QStringList quotedColumns;
             for (const QString &column : columns)
-                quotedColumns << quoted(column);
+                quotedColumns << sqlIdentifier(column);
             add(table, name, quotedColumns.join(QStringLiteral(", ")));
         }
     }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 // The tables of the data file, derived from the notebook descriptors.
 struct TableDef {
@@ -30,6 +31,16 @@ QStringList indexStatements();
 QList<QPair<QString, QString>> indexes();
 
 QString sqlType(ColumnType type);
+
+// A notebook's two tables, as tables() lists them.
+TableDef recordTable(const NotebookDescriptor &nb);
+TableDef groupTable(const NotebookDescriptor &nb);
+QString createStatement(const TableDef &t);
+// The two rows a new group table starts with: 全部 (0) and 默认分组 (1).
+QStringList groupRowStatements(const NotebookDescriptor &nb);
+// What the settings row holds for a notebook at first, in the order of its
+// settingsColumns(): its opening sort, the first record, the default group, "综合", no text.
+QVariantList settingsValues(const NotebookDescriptor &nb);
 
 // The columns a title click sorts by, per record table.
 QList<QPair<QString, QStringList>> sortedColumns();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -705,7 +706,8 @@ std::optional<std::vector<qint64>> Snapshot::match(const FilterExpr &expr) const
         answer = Evaluator(*this, 0, rows).run(expr);
     } else {
         // A search of the whole table reads more memory than one core gets through at the
-        // memory's speed: each half of the rows on a core of its own.
+        // memory's speed: each half of the rows on a core of its own (a fork–join inside the
+        // call, not background work: base/background_work.h).
         const int middle = rows / 2 / 64 * 64;
         auto upper = std::async(std::launch::async, [&] { return Evaluator(*this, middle, rows).run(expr); });
         answer = Evaluator(*this, 0, middle).run(expr);
@@ -731,26 +733,20 @@ TableIndex::TableIndex(const TableDef &table, const QList<int> &columns) : m_tab
 {
 }
 
-TableIndex::~TableIndex()
-{
-    m_cancelled = true;
-    if (m_building.valid())
-        m_building.wait();
-}
+TableIndex::~TableIndex() = default;
 
 void TableIndex::build(std::function<std::shared_ptr<Snapshot>(const std::atomic<bool> &cancelled)> work)
 {
-    if (m_building.valid() || m_base)
+    if (m_building.isPending() || m_base)
         return;
-    m_cancelled = false;
     // Whatever changes from now on is read again once the snapshot is in.
     m_changed.clear();
-    m_building = std::async(std::launch::async, [this, work = std::move(work)] { return work(m_cancelled); });
+    m_building.start(std::move(work));
 }
 
 void TableIndex::waitUntilBuilt()
 {
-    if (!m_building.valid())
+    if (!m_building.isPending())
         return;
     m_building.wait();
     adoptIfDone();
@@ -758,11 +754,11 @@ void TableIndex::waitUntilBuilt()
 
 void TableIndex::adoptIfDone()
 {
-    if (!m_building.valid() || m_building.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!m_building.isPending() || !m_building.isFinished())
         return;
     std::shared_ptr<Snapshot> built;
     try {
-        built = m_building.get();
+        built = m_building.take();
     } catch (...) {
         // A failed build leaves the searches to the engine.
     }

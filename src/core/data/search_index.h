@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/background_work.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -7,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,7 +118,7 @@ public:
     // Starts the worker: work reads the whole table into a snapshot (nullptr when it
     // fails or is cancelled). Changes noted from now on are read again afterwards.
     void build(std::function<std::shared_ptr<Snapshot>(const std::atomic<bool> &cancelled)> work);
-    bool isBuilding() const { return m_building.valid(); }
+    bool isBuilding() const { return m_building.isPending(); }
     bool isBuilt() const { return m_base != nullptr; }
     // Waits for a build under way and takes its snapshot.
     void waitUntilBuilt();
@@ -158,13 +159,13 @@ private:
 
     const TableDef *m_table;
     QList<int> m_columns;
-    std::atomic<bool> m_cancelled{false};
-    std::future<std::shared_ptr<Snapshot>> m_building;
+    // Last: destroying the index cancels its build and waits for it first.
     std::shared_ptr<Snapshot> m_base;
     std::vector<uint64_t> m_replaced; // base rows that m_rows stands in for (or that are gone)
     QHash<qint64, StoredRow> m_rows;  // rows changed since the base was read, as they are now
     mutable std::shared_ptr<Snapshot> m_rowsSnapshot; // m_rows as a snapshot, made when asked
     QSet<qint64> m_changed;                           // noted, not read yet
+    BackgroundWork<std::shared_ptr<Snapshot>> m_building{QStringLiteral("search index")};
 };
 
 } // namespace search_index

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "base/background_work.h"
+
 #include <QObject>
 #include <QString>
-#include <mutex>
-#include <thread>
 
 struct sqlite3;
+namespace keyed_connection {
+struct KeyedFile;
+}
 
 // Checks of the data file's structure, so that a file cut short or with a damaged page is
 // reported as such, naming the file and the backup that can restore it, and does not
@@ -22,14 +25,19 @@ void checkDataFile(sqlite3 *db, const QString &path);
 // connection of its own. Returns an empty text for a sound file, else the message.
 QString checkAllPages(sqlite3 *db, const QString &path);
 
+// The whole check of the file on a read-only connection of its own (for another
+// thread): empty for a sound file, else the message. Stops, saying nothing, once
+// cancelled is set.
+QString checkAllPagesOf(const keyed_connection::KeyedFile &file, const std::atomic<bool> &cancelled);
+
 // The message for damage found in a file.
 QString damagedMessage(const QString &path, const QString &detail);
 
 } // namespace structure_check
 
-// Runs structure_check::checkAllPages in a worker thread on its own read-only connection,
-// after the file has opened: the start does not wait for it. A damaged file is reported
-// through damaged() in the owner's thread. Destroying the object stops the check.
+// Runs structure_check::checkAllPagesOf as background work, after the file has opened:
+// the start does not wait for it. A damaged file is reported through damaged() in the
+// owner's thread. Destroying the object stops the check and waits for it.
 class BackgroundStructureCheck : public QObject {
     Q_OBJECT
 public:
@@ -42,12 +50,7 @@ signals:
     void finished();
 
 private:
-    void run();
-
     QString m_path;
     QString m_passphrase;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    sqlite3 *m_db = nullptr;
-    bool m_stopping = false;
+    BackgroundWork<QString> m_check{QStringLiteral("structure check")}; // last: it goes first
 };

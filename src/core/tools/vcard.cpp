@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTextCodec>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -462,23 +464,6 @@ const QString kGroup = QStringLiteral("分组");
 const QString kBirthday = QStringLiteral("生日");
 const QString kGender = QStringLiteral("性别");
 
-// Columns without a vCard property of their own.
-const QList<QPair<QString, QString>> &extensionColumns()
-{
-    static const QList<QPair<QString, QString>> list = {
-        {QStringLiteral("X-QELVAR-REMARK"), QStringLiteral("备注")},
-        {QStringLiteral("X-QELVAR-BLOOD"), QStringLiteral("血型")},
-        {QStringLiteral("X-QELVAR-MARITAL"), QStringLiteral("婚否")},
-        {QStringLiteral("X-QELVAR-EDUCATION"), QStringLiteral("学历")},
-        {QStringLiteral("X-QELVAR-MAJOR"), QStringLiteral("专业")},
-        {QStringLiteral("X-QELVAR-SCHOOL"), QStringLiteral("学校")},
-        {QStringLiteral("X-QELVAR-SPACE"), QStringLiteral("空间")},
-        {QStringLiteral("X-QELVAR-HOME-NOTE"), QStringLiteral("家庭其它")},
-        {QStringLiteral("X-QELVAR-WORK-NOTE"), QStringLiteral("公司其它")},
-    };
-    return list;
-}
-
 bool hasHan(const QString &s)
 {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
@@ -596,6 +581,47 @@ GroupLabel meaningOf(const QString &label)
     return {QStringList(), text};
 }
 
+// TYPE values of a number that has no column, in the words 其它 shows them in
+// ("电话（寻呼机）：…"); an export turns the words back into the types.
+const QList<QPair<QString, QString>> &typeWords()
+{
+    static const QList<QPair<QString, QString>> words = {
+        {QStringLiteral("PAGER"), QStringLiteral("寻呼机")},
+        {QStringLiteral("CAR"), QStringLiteral("车载电话")},
+        {QStringLiteral("VIDEO"), QStringLiteral("视频电话")},
+        {QStringLiteral("TEXTPHONE"), QStringLiteral("文字电话")},
+        {QStringLiteral("MSG"), QStringLiteral("留言电话")},
+        {QStringLiteral("MODEM"), QStringLiteral("调制解调器")},
+    };
+    return words;
+}
+
+// The words of a number's types for 其它: the known ones in Chinese, others as they came;
+// VOICE and PREF say nothing a person needs.
+QString typesInWords(const QStringList &types)
+{
+    QStringList words;
+    for (const QString &t : types) {
+        if (t == QLatin1String("VOICE") || t == QLatin1String("PREF"))
+            continue;
+        const auto &known = typeWords();
+        const auto it =
+            std::find_if(known.begin(), known.end(), [&t](const auto &w) { return w.first == t; });
+        words << (it != known.end() ? it->second : t);
+    }
+    return words.isEmpty() ? types.join(QLatin1Char(',')) : words.join(QLatin1Char(','));
+}
+
+// The labels of Apple's own that 其它 shows in Chinese, by the word.
+const QHash<QString, QString> &appleLabelsByWord()
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("其它"), QStringLiteral("_$!<Other>!$_")},
+        {QStringLiteral("主要"), QStringLiteral("_$!<Main>!$_")},
+        {QStringLiteral("学校"), QStringLiteral("_$!<School>!$_")}};
+    return labels;
+}
+
 // The labels in 其它 of properties a person reads that have no column.
 const QHash<QString, QString> &personLabels()
 {
@@ -624,60 +650,82 @@ static bool isLunarMark(const QString &value)
     return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// The properties whose columns have rules of their own in this file (a name's parts, an
+// address's parts, a lunar mark, ...); any other property of a descriptor row is a plain
+// text (X-QELVAR-...) or, with TYPE=, one value of a kind.
+bool hasOwnRule(const QString &property)
+{
+    static const QSet<QString> own = {
+        QStringLiteral("FN"),   QStringLiteral("GENDER"),         QStringLiteral("BDAY"),
+        QStringLiteral("IMPP"), QStringLiteral("NOTE"),           QStringLiteral("ADR"),
+        QStringLiteral("ORG"),  QStringLiteral("X-QELVAR-LUNAR"), QStringLiteral("CATEGORIES")};
+    return own.contains(property);
+}
+
+// The kinds that take one value per column, in the order a card lists them.
+int kindOrder(const QString &head)
+{
+    static const QStringList kinds = {QStringLiteral("TEL"), QStringLiteral("EMAIL"), QStringLiteral("URL")};
+    const qsizetype i = kinds.indexOf(head.section(QLatin1Char(';'), 0, 0));
+    return i < 0 ? int(kinds.size()) : int(i);
+}
+
+} // namespace
+
+ContactCardColumns::ContactCardColumns(const NotebookDescriptor &contacts) : kept(keptColumn(contacts))
+{
+    for (const ColumnDef &c : contacts.columns) {
+        if (c.name == kGroup || c.name == QStringLiteral("筛选") || c.kept)
+            continue;
+        data << c.name;
+        const QString property = c.vcard.section(QLatin1Char(';'), 0, 0);
+        if (property.isEmpty() || hasOwnRule(property))
+            continue;
+        if (c.vcard.contains(QLatin1String(";TYPE=")))
+            typed.append({c.name, c.vcard});
+        else
+            plain.append({c.vcard, c.name});
+    }
+    std::stable_sort(typed.begin(), typed.end(),
+                     [](const auto &a, const auto &b) { return kindOrder(a.second) < kindOrder(b.second); });
+}
+
+const ContactCardColumns &ContactCardColumns::standard()
+{
+    static const ContactCardColumns columns(notebook(NotebookId::Contacts));
+    return columns;
+}
+
 const QStringList &contactDataColumns()
 {
-    static const QStringList columns = [] {
-        const NotebookDescriptor &d = notebook(NotebookId::Contacts);
-        QStringList out;
-        for (const ColumnDef &c : d.columns) {
-            if (c.name != kGroup && c.name != QStringLiteral("筛选") && c.name != keptColumn(d.id))
-                out << c.name;
-        }
-        return out;
-    }();
-    return columns;
+    return ContactCardColumns::standard().data;
 }
 
 const QString &contactKeptColumn()
 {
-    return keptColumn(NotebookId::Contacts);
+    return ContactCardColumns::standard().kept;
 }
 
 namespace {
 
-// The columns that hold one value of a kind each, with the property and types a card gives
-// it. A further value of the kind is kept in 其它 as a line "column：value" and goes out as
-// one more such property.
-const QList<QPair<QString, QString>> &typedColumns()
-{
-    static const QList<QPair<QString, QString>> list = {
-        {QStringLiteral("手机"), QStringLiteral("TEL;TYPE=CELL")},
-        {QStringLiteral("电话"), QStringLiteral("TEL;TYPE=HOME,VOICE")},
-        {QStringLiteral("公司电话"), QStringLiteral("TEL;TYPE=WORK,VOICE")},
-        {QStringLiteral("传真"), QStringLiteral("TEL;TYPE=WORK,FAX")},
-        {QStringLiteral("电邮"), QStringLiteral("EMAIL;TYPE=INTERNET,HOME")},
-        {QStringLiteral("公司电邮"), QStringLiteral("EMAIL;TYPE=INTERNET,WORK")},
-        {QStringLiteral("主页"), QStringLiteral("URL;TYPE=HOME")},
-        {QStringLiteral("公司主页"), QStringLiteral("URL;TYPE=WORK")},
-    };
-    return list;
-}
-
 // Positions in the texts of an export row: the data columns, the group, the kept lines.
 struct ExportIndex {
-    int of(const QString &column) const { return int(contactDataColumns().indexOf(column)); }
+    const QStringList &data;
+    int of(const QString &column) const { return int(data.indexOf(column)); }
     int of(const char *column) const { return of(QString::fromUtf8(column)); }
     const int name = of("姓名"), address = of("地址"), postcode = of("邮编"), workAddress = of("公司地址"),
               workPostcode = of("公司邮编"), company = of("公司"), birthday = of("生日"), gender = of("性别"),
-              qq = of("腾讯"), other = of("其它"), lunar = of("农历"),
-              group = int(contactDataColumns().size()), kept = group + 1;
+              qq = of("腾讯"), other = of("其它"), lunar = of("农历"), group = int(data.size()),
+              kept = group + 1;
     QList<QPair<QString, int>> extensions;
     QList<QPair<QString, int>> typed; // property head → column
-    ExportIndex()
+    explicit ExportIndex(const ContactCardColumns &columns) : data(columns.data)
     {
-        for (const auto &[property, column] : extensionColumns())
+        for (const auto &[property, column] : columns.plain)
             extensions.append({property, of(column)});
-        for (const auto &[column, property] : typedColumns())
+        for (const auto &[column, property] : columns.typed)
             typed.append({property, of(column)});
     }
 };
@@ -697,11 +745,75 @@ QString propertyNameOf(const QString &line)
     return ok ? name : QString();
 }
 
+// A line of 其它 for a number, mail or page of a kind without a column, as an import
+// writes it: "电话（label）：value".
+struct LabelledLine {
+    QString property;
+    QString label;
+    QString value;
+};
+
+std::optional<LabelledLine> labelledLine(const QString &line)
+{
+    static const QList<QPair<QString, QString>> kinds = {{QStringLiteral("电话"), QStringLiteral("TEL")},
+                                                         {QStringLiteral("电邮"), QStringLiteral("EMAIL")},
+                                                         {QStringLiteral("主页"), QStringLiteral("URL")}};
+    for (const auto &[word, property] : kinds) {
+        if (!line.startsWith(word + QChar(0xFF08)))
+            continue;
+        const qsizetype close = line.indexOf(QStringLiteral("）："), word.size() + 1);
+        if (close < 0)
+            return std::nullopt;
+        LabelledLine l{property, line.mid(word.size() + 1, close - word.size() - 1), line.mid(close + 2)};
+        if (l.label.isEmpty() || l.value.isEmpty())
+            return std::nullopt;
+        return l;
+    }
+    return std::nullopt;
+}
+
+// The TYPE values a label stands for when it is made of types only (寻呼机, or a type as
+// an older import wrote it: PAGER); empty when a person wrote the label.
+QStringList typesOfLabel(const QString &label)
+{
+    static const QRegularExpression typeName(QStringLiteral("^[A-Z][A-Z0-9-]*$"));
+    QStringList types;
+    for (const QString &part : label.split(QLatin1Char(','))) {
+        const auto &known = typeWords();
+        const auto it =
+            std::find_if(known.begin(), known.end(), [&part](const auto &w) { return w.second == part; });
+        if (it != known.end())
+            types << it->first;
+        else if (typeName.match(part).hasMatch())
+            types << part;
+        else
+            return {};
+    }
+    return types;
+}
+
+// The number after which new groups of a card may be numbered ("item3." in its kept lines
+// gives 3), so that a label is never bound to a kept property.
+int lastItemGroup(const QString &keptLines)
+{
+    static const QRegularExpression item(QStringLiteral("^item(\\d+)\\."),
+                                         QRegularExpression::CaseInsensitiveOption);
+    int last = 0;
+    for (const QString &l : keptLines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (const auto m = item.match(l); m.hasMatch())
+            last = std::max(last, m.captured(1).toInt());
+    }
+    return last;
+}
+
 } // namespace
 
-void appendContactVCard(QByteArray &out, const QStringList &v)
+void appendContactVCard(QByteArray &out, const QStringList &v, const ContactCardColumns &columns)
 {
-    static const ExportIndex ix;
+    static const ExportIndex standard(ContactCardColumns::standard());
+    const std::optional<ExportIndex> own =
+        &columns == &ContactCardColumns::standard() ? std::nullopt : std::optional<ExportIndex>(columns);
+    const ExportIndex &ix = own ? *own : standard;
     auto line = [&out](const QString &head, const QString &value) {
         appendFolded(out, head + QLatin1Char(':') + value);
     };
@@ -726,10 +838,15 @@ void appendContactVCard(QByteArray &out, const QStringList &v)
     // 其它's lines "手机：number" are numbers (addresses, pages) of a kind beyond the first.
     QStringList noteLines;
     QHash<int, QStringList> further;
+    QList<LabelledLine> labelled;
     for (const QString &l : v.at(ix.other).split(QLatin1Char('\n'))) {
+        if (auto labelledOne = labelledLine(l)) {
+            labelled << *labelledOne;
+            continue;
+        }
         bool typed = false;
         for (const auto &[property, column] : ix.typed) {
-            const QString &label = contactDataColumns().at(column);
+            const QString &label = ix.data.at(column);
             if (l.size() > label.size() + 1 && l.startsWith(label) && l.at(label.size()) == QChar(0xFF1A)) {
                 further[column].append(l.mid(label.size() + 1));
                 typed = true;
@@ -744,6 +861,21 @@ void appendContactVCard(QByteArray &out, const QStringList &v)
             line(property, vcardEscape(v.at(column)));
         for (const QString &value : further.value(column))
             line(property, vcardEscape(value));
+    }
+    // The kinds without a column: by their types, or in a group with the label, as Apple
+    // writes a label.
+    int group = lastItemGroup(v.value(ix.kept));
+    for (const LabelledLine &l : std::as_const(labelled)) {
+        const QString value = vcardEscape(l.value);
+        if (const QStringList types = typesOfLabel(l.label); !types.isEmpty()) {
+            line(l.property + QStringLiteral(";TYPE=") + types.join(QLatin1Char(',')), value);
+            continue;
+        }
+        const QString item = QStringLiteral("item%1.").arg(++group);
+        line(item + l.property +
+                 (l.property == QLatin1String("EMAIL") ? QStringLiteral(";TYPE=INTERNET") : QString()),
+             value);
+        line(item + QStringLiteral("X-ABLabel"), appleLabelsByWord().value(l.label, vcardEscape(l.label)));
     }
     auto address = [&](const char *type, int street, int code) {
         if (!v.at(street).isEmpty() || !v.at(code).isEmpty())
@@ -798,18 +930,18 @@ void appendContactVCard(QByteArray &out, const QStringList &v)
     out += "END:VCARD\r\n";
 }
 
-QByteArray contactToVCard(const ContactValues &c)
+QByteArray contactToVCard(const ContactValues &c, const ContactCardColumns &columns)
 {
     QStringList values;
-    for (const QString &column : contactDataColumns())
+    for (const QString &column : columns.data)
         values << c.value(column);
-    values << c.value(kGroup) << c.value(contactKeptColumn());
+    values << c.value(kGroup) << c.value(columns.kept);
     QByteArray out;
-    appendContactVCard(out, values);
+    appendContactVCard(out, values, columns);
     return out;
 }
 
-ContactFromVCard contactFromVCard(const VCard &card)
+ContactFromVCard contactFromVCard(const VCard &card, const ContactCardColumns &columns)
 {
     ContactBuilder b;
     QStringList nameParts;
@@ -879,7 +1011,7 @@ ContactFromVCard contactFromVCard(const VCard &card)
                      }))
                 column = QStringLiteral("手机"); // phones write a plain TEL for a mobile
             if (column.isEmpty())
-                b.extra(QStringLiteral("电话（%1）").arg(types.join(QLatin1Char(','))), number);
+                b.extra(QStringLiteral("电话（%1）").arg(typesInWords(types)), number);
             else
                 b.put(column, number);
         } else if (n == QLatin1String("EMAIL")) {
@@ -955,8 +1087,8 @@ ContactFromVCard contactFromVCard(const VCard &card)
             // About the file and its maker, which our export replaces.
         } else {
             bool known = false;
-            for (const auto &[property, column] : extensionColumns()) {
-                if (n == property) {
+            for (const auto &[property, column] : columns.plain) {
+                if (n == property.section(QLatin1Char(';'), 0, 0)) {
                     b.put(column, vcardUnescape(p.value));
                     known = true;
                 }
@@ -995,7 +1127,7 @@ ContactFromVCard contactFromVCard(const VCard &card)
             kept << line;
     }
     if (!kept.isEmpty())
-        v[contactKeptColumn()] = kept.join(QLatin1Char('\n'));
+        v[columns.kept] = kept.join(QLatin1Char('\n'));
     for (auto it = v.begin(); it != v.end();) {
         if (it.value().isEmpty())
             it = v.erase(it);

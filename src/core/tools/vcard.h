@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -66,6 +67,23 @@ QByteArray vcardFoldedLine(const QString &line);
 // 分组 holding the group's name). Empty or missing values are left out.
 using ContactValues = QHash<QString, QString>;
 
+struct NotebookDescriptor;
+
+// The columns of a contacts descriptor a card carries, read from each column's `vcard`
+// property: a property with a rule of its own here (FN, ADR, BDAY, GENDER, ...), one value
+// of a kind ("TEL;TYPE=CELL": a further value of the kind goes to 其它 as "手机：number"),
+// or a plain text ("X-QELVAR-BLOOD"), written as it stands and read back.
+struct ContactCardColumns {
+    explicit ContactCardColumns(const NotebookDescriptor &contacts);
+    // Of the program's 通讯录.
+    static const ContactCardColumns &standard();
+
+    QStringList data; // every column but 分组, 筛选 and the kept column, in the table's order
+    QString kept;     // the descriptor's kept column
+    QList<QPair<QString, QString>> plain; // property → column
+    QList<QPair<QString, QString>> typed; // column → property head; TEL, EMAIL, URL in turn
+};
+
 // The contact data columns in the table's order: every column of 通讯录 but 分组, 筛选 and
 // the kept column.
 const QStringList &contactDataColumns();
@@ -77,10 +95,12 @@ const QString &contactKeptColumn();
 // One card for a contact: BEGIN, VERSION:3.0, FN and N, the mapped properties (a further
 // number of a kind, kept in 其它 as "手机：number", as one more TEL), the columns without a
 // vCard property as X-QELVAR- properties, the group as CATEGORIES, the kept lines, END.
-QByteArray contactToVCard(const ContactValues &contact);
+QByteArray contactToVCard(const ContactValues &contact,
+                          const ContactCardColumns &columns = ContactCardColumns::standard());
 // The same card appended to `out`, from the texts of the data columns in their order, then
 // the group's name and the kept lines. The export's way, without a hash per contact.
-void appendContactVCard(QByteArray &out, const QStringList &values);
+void appendContactVCard(QByteArray &out, const QStringList &values,
+                        const ContactCardColumns &columns = ContactCardColumns::standard());
 
 // A contact read from a card, and what of the card found no column of its own.
 struct ContactFromVCard {
@@ -93,4 +113,5 @@ struct ContactFromVCard {
 // NICKNAME, ...), are added to 其它 as lines "label：value". Grouped properties are mapped by
 // their label ("item1.X-ABLabel"); what else the card holds goes as vCard lines to the kept
 // column, so nothing of the card is lost but its binary data.
-ContactFromVCard contactFromVCard(const VCard &card);
+ContactFromVCard contactFromVCard(const VCard &card,
+                                  const ContactCardColumns &columns = ContactCardColumns::standard());

@@ -1,6 +1,7 @@
 #include "users/credential.h"
 
 #include "data/data_error.h"
+#include "data/secrets.h"
 #include "users/password_digest.h"
 
 #include <QByteArray>
@@ -8,26 +9,8 @@
 
 namespace {
 
-void ensureSodium()
-{
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        throw DataError(QStringLiteral("无法初始化密码库."));
-}
-
-// A UTF-8 copy of a password that is wiped when it goes out of scope.
-class SecretBytes {
-public:
-    explicit SecretBytes(const QString &text) : m_bytes(text.toUtf8()) {}
-    ~SecretBytes() { sodium_memzero(m_bytes.data(), static_cast<size_t>(m_bytes.size())); }
-    SecretBytes(const SecretBytes &) = delete;
-    SecretBytes &operator=(const SecretBytes &) = delete;
-    const char *data() const { return m_bytes.constData(); }
-    unsigned long long size() const { return static_cast<unsigned long long>(m_bytes.size()); }
-
-private:
-    QByteArray m_bytes;
-};
+using secrets::ensureSodium;
+using SecretBytes = secrets::Bytes;
 
 bool isArgon2id(const QString &stored)
 {

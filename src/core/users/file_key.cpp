@@ -2,6 +2,7 @@
 
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/secrets.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,25 +17,8 @@ namespace {
 unsigned long long g_opsLimit = crypto_pwhash_OPSLIMIT_MODERATE;
 size_t g_memLimit = crypto_pwhash_MEMLIMIT_MODERATE;
 
-void ensureSodium()
-{
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        throw DataError(QStringLiteral("无法初始化密码库."));
-}
-
-// A byte copy of a secret that is wiped when it goes out of scope.
-class Wiped {
-public:
-    explicit Wiped(QByteArray bytes) : m_bytes(std::move(bytes)) {}
-    ~Wiped() { sodium_memzero(m_bytes.data(), size_t(m_bytes.size())); }
-    Wiped(const Wiped &) = delete;
-    Wiped &operator=(const Wiped &) = delete;
-    QByteArray &bytes() { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
+using secrets::ensureSodium;
+using Wiped = secrets::Bytes;
 
 constexpr int keyTextLength = 2 + 2 * (keyBytes + saltBytes) + 1;
 
@@ -105,7 +89,7 @@ QString keyFor(const QString &password, const QByteArray &salt)
     out[0] = 'x';
     out[1] = '\'';
     sodium_bin2hex(out + 2, 2 * keyBytes + 1, key, keyBytes);
-    sodium_memzero(key, sizeof key);
+    secrets::wipe(key, sizeof key);
     sodium_bin2hex(out + 2 + 2 * keyBytes, 2 * saltBytes + 1,
                    reinterpret_cast<const unsigned char *>(salt.constData()), saltBytes);
     out[keyTextLength - 1] = '\'';
@@ -148,16 +132,6 @@ bool looksPasswordKeyed(const QString &dataFile)
 bool needsPassword(const QString &dataFile, const QString &plainKey)
 {
     return looksPasswordKeyed(dataFile) && !Database::keyOpens(dataFile, plainKey);
-}
-
-void wipe(QString &secret)
-{
-    if (!secret.isDetached()) {
-        secret.clear();
-        return;
-    }
-    sodium_memzero(secret.data(), size_t(secret.size()) * sizeof(QChar));
-    secret.clear();
 }
 
 void setLimitsForTests(unsigned long long opsLimit, size_t memLimit)

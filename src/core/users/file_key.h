@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/secrets.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,9 +49,9 @@ bool looksPasswordKeyed(const QString &dataFile);
 // fresh, and a damaged one gets its own message when it fails to open.
 bool needsPassword(const QString &dataFile, const QString &plainKey);
 
-// Overwrites the characters of a string that holds a key or a password, where the string
-// owns its buffer alone, and empties it.
-void wipe(QString &secret);
+// The one wiping of a key or a password (data/secrets.h), under the name the users' code
+// knows it by.
+using secrets::wipe;
 
 // The derivation's limits. The program always uses the defaults; the suites lower them
 // so a test does not spend seconds per derivation.

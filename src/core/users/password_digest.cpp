@@ -1,8 +1,9 @@
 #include "users/password_digest.h"
 
+#include "data/secrets.h"
+
 #include <QByteArray>
 #include <QTextCodec>
-#include <sodium.h>
 
 namespace {
 
@@ -34,6 +35,6 @@ QString password_digest(const QString &password)
         const int sum = byte(i) + byte(i + 1) + byte(21 - i);
         out.append(QLatin1Char(digest::alphabet[sum % 62]));
     }
-    sodium_memzero(s.data(), static_cast<size_t>(s.size()));
+    secrets::wipe(s);
     return out;
 }

@@ -4,13 +4,12 @@
 #include "app/backups.h"
 #include "app/clock.h"
 #include "app/restore_dialog.h"
-#include "app/run_command_ui.h"
+#include "common/lock_state.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/structure_check.h"
-#include "desktop/window_lock.h"
 #include "notebooks/delete_undo.h"
-#include "ui/main_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -29,7 +28,8 @@ constexpr int kDailyCheckMs = 60 * 60 * 1000;
 // The window's backups: when they are due, and whether a failure has been reported.
 class BackupKeeper : public QObject {
 public:
-    explicit BackupKeeper(TForm_qvr *window) : QObject(window), m_window(window)
+    explicit BackupKeeper(BackupScope scope)
+        : QObject(scope.window), m_scope(std::move(scope)), m_window(m_scope.window)
     {
         setObjectName(QStringLiteral("backupKeeper"));
         m_timer.setInterval(kDailyCheckMs);
@@ -37,8 +37,10 @@ public:
         m_timer.start();
     }
 
-    QString folder() const { return backups::folderFor(m_window->dataFilePath(), m_window->settings()); }
-    backups::Retention keep() const { return backups::retentionFor(m_window->settings()); }
+    QWidget *window() const { return m_window; }
+    const BackupScope &scope() const { return m_scope; }
+    QString folder() const { return backups::folderFor(m_scope.dataFilePath, *m_scope.settings); }
+    backups::Retention keep() const { return backups::retentionFor(*m_scope.settings); }
 
     // An automatic backup, taken when the file changed since the newest backup: a failure
     // is shown the first time only, so a full disk does not ask for a click every hour.
@@ -59,19 +61,18 @@ public:
     // Returns the new backup's path.
     QString backUp()
     {
-        if (!m_window->database()->isOpen())
+        if (!m_scope.db->isOpen())
             throw DataError(QStringLiteral("备份失败：数据文件没有打开"));
-        return backups::backUp(*m_window->database(), folder(), keep(), appclock::now());
+        return backups::backUp(*m_scope.db, folder(), keep(), appclock::now());
     }
 
     // The same when the file changed since the newest backup; else empty, and today is
     // noted as a day on which it had not changed.
     QString backUpIfChanged()
     {
-        if (!m_window->database()->isOpen())
+        if (!m_scope.db->isOpen())
             throw DataError(QStringLiteral("备份失败：数据文件没有打开"));
-        const QString made =
-            backups::backUpIfChanged(*m_window->database(), folder(), keep(), appclock::now());
+        const QString made = backups::backUpIfChanged(*m_scope.db, folder(), keep(), appclock::now());
         if (made.isEmpty())
             m_unchangedOn = appclock::today();
         return made;
@@ -79,13 +80,11 @@ public:
 
     void backUpIfDue()
     {
-        // A compaction's thread is using the connection; a read-only file does not change.
-        // A day on which the file was found unchanged is not looked at again: the close
-        // backs up what changes later.
+        // A read-only file does not change. A day on which the file was found unchanged is
+        // not looked at again: the close backs up what changes later.
         const QDate today = appclock::today();
-        if (m_window->database()->isOpen() && !m_window->isCompacting() && !isWindowLocked(m_window) &&
-            !m_window->database()->isReadOnly() && m_unchangedOn != today &&
-            !backups::takenOn(folder(), m_window->dataFilePath(), today))
+        if (m_scope.db->isOpen() && !isWindowLocked(m_scope.window) && !m_scope.db->isReadOnly() &&
+            m_unchangedOn != today && !backups::takenOn(folder(), m_scope.dataFilePath, today))
             backUpQuietly();
     }
 
@@ -93,8 +92,7 @@ public:
     {
         QString chosen;
         {
-            TForm_hf dialog(folder(), m_window->dataFilePath(), m_window->dataFileKey(),
-                            m_window);
+            TForm_hf dialog(folder(), m_scope.dataFilePath, m_scope.key(), m_window);
             if (dialog.exec() != QDialog::Accepted)
                 return;
             chosen = dialog.chosenBackup();
@@ -103,14 +101,13 @@ public:
             return;
         // A refused post ends the command with everything still open; a window whose
         // file did not open again has nothing to save.
-        if (m_window->database()->isOpen() && !m_window->runCommand([this] { m_window->baocun(); }))
+        if (m_scope.db->isOpen() && !runCommand(m_window, m_scope.save))
             return;
         // A check of the whole file still reading it would hold the file that is replaced.
         delete m_window->findChild<BackgroundStructureCheck *>();
         QStringList failures;
         try {
-            backups::restore(*m_window->database(), m_window->dataFileKey(), chosen, keep(),
-                             appclock::now(), [this] { m_window->closeDataFile(); });
+            backups::restore(*m_scope.db, m_scope.key(), chosen, keep(), appclock::now(), m_scope.closeFile);
             // Rows deleted from the file that is gone do not belong to the restored one.
             if (auto *undo = m_window->findChild<DeleteUndo *>())
                 undo->clear();
@@ -120,7 +117,7 @@ public:
         // Either way the window goes on as after a start: on the restored file, or on the
         // data file as the save left it.
         try {
-            m_window->FormCreate();
+            m_scope.reopen();
         } catch (...) {
             failures << unexpectedErrorMessage(std::current_exception());
         }
@@ -129,26 +126,28 @@ public:
     }
 
 private:
-    TForm_qvr *m_window;
+    BackupScope m_scope;
+    QWidget *m_window;
     QTimer m_timer{this};
     bool m_failureReported = false;
     QDate m_unchangedOn;
 };
 
-BackupKeeper *addBackupActions(TForm_qvr *window, QMenu *menu)
+BackupKeeper *addBackupActions(const BackupScope &scope, QMenu *menu)
 {
-    auto *keeper = new BackupKeeper(window);
+    auto *keeper = new BackupKeeper(scope);
+    QWidget *window = scope.window;
 
     auto *now = new QAction(QStringLiteral("立即备份"), menu);
     now->setObjectName(QStringLiteral("action_backup_now"));
     now->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     menu->addAction(now);
     QObject::connect(now, &QAction::triggered, window, [window, keeper] {
-        if (!window->runCommand([window] { window->baocun(); }))
+        if (!runCommand(window, keeper->scope().save))
             return;
         QString made;
         // A command the user gave says that it was done, and where the copy is.
-        if (window->runCommand([&made, keeper] { made = keeper->backUp(); }))
+        if (runCommand(window, [&made, keeper] { made = keeper->backUp(); }))
             QMessageBox::information(window, QStringLiteral("信息"),
                                      QStringLiteral("已备份到 %1。").arg(QDir::toNativeSeparators(made)));
     });
@@ -161,21 +160,25 @@ BackupKeeper *addBackupActions(TForm_qvr *window, QMenu *menu)
     return keeper;
 }
 
-void backUpOnClose(TForm_qvr *window)
+void backUpOnClose(BackupKeeper *keeper)
 {
-    if (BackupKeeper *keeper = window->backupKeeper())
+    if (keeper)
         keeper->backUpQuietly();
 }
 
-void offerToRemovePlainBackups(TForm_qvr *window)
+void offerToRemovePlainBackups(BackupKeeper *keeper)
 {
-    BackupKeeper *keeper = window->backupKeeper();
     if (!keeper)
         return;
+    QWidget *window = keeper->window();
     const QString folder = keeper->folder();
-    const QString plainKey = window->settings().dataFilePassword();
+    const QString plainKey = keeper->scope().settings->dataFilePassword();
     QStringList readable;
-    for (const backups::Backup &backup : backups::list(folder, window->dataFilePath())) {
+    for (const backups::Backup &backup : backups::list(folder, keeper->scope().dataFilePath)) {
+        // The copy of a file that did not open is kept as it is: never deleted, and not
+        // opened, which could play its journal back into it.
+        if (backup.kept)
+            continue;
         if (Database::keyOpens(backup.path, plainKey))
             readable << backup.path;
     }
@@ -207,9 +210,8 @@ void offerToRemovePlainBackups(TForm_qvr *window)
     }
 }
 
-void backUpOnEnd(TForm_qvr *window)
+void backUpOnEnd(BackupKeeper *keeper)
 {
-    BackupKeeper *keeper = window->backupKeeper();
     if (!keeper)
         return;
     try {

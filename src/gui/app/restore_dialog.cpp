@@ -1,7 +1,10 @@
 #include "app/restore_dialog.h"
 
 #include "app/backups.h"
-#include "app/run_command_ui.h"
+#include "base/notebook.h"
+#include "common/run_command.h"
+#include "data/keyed_connection.h"
+#include "data/secrets.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -10,13 +13,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
 
+// The backup's date, time and size, then the number of records of each notebook.
 enum Column { Date, Time, Size, FirstCount };
-constexpr int kNotebooks = 4;
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -50,7 +52,7 @@ QString dayText(const QDate &day)
 } // namespace
 
 TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString &passphrase, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent), m_passphrase(passphrase)
 {
     setObjectName(QStringLiteral("Form_hf"));
     setWindowTitle(QStringLiteral("恢复备份"));
@@ -63,12 +65,14 @@ TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
+    const int notebookCount = int(notebooks().size());
     m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("Grid_backups"));
-    m_table->setColumnCount(FirstCount + kNotebooks);
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("大小"), QStringLiteral("备忘录"),
-         QStringLiteral("通讯录"), QStringLiteral("葵花宝典"), QStringLiteral("网站收藏")});
+    m_table->setColumnCount(FirstCount + notebookCount);
+    QStringList headers{QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("大小")};
+    for (const NotebookDescriptor &nb : notebooks())
+        headers << nb.recordTable;
+    m_table->setHorizontalHeaderLabels(headers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -111,44 +115,49 @@ TForm_hf::TForm_hf(const QString &folder, const QString &dataFile, const QString
         m_table->setItem(row, Time, cell(b.taken.time().toString(QStringLiteral("HH:mm:ss"))));
         m_table->setItem(row, Size, cell(sizeText(b.size), Qt::AlignRight | Qt::AlignVCenter));
         m_table->setItem(row, FirstCount, cell(QStringLiteral("正在读取…")));
-        m_table->setSpan(row, FirstCount, 1, kNotebooks);
+        m_table->setSpan(row, FirstCount, 1, notebookCount);
     }
     if (found.isEmpty()) {
         m_table->setRowCount(1);
         m_table->setItem(0, Date, cell(QStringLiteral("还没有备份")));
-        m_table->setSpan(0, Date, 1, FirstCount + kNotebooks);
+        m_table->setSpan(0, Date, 1, FirstCount + notebookCount);
     }
     updateButton();
 
-    // Each backup is opened on its own connection in the background; the rows fill in as
-    // the counts arrive.
-    const QStringList paths = m_paths;
-    m_reader = QThread::create([this, paths, passphrase] {
-        for (int row = 0; row < paths.size() && !m_stop; ++row) {
-            backups::Contents c;
-            // An exception must not end the thread (and the program): the row says why.
-            try {
-                c = backups::inspect(paths.at(row), passphrase);
-            } catch (...) {
-                c.error = unexpectedErrorMessage(std::current_exception());
-            }
-            QMetaObject::invokeMethod(
-                this, [this, row, c] { showContents(row, c.opens, c.counts, c.error); },
-                Qt::QueuedConnection);
-        }
-    });
-    m_reader->start();
+    // Each backup is opened on its own connection in the background, one after the
+    // other; the rows fill in as the counts arrive.
+    readBackup(0);
 }
 
 TForm_hf::~TForm_hf()
 {
-    m_stop = true;
-    m_reader->wait();
-    delete m_reader;
+    // The reading's copy of the key goes with it (m_reader, destroyed first, waits for it).
+    secrets::wipe(m_passphrase);
+}
+
+void TForm_hf::readBackup(int row)
+{
+    if (row >= m_paths.size())
+        return;
+    m_reader.start([file = keyed_connection::KeyedFile(m_paths.at(row), m_passphrase)](
+                       const std::atomic<bool> &) { return backups::inspect(file.path, file.key); },
+                   this,
+                   [this, row](BackgroundResult<backups::Contents> result) {
+                       backups::Contents c;
+                       // Whatever the reading threw, the row says why.
+                       try {
+                           c = result.get();
+                       } catch (...) {
+                           c.error = unexpectedErrorMessage(std::current_exception());
+                       }
+                       showContents(row, c.opens, c.counts, c.error);
+                       readBackup(row + 1);
+                   });
 }
 
 void TForm_hf::showContents(int row, bool opens, const QList<qint64> &counts, const QString &error)
 {
+    const int notebookCount = int(notebooks().size());
     m_opens[row] = opens;
     m_table->setSpan(row, FirstCount, 1, 1);
     if (!opens) {
@@ -156,10 +165,10 @@ void TForm_hf::showContents(int row, bool opens, const QList<qint64> &counts, co
         item->setToolTip(error);
         item->setForeground(Qt::red);
         m_table->setItem(row, FirstCount, item);
-        m_table->setSpan(row, FirstCount, 1, kNotebooks);
+        m_table->setSpan(row, FirstCount, 1, notebookCount);
         return;
     }
-    for (int i = 0; i < kNotebooks; ++i)
+    for (int i = 0; i < notebookCount; ++i)
         m_table->setItem(row, FirstCount + i,
                          cell(QString::number(counts.value(i)), Qt::AlignRight | Qt::AlignVCenter));
     for (int column = 0; column < m_table->columnCount(); ++column)

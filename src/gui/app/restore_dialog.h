@@ -1,13 +1,14 @@
 #pragma once
 
+#include "app/backups.h"
+#include "base/background_work.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
-#include <atomic>
 
 class QPushButton;
 class QTableWidget;
-class QThread;
 
 // The dialog of "恢复备份…": the backups of the data file, newest first, with day and
 // weekday, time, size and the record count of each notebook read from the backup itself.
@@ -28,12 +29,15 @@ public:
 private:
     void showContents(int row, bool opens, const QList<qint64> &counts, const QString &error);
     void updateButton();
+    // Reads the backup of row in the background, then the next one.
+    void readBackup(int row);
 
     QTableWidget *m_table;
     QPushButton *m_restore;
     QStringList m_paths;
     QList<bool> m_opens;
     QString m_chosen;
-    QThread *m_reader = nullptr;
-    std::atomic_bool m_stop{false};
+    QString m_passphrase;
+    // Last: closing the dialog stops the reading and waits for it first.
+    BackgroundWork<backups::Contents> m_reader{QStringLiteral("backup reader")};
 };

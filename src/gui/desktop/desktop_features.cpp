@@ -3,12 +3,10 @@
 #include "desktop/reminder_notices.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_lock.h"
-#include "ui/lunar_features.h"
-#include "ui/main_window.h"
 
-void installDesktopFeatures(TForm_qvr *window)
+void installDesktopFeatures(const DesktopScope &scope)
 {
-    auto *lock = new WindowLock(window);
-    auto *notices = new ReminderNotices(window, lock, window->findChild<LunarFeatures *>());
-    new TrayIcon(window, lock, notices);
+    auto *lock = new WindowLock(scope);
+    auto *notices = new ReminderNotices(scope, lock);
+    new TrayIcon(scope, lock, notices);
 }

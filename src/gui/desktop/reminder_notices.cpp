@@ -5,10 +5,9 @@
 #include "desktop/desktop_notifier.h"
 #include "desktop/window_lock.h"
 #include "tools/reminders.h"
-#include "ui/lunar_features.h"
-#include "ui/main_window.h"
 
 #include <QEvent>
+#include <QWidget>
 #include <algorithm>
 #include <utility>
 
@@ -39,8 +38,8 @@ QString lineOf(const Reminder &r)
 
 } // namespace
 
-ReminderNotices::ReminderNotices(TForm_qvr *window, WindowLock *lock, LunarFeatures *features)
-    : QObject(window), m_window(window), m_lock(lock), m_features(features),
+ReminderNotices::ReminderNotices(const DesktopScope &scope, WindowLock *lock)
+    : QObject(scope.window), m_scope(scope), m_window(scope.window), m_lock(lock),
       m_notifier(new DesktopNotifier(this))
 {
     setObjectName(QStringLiteral("reminderNotices"));
@@ -49,13 +48,13 @@ ReminderNotices::ReminderNotices(TForm_qvr *window, WindowLock *lock, LunarFeatu
     connect(lock, &WindowLock::unlocked, this, [this] {
         m_known.clear();
         if (std::exchange(m_openAfterUnlock, false))
-            m_features->checkReminders(true);
+            m_scope.showReminders();
     });
     connect(&m_timer, &QTimer::timeout, this, &ReminderNotices::check);
     m_timer.setInterval(kCheckMs);
     if (m_notifier->available())
         m_timer.start();
-    window->installEventFilter(this);
+    m_window->installEventFilter(this);
 }
 
 bool ReminderNotices::eventFilter(QObject *watched, QEvent *event)
@@ -86,11 +85,11 @@ QStringList ReminderNotices::takeNew(const QStringList &keys)
 void ReminderNotices::keepForLock()
 {
     m_known.clear();
-    if (!m_window->database()->isOpen() || m_features->reminderDays() == 0)
+    const int days = m_scope.reminderDays();
+    if (!m_scope.db->isOpen() || days == 0)
         return;
     try {
-        for (const Reminder &r : computeReminders(*m_window->database(), appclock::today(),
-                                                  std::max(kKeptDays, m_features->reminderDays())))
+        for (const Reminder &r : computeReminders(*m_scope.db, appclock::today(), std::max(kKeptDays, days)))
             m_known << Known{keyOf(r), r.date};
     } catch (...) {
         // Unreadable now: the lock tells nothing rather than stop.
@@ -99,7 +98,7 @@ void ReminderNotices::keepForLock()
 
 void ReminderNotices::check()
 {
-    const int days = m_features->reminderDays();
+    const int days = m_scope.reminderDays();
     if (!m_notifier->available() || days == 0)
         return;
     const bool locked = m_lock->isLocked();
@@ -117,11 +116,11 @@ void ReminderNotices::check()
             m_notifier->notify(QStringLiteral("提醒"), QStringLiteral("有 %1 条提醒").arg(due.size()));
         return;
     }
-    if (!m_window->database()->isOpen() || m_window->isCompacting())
+    if (!m_scope.db->isOpen())
         return;
     QList<Reminder> found;
     try {
-        found = computeReminders(*m_window->database(), today, days);
+        found = computeReminders(*m_scope.db, today, days);
     } catch (...) {
         return;
     }
@@ -157,5 +156,5 @@ void ReminderNotices::openReminders()
         m_lock->askToUnlock();
         return;
     }
-    m_features->checkReminders(true);
+    m_scope.showReminders();
 }

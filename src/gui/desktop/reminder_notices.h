@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/desktop_features.h"
+
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -8,8 +10,6 @@
 #include <QTimer>
 
 class DesktopNotifier;
-class LunarFeatures;
-class TForm_qvr;
 class WindowLock;
 
 // The reminders as desktop notifications: while the window is hidden or not active, what
@@ -20,7 +20,7 @@ class WindowLock;
 class ReminderNotices : public QObject {
     Q_OBJECT
 public:
-    ReminderNotices(TForm_qvr *window, WindowLock *lock, LunarFeatures *features);
+    ReminderNotices(const DesktopScope &scope, WindowLock *lock);
 
     DesktopNotifier *notifier() const { return m_notifier; }
     // Tells what is new (every minute, and when the window hides or loses the focus).
@@ -36,9 +36,9 @@ private:
     // The keys among these not told today; from now on they count as told.
     QStringList takeNew(const QStringList &keys);
 
-    TForm_qvr *m_window;
+    DesktopScope m_scope;
+    QWidget *m_window;
     WindowLock *m_lock;
-    LunarFeatures *m_features;
     DesktopNotifier *m_notifier;
     struct Known {
         QString key;

@@ -1,20 +1,21 @@
 #include "desktop/tray_icon.h"
 
 #include "app/app_settings.h"
+#include "common/menu_style.h"
+#include "common/program_icon.h"
+#include "desktop/desktop_features.h"
 #include "desktop/reminder_notices.h"
 #include "desktop/window_lock.h"
-#include "ui/main_window.h"
-#include "ui/menu_style.h"
-#include "ui/program_icon.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-TrayIcon::TrayIcon(TForm_qvr *window, WindowLock *lock, ReminderNotices *notices)
-    : QObject(window), m_window(window), m_menu(new QMenu)
+TrayIcon::TrayIcon(const DesktopScope &scope, WindowLock *lock, ReminderNotices *notices)
+    : QObject(scope.window), m_window(scope.window), m_settings(scope.settings), m_menu(new QMenu)
 {
+    QWidget *window = m_window;
     setObjectName(QStringLiteral("trayIcon"));
     // Not a child of the window: while it is locked, the lock keeps the window's own
     // controls and menus from the user, and this menu must still work.
@@ -45,7 +46,7 @@ TrayIcon::TrayIcon(TForm_qvr *window, WindowLock *lock, ReminderNotices *notices
         });
         m_icon->show();
     }
-    window->installEventFilter(this);
+    m_window->installEventFilter(this);
 }
 
 TrayIcon::~TrayIcon()
@@ -57,7 +58,7 @@ TrayIcon::~TrayIcon()
 bool TrayIcon::closesToTray() const
 {
     const QString value =
-        m_window->settings().value(QStringLiteral("tray/close_to_tray"), QString()).trimmed().toLower();
+        m_settings->value(QStringLiteral("tray/close_to_tray"), QString()).trimmed().toLower();
     const bool on = value == QStringLiteral("true") || value == QStringLiteral("1") ||
                     value == QStringLiteral("yes") || value == QStringLiteral("on");
     return on && m_icon && m_icon->isVisible();

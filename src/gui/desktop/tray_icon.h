@@ -2,12 +2,13 @@
 
 #include <QObject>
 
-class LunarFeatures;
+class AppSettings;
 class QMenu;
 class QSystemTrayIcon;
+class QWidget;
 class ReminderNotices;
-class TForm_qvr;
 class WindowLock;
+struct DesktopScope;
 
 // The tray icon, where the desktop has a tray: 显示/隐藏, 锁定, 提醒, 退出, and a click
 // shows or hides the window. With the setting tray/close_to_tray (default off) the
@@ -16,7 +17,7 @@ class WindowLock;
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    TrayIcon(TForm_qvr *window, WindowLock *lock, ReminderNotices *notices);
+    TrayIcon(const DesktopScope &scope, WindowLock *lock, ReminderNotices *notices);
     ~TrayIcon() override;
 
     // The icon's menu (made whether or not the desktop has a tray).
@@ -31,7 +32,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TForm_qvr *m_window;
+    QWidget *m_window;
+    const AppSettings *m_settings;
     QMenu *m_menu;
     QSystemTrayIcon *m_icon = nullptr;
 };

@@ -2,14 +2,14 @@
 
 #include "app/app_settings.h"
 #include "app/clock.h"
-#include "app/run_command_ui.h"
 #include "bound/db_edit.h"
+#include "common/lock_state.h"
+#include "common/run_command.h"
 #include "data/database.h"
 #include "data/structure_check.h"
 #include "data/table_view.h"
 #include "desktop/screen_lock_watcher.h"
 #include "notebooks/notebook_ui.h"
-#include "ui/main_window.h"
 #include "users/login_dialog.h"
 
 #include <QAction>
@@ -66,12 +66,13 @@ bool isUse(QEvent::Type type)
 
 } // namespace
 
-WindowLock::WindowLock(TForm_qvr *window) : QObject(window), m_window(window)
+WindowLock::WindowLock(const DesktopScope &scope)
+    : QObject(scope.window), m_scope(scope), m_window(scope.window)
 {
     setObjectName(QStringLiteral("windowLock"));
     m_lastInput = appclock::now();
 
-    m_action = new QAction(QStringLiteral("锁定"), window);
+    m_action = new QAction(QStringLiteral("锁定"), m_window);
     m_action->setObjectName(QStringLiteral("action_lock"));
     m_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     m_action->setShortcutContext(Qt::WindowShortcut);
@@ -81,9 +82,9 @@ WindowLock::WindowLock(TForm_qvr *window) : QObject(window), m_window(window)
         else
             lock();
     });
-    window->addAction(m_action);
-    if (QMenu *tools = window->toolsMenu())
-        tools->addAction(m_action);
+    m_window->addAction(m_action);
+    if (m_scope.toolsMenu)
+        m_scope.toolsMenu->addAction(m_action);
 
     m_watcher = new ScreenLockWatcher(this);
     connect(m_watcher, &ScreenLockWatcher::screenLocked, this, [this] {
@@ -117,17 +118,11 @@ WindowLock *WindowLock::of(const QWidget *window)
                   : nullptr;
 }
 
-bool isWindowLocked(const QWidget *window)
-{
-    const WindowLock *lock = WindowLock::of(window);
-    return lock && lock->isLocked();
-}
-
 bool WindowLock::locksOnScreenLock() const
 {
-    const QString value = m_window->settings().value(kOnScreenLock, QString()).trimmed().toLower();
+    const QString value = m_scope.settings->value(kOnScreenLock, QString()).trimmed().toLower();
     if (value.isEmpty())
-        return m_locked ? m_keyed : m_window->isPasswordKeyed();
+        return m_locked ? m_keyed : m_scope.isPasswordKeyed();
     return value == QStringLiteral("true") || value == QStringLiteral("1") ||
            value == QStringLiteral("yes") || value == QStringLiteral("on");
 }
@@ -135,7 +130,7 @@ bool WindowLock::locksOnScreenLock() const
 int WindowLock::idleMinutes() const
 {
     bool ok = false;
-    const int minutes = m_window->settings().value(kIdleMinutes, QStringLiteral("0")).trimmed().toInt(&ok);
+    const int minutes = m_scope.settings->value(kIdleMinutes, QStringLiteral("0")).trimmed().toInt(&ok);
     return ok ? qBound(0, minutes, 7 * 24 * 60) : 0;
 }
 
@@ -150,10 +145,10 @@ void WindowLock::checkIdle()
 
 bool WindowLock::canLockNow() const
 {
-    // A dialog's own event loop, or the compaction's, still has the window's work on its
-    // stack: the file closes once it has returned.
-    return !m_window->isCompacting() && !QApplication::activeModalWidget() &&
-           !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
+    // A dialog's own event loop (the compaction's busy dialog too) still has the window's
+    // work on its stack: the file closes once it has returned.
+    return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+           QThread::currentThread()->loopLevel() <= 1;
 }
 
 bool WindowLock::lock()
@@ -171,11 +166,11 @@ bool WindowLock::lock()
 
 bool WindowLock::lockNow()
 {
-    const bool open = m_window->database()->isOpen();
-    if (open && !m_window->database()->isReadOnly()) {
+    const bool open = m_scope.db->isOpen();
+    if (open && !m_scope.db->isReadOnly()) {
         QString failure;
         try {
-            m_window->baocun();
+            m_scope.save();
         } catch (...) {
             failure = unexpectedErrorMessage(std::current_exception());
         }
@@ -187,22 +182,20 @@ bool WindowLock::lockNow()
     }
     emit aboutToLock();
     m_places.clear();
-    for (const NotebookDescriptor &nb : notebooks()) {
-        NotebookController *c = m_window->notebook(nb.id);
+    for (NotebookController *c : std::as_const(m_scope.notebooks)) {
         const bool viewOpen = c->records()->isOpen();
-        const QString searchText = m_window->controls().page(nb.id).searchLine->text();
+        const QString searchText = c->searchLine()->text();
         m_places << Place{viewOpen ? c->records()->currentRowId() : 0,
                           viewOpen && !c->groupViewFlag() && !searchText.isEmpty()};
     }
     closeOtherWindows();
-    m_keyed = m_window->isPasswordKeyed();
-    m_locked = true;
+    m_keyed = m_scope.isPasswordKeyed();
+    setLocked(true);
     showCover();
     if (m_keyed) {
         // A check of the whole file reads it on a connection of its own, with the key.
         delete m_window->findChild<BackgroundStructureCheck *>();
-        m_window->closeDataFile();
-        m_window->wipeFileKey();
+        m_scope.closeFile();
     }
     emit locked();
     return true;
@@ -275,51 +268,57 @@ void WindowLock::askToUnlock()
         return;
     }
     if (m_keyed) {
-        m_login = TForm_dl::forUnlock(
-            m_window->dataFilePath(), [this](const QString &key) { return reopen(key); }, m_window);
+        m_login = new TForm_dl(
+            m_scope.dataFilePath, [this](const QString &key) { return reopen(key); }, m_window);
     } else {
-        m_login = new TForm_dl(m_window);
+        m_login = new TForm_dl(m_scope.login);
         if (m_login->isFinished()) {
             // No password is set: the window was only covered.
             finishUnlock();
             return;
         }
-        m_login->setCancelHandler([] {});
         connect(m_login, &QDialog::accepted, this, &WindowLock::finishUnlock);
     }
+    // 取消 leaves the window locked.
+    m_login->keepProgramOnCancel();
     m_login->show();
     m_login->raise();
     m_login->activateWindow();
 }
 
-TForm_qvr *WindowLock::reopen(const QString &key)
+LoginWindow *WindowLock::reopen(const QString &key)
 {
-    m_window->setFileKey(TForm_qvr::FileKey{key});
-    const bool opened = m_window->runCommand([this] {
-        m_window->FormCreate();
+    try {
+        QString copy = key;
+        m_scope.reopen(copy);
         // Back where the user was: the group and order come with the window's state, the
         // search and the record from before the lock.
-        for (const NotebookDescriptor &nb : notebooks()) {
-            const Place place = m_places.value(int(nb.id));
-            NotebookController *c = m_window->notebook(nb.id);
+        for (int i = 0; i < m_scope.notebooks.size(); ++i) {
+            const Place place = m_places.value(i);
+            NotebookController *c = m_scope.notebooks.at(i);
             if (place.searched)
                 c->search();
             if (place.rowid)
                 c->records()->moveToRowId(place.rowid);
         }
-    });
-    if (!opened) {
-        m_window->closeDataFile();
-        m_window->wipeFileKey();
-        return nullptr;
+    } catch (...) {
+        // The login says why; the window stays locked with nothing open and no key.
+        m_scope.closeFile();
+        throw;
     }
     finishUnlock();
-    return m_window;
+    return m_scope.login;
+}
+
+void WindowLock::setLocked(bool locked)
+{
+    m_locked = locked;
+    setWindowLocked(m_window, locked);
 }
 
 void WindowLock::finishUnlock()
 {
-    m_locked = false;
+    setLocked(false);
     m_keyed = false;
     m_lastInput = appclock::now();
     hideCover();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "desktop/desktop_features.h"
 #include "users/login_dialog.h"
 
 class QAction;
@@ -14,7 +15,6 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class ScreenLockWatcher;
-class TForm_qvr;
 
 // The window's lock: "锁定" in 工具 (Ctrl+L), and by itself when the screen locks or the
 // system suspends (setting lock/on_screen_lock) and after lock/idle_minutes without input.
@@ -28,12 +28,12 @@ class TForm_qvr;
 // the same page, group, record and search. A file without a password stays open behind
 // the cover and the unlock asks the login's password, as 离开 does (none set: a click).
 //
-// Work that must not run while locked asks isWindowLocked() or follows locked() and
-// unlocked(): the reminders, the backups, and the sync.
+// Work that must not run while locked asks isWindowLocked() (common/lock_state.h) or
+// follows locked() and unlocked(): the reminders, the backups, and the sync.
 class WindowLock : public QObject {
     Q_OBJECT
 public:
-    explicit WindowLock(TForm_qvr *window);
+    explicit WindowLock(const DesktopScope &scope);
     ~WindowLock() override;
 
     // The lock of a window, or null.
@@ -74,11 +74,13 @@ private:
     void closeOtherWindows();
     void showCover();
     void hideCover();
-    TForm_qvr *reopen(const QString &key);
+    LoginWindow *reopen(const QString &key);
+    void setLocked(bool locked);
     void finishUnlock();
     bool belongsToWindow(const QObject *object) const;
 
-    TForm_qvr *m_window;
+    DesktopScope m_scope;
+    QWidget *m_window;
     QAction *m_action = nullptr;
     ScreenLockWatcher *m_watcher = nullptr;
     QWidget *m_cover = nullptr;
@@ -97,6 +99,3 @@ private:
     };
     QList<Place> m_places;
 };
-
-// Whether the window is locked (no lock installed: false).
-bool isWindowLocked(const QWidget *window);

@@ -1,7 +1,7 @@
 #include "notebooks/delete_undo_ui.h"
 
-#include "app/run_command_ui.h"
 #include "bound/db_grid.h"
+#include "common/run_command.h"
 #include "data/table_view.h"
 #include "notebooks/delete_undo.h"
 #include "notebooks/notebook_ui.h"

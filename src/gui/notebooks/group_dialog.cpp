@@ -1,13 +1,15 @@
 #include "notebooks/group_dialog.h"
 
-#include "app/run_command_ui.h"
 #include "base/notebook.h"
 #include "bound/db_grid.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
 
+#include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <bitset>
 
 namespace {
@@ -200,4 +202,33 @@ void TForm_fz::FormClose()
             v->open();
         }
     });
+}
+
+void editGroups(const GroupCommandScope &scope)
+{
+    // The dialog edits the group table of the page shown.
+    const bool ready = runCommand(scope.window, [&scope] {
+        const int page = scope.pages->currentIndex();
+        TableView *groups = scope.groups;
+        groups->close();
+        groups->setTableName(notebooks().at(qBound(0, page, int(notebooks().size()) - 1)).groupTable);
+        groups->open();
+    });
+    if (!ready)
+        return;
+    // Closing the dialog reloads the group lists of the page shown then.
+    TForm_fz dialog(
+        scope.groups,
+        [scope]() -> QList<TableView *> {
+            const int shown = scope.pages->currentIndex();
+            if (shown < 0 || shown >= notebooks().size())
+                return {};
+            const NotebookDescriptor &nb = notebooks().at(shown);
+            return {scope.view(nb.selectorList), scope.view(nb.pickerList)};
+        },
+        scope.window);
+    // Ctrl+Z brings a deleted group back in the dialog too.
+    if (scope.undo)
+        dialog.addAction(scope.undo);
+    dialog.exec();
 }

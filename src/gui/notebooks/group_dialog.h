@@ -5,7 +5,9 @@
 #include <functional>
 
 class DBGrid;
+class QAction;
 class QPushButton;
+class QTabWidget;
 class TableView;
 
 // The group dialog: adds, deletes, renames and reorders the groups of the notebook whose
@@ -57,3 +59,18 @@ private:
     QPushButton *Button_bc;
     QPushButton *Button_fh;
 };
+
+// What 分组 works on, handed over by the main window: the window (the dialog's parent), the
+// view the dialog edits (ADOTable_fz), the notebook pages (the one shown chooses the
+// group table), the window's views by objectName (the group lists reloaded) and the undo
+// action, which brings a deleted group back in the dialog too.
+struct GroupCommandScope {
+    QWidget *window = nullptr;
+    TableView *groups = nullptr;
+    QTabWidget *pages = nullptr;
+    std::function<TableView *(const QString &objectName)> view;
+    QAction *undo = nullptr;
+};
+
+// 分组: points the group view at the group table of the page shown and shows the dialog.
+void editGroups(const GroupCommandScope &scope);

@@ -1,6 +1,8 @@
 #include "tools/io_ui.h"
 
+#include "common/background_wait.h"
 #include "base/kept_column.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/record_import.h"
@@ -10,11 +12,9 @@
 #include "tools/csv_export.h"
 #include "tools/records_io.h"
 #include "tools/text_files.h"
-#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -82,8 +81,8 @@ int &progressDelay()
     return ms;
 }
 
-// Runs `read` (which reads `total` bytes and reports how far it is through its `goOn`) on a
-// thread of its own while the window goes on painting behind a progress dialog whose 取消
+// Runs `read` (which reads `total` bytes and reports how far it is through its `goOn`) as
+// background work while the window goes on painting behind a progress dialog whose 取消
 // stops it. Returns what `read` returned, or nothing when the user cancelled; whatever
 // `read` threw is thrown again here, on the window's thread. `read` must not touch the data
 // file or any widget.
@@ -93,20 +92,6 @@ readWithProgress(QWidget *parent, const QString &title, const QString &label, qs
                  const std::function<std::optional<Result>(const std::function<bool(qsizetype)> &goOn)> &read)
 {
     std::atomic<qsizetype> done{0};
-    std::atomic<bool> cancelled{false};
-    std::optional<Result> result;
-    std::exception_ptr error;
-    QThread *thread = QThread::create([&] {
-        try {
-            result = read([&](qsizetype bytes) {
-                done.store(bytes, std::memory_order_relaxed);
-                return !cancelled.load(std::memory_order_relaxed);
-            });
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-
     QProgressDialog dialog(label, QStringLiteral("取消"), 0, 1000, parent);
     dialog.setObjectName(QStringLiteral("progress_read"));
     dialog.setWindowTitle(title);
@@ -114,25 +99,23 @@ readWithProgress(QWidget *parent, const QString &title, const QString &label, qs
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     dialog.setMinimumDuration(progressDelay());
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { cancelled = true; });
-    QEventLoop loop;
     QTimer tick;
     tick.setInterval(50);
     QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
-        if (dialog.wasCanceled())
-            cancelled = true;
-        else
+        if (!dialog.wasCanceled())
             dialog.setValue(int(qMin<qsizetype>(999, done.load() * 1000 / qMax<qsizetype>(1, total))));
     });
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     dialog.setValue(0);
     tick.start();
-    thread->start();
-    loop.exec();
-    thread->wait();
-    delete thread;
-    if (error)
-        std::rethrow_exception(error);
+    bool cancelled = false;
+    std::optional<Result> result = waitWithProgress<std::optional<Result>>(
+        dialog, QStringLiteral("import reading"), [&](const std::atomic<bool> &stop) {
+            return read([&](qsizetype bytes) {
+                done.store(bytes, std::memory_order_relaxed);
+                cancelled = stop.load(std::memory_order_relaxed);
+                return !cancelled;
+            });
+        });
     if (cancelled || dialog.wasCanceled())
         return std::nullopt;
     return result;
@@ -172,13 +155,18 @@ QList<QVariantList> viewRows(TableView *view, const QStringList &columns)
     return rows;
 }
 
-// Reads the views of a notebook again after an import: its records and its group lists.
-void reloadNotebook(TForm_qvr *w, NotebookId id)
+NotebookController *notebook(const IoScope &w, NotebookId id)
 {
-    NotebookController *nb = w->notebook(id);
+    return w.notebooks.at(qsizetype(id));
+}
+
+// Reads the views of a notebook again after an import: its records and its group lists.
+void reloadNotebook(const IoScope &w, NotebookId id)
+{
+    NotebookController *nb = notebook(w, id);
     const NotebookDescriptor &d = nb->descriptor();
     for (const QString &name : {d.selectorList, d.pickerList}) {
-        if (TableView *v = w->view(name); v && v->isOpen())
+        if (TableView *v = w.view(name); v && v->isOpen())
             v->refresh();
     }
     const int position = nb->records()->recNo();
@@ -192,21 +180,22 @@ QString readError(const QString &path, const DataError &e)
     return QStringLiteral("读取“%1”出错，%2。什么也没有导入。").arg(QFileInfo(path).fileName(), e.message());
 }
 
-void exportContacts(TForm_qvr *w)
+void exportContacts(const IoScope &w)
 {
-    NotebookController *nb = w->notebook(NotebookId::Contacts);
-    Database &db = *w->database();
+    NotebookController *nb = notebook(w, NotebookId::Contacts);
+    Database &db = *w.db;
     const QList<QPair<int, QString>> groups = namedGroups(db, nb->descriptor());
     QStringList items{QStringLiteral("当前视图（%1 个联系人）").arg(nb->records()->recordCount())};
     for (const auto &g : groups)
         items << QStringLiteral("分组：%1").arg(g.second);
     items << QStringLiteral("全部联系人");
     const auto choice =
-        chooseItem(w, QStringLiteral("导出联系人"), QStringLiteral("导出哪些联系人："), items, 0);
+        chooseItem(w.window, QStringLiteral("导出联系人"), QStringLiteral("导出哪些联系人："), items, 0);
     if (!choice)
         return;
-    const QString path = chooseFile(w, {true, QStringLiteral("导出联系人"), QStringLiteral("联系人.vcf"),
-                                        QStringLiteral("vCard 文件 (*.vcf)")});
+    const QString path =
+        chooseFile(w.window, {true, QStringLiteral("导出联系人"), QStringLiteral("联系人.vcf"),
+                              QStringLiteral("vCard 文件 (*.vcf)")});
     if (path.isEmpty())
         return;
 
@@ -222,16 +211,16 @@ void exportContacts(TForm_qvr *w)
         nb->records()->checkBrowseMode(); // the file holds what the user typed
         count = writeContactsVCardFile(db, group, path);
     }
-    inform(w, QStringLiteral("导出了 %1 个联系人到“%2”。").arg(count).arg(QFileInfo(path).fileName()));
+    inform(w.window, QStringLiteral("导出了 %1 个联系人到“%2”。").arg(count).arg(QFileInfo(path).fileName()));
 }
 
-void importContacts(TForm_qvr *w)
+void importContacts(const IoScope &w)
 {
-    NotebookController *nb = w->notebook(NotebookId::Contacts);
-    Database &db = *w->database();
+    NotebookController *nb = notebook(w, NotebookId::Contacts);
+    Database &db = *w.db;
     db.requireWritable();
-    const QString path = chooseFile(w, {false, QStringLiteral("导入联系人"), QString(),
-                                        QStringLiteral("vCard 文件 (*.vcf *.vcard);;所有文件 (*)")});
+    const QString path = chooseFile(w.window, {false, QStringLiteral("导入联系人"), QString(),
+                                               QStringLiteral("vCard 文件 (*.vcf *.vcard);;所有文件 (*)")});
     if (path.isEmpty())
         return;
     const QList<QPair<int, QString>> groups = namedGroups(db, nb->descriptor());
@@ -242,8 +231,8 @@ void importContacts(TForm_qvr *w)
             current = int(items.size());
         items << g.second;
     }
-    const auto choice =
-        chooseItem(w, QStringLiteral("导入联系人"), QStringLiteral("导入到哪个分组："), items, current);
+    const auto choice = chooseItem(w.window, QStringLiteral("导入联系人"), QStringLiteral("导入到哪个分组："),
+                                   items, current);
     if (!choice)
         return;
     const std::optional<int> group =
@@ -256,8 +245,9 @@ void importContacts(TForm_qvr *w)
         // Reading and mapping a large file takes seconds: off the window's thread, with a
         // dialog that can stop it before anything is stored.
         plan = readWithProgress<ContactImport>(
-            w, QStringLiteral("导入联系人"), QStringLiteral("正在读取“%1”……").arg(QFileInfo(path).fileName()),
-            bytes.size(), [&bytes, group](const std::function<bool(qsizetype)> &goOn) {
+            w.window, QStringLiteral("导入联系人"),
+            QStringLiteral("正在读取“%1”……").arg(QFileInfo(path).fileName()), bytes.size(),
+            [&bytes, group](const std::function<bool(qsizetype)> &goOn) {
                 return contactImport(bytes, group, goOn);
             });
     } catch (const DataError &e) {
@@ -274,20 +264,20 @@ void importContacts(TForm_qvr *w)
     if (plan->skippedBinary > 0)
         text +=
             QStringLiteral("\n%1 项照片等图像、声音数据没有对应的栏目，没有导入。").arg(plan->skippedBinary);
-    inform(w, text);
+    inform(w.window, text);
 }
 
-void exportBookmarks(TForm_qvr *w)
+void exportBookmarks(const IoScope &w)
 {
-    NotebookController *nb = w->notebook(NotebookId::Sites);
+    NotebookController *nb = notebook(w, NotebookId::Sites);
     const QString path =
-        chooseFile(w, {true, QStringLiteral("导出网站收藏"), QStringLiteral("bookmarks.html"),
-                       QStringLiteral("书签文件 (*.html *.htm)")});
+        chooseFile(w.window, {true, QStringLiteral("导出网站收藏"), QStringLiteral("bookmarks.html"),
+                              QStringLiteral("书签文件 (*.html *.htm)")});
     if (path.isEmpty())
         return;
     WaitCursor wait;
     nb->records()->checkBrowseMode();
-    Database &db = *w->database();
+    Database &db = *w.db;
     const QHash<int, QString> names = groupNames(db, nb->descriptor().groupTable);
     QList<QVariantList> rows =
         selectRecords(db, nb->descriptor().recordTable,
@@ -305,16 +295,16 @@ void exportBookmarks(TForm_qvr *w)
             {folder, r.at(0).toString(), r.at(1).toString(), r.at(2).toString(), r.at(4).toString()});
     }
     writeFileAtomically(path, bookmarksToHtml(bookmarks));
-    inform(w,
+    inform(w.window,
            QStringLiteral("导出了 %1 个网站到“%2”。").arg(bookmarks.size()).arg(QFileInfo(path).fileName()));
 }
 
-void importBookmarks(TForm_qvr *w)
+void importBookmarks(const IoScope &w)
 {
-    NotebookController *nb = w->notebook(NotebookId::Sites);
-    w->database()->requireWritable();
-    const QString path = chooseFile(w, {false, QStringLiteral("导入浏览器书签"), QString(),
-                                        QStringLiteral("书签文件 (*.html *.htm);;所有文件 (*)")});
+    NotebookController *nb = notebook(w, NotebookId::Sites);
+    w.db->requireWritable();
+    const QString path = chooseFile(w.window, {false, QStringLiteral("导入浏览器书签"), QString(),
+                                               QStringLiteral("书签文件 (*.html *.htm);;所有文件 (*)")});
     if (path.isEmpty())
         return;
     WaitCursor wait;
@@ -328,7 +318,7 @@ void importBookmarks(TForm_qvr *w)
     nb->records()->checkBrowseMode();
     // Bookmarks outside any folder go to the group on show, or to 默认分组 under 全部.
     const int topGroup = nb->showsAllGroups() ? -1 : nb->groupNumber();
-    const ImportCounts counts = importRecords(*w->database(), bookmarkImport(file.bookmarks, topGroup));
+    const ImportCounts counts = importRecords(*w.db, bookmarkImport(file.bookmarks, topGroup));
     reloadNotebook(w, NotebookId::Sites);
     QString text = importSummary(QStringLiteral("网站"), counts, QStringLiteral("网址相同"));
     if (file.skipped > 0)
@@ -337,19 +327,19 @@ void importBookmarks(TForm_qvr *w)
         text += QStringLiteral("\n%1 个文件夹嵌套超过 %2 层，其中的网站放进了第 %2 层的分组。")
                     .arg(file.deepFolders)
                     .arg(kMaxFolderDepth);
-    inform(w, text);
+    inform(w.window, text);
 }
 
-void exportCsv(TForm_qvr *w)
+void exportCsv(const IoScope &w)
 {
-    const int page = w->controls().Page->currentIndex();
+    const int page = w.pages->currentIndex();
     if (page < 0 || page >= notebooks().size())
         return;
-    NotebookController *nb = w->notebook(NotebookId(page));
+    NotebookController *nb = notebook(w, NotebookId(page));
     const NotebookDescriptor &d = nb->descriptor();
     const QString path =
-        chooseFile(w, {true, QStringLiteral("导出为 CSV"), d.recordTable + QStringLiteral(".csv"),
-                       QStringLiteral("CSV 文件 (*.csv)")});
+        chooseFile(w.window, {true, QStringLiteral("导出为 CSV"), d.recordTable + QStringLiteral(".csv"),
+                              QStringLiteral("CSV 文件 (*.csv)")});
     if (path.isEmpty())
         return;
     WaitCursor wait;
@@ -361,7 +351,7 @@ void exportCsv(TForm_qvr *w)
             columns << c.name;
     }
     const qsizetype groupIndex = columns.indexOf(kGroupColumn);
-    const QHash<int, QString> names = groupNames(*w->database(), d.groupTable);
+    const QHash<int, QString> names = groupNames(*w.db, d.groupTable);
     QList<QStringList> lines;
     for (const QVariantList &row : viewRows(nb->records(), columns)) {
         QStringList fields;
@@ -380,18 +370,20 @@ void exportCsv(TForm_qvr *w)
         lines.append(std::move(fields));
     }
     writeFileAtomically(path, csvBytes(columns, lines));
-    inform(w, QStringLiteral("导出了 %1 条记录到“%2”。").arg(lines.size()).arg(QFileInfo(path).fileName()));
+    inform(w.window,
+           QStringLiteral("导出了 %1 条记录到“%2”。").arg(lines.size()).arg(QFileInfo(path).fileName()));
 }
 
-void addAction(TForm_qvr *w, QMenu *menu, const char *name, const QString &text, const QKeySequence &shortcut,
-               void (*command)(TForm_qvr *))
+void addAction(const IoScope &w, QMenu *menu, const char *name, const QString &text,
+               const QKeySequence &shortcut, void (*command)(const IoScope &))
 {
     auto *action = new QAction(text, menu);
     action->setObjectName(QString::fromLatin1(name));
     // Set before the action joins the menu, so that it works in the whole window.
     action->setShortcut(shortcut);
     menu->addAction(action);
-    QObject::connect(action, &QAction::triggered, w, [w, command] { w->runCommand([&] { command(w); }); });
+    QObject::connect(action, &QAction::triggered, w.window,
+                     [w, command] { runCommand(w.window, [&] { command(w); }); });
 }
 
 } // namespace
@@ -411,16 +403,16 @@ void setIoProgressDelay(int ms)
     progressDelay() = ms;
 }
 
-void addIoActions(TForm_qvr *window, QMenu *menu)
+void addIoActions(const IoScope &scope, QMenu *menu)
 {
-    addAction(window, menu, "action_vcard_export", QStringLiteral("导出联系人（vCard）..."),
+    addAction(scope, menu, "action_vcard_export", QStringLiteral("导出联系人（vCard）..."),
               QKeySequence(Qt::CTRL | Qt::Key_E), exportContacts);
-    addAction(window, menu, "action_vcard_import", QStringLiteral("导入联系人（vCard）..."),
+    addAction(scope, menu, "action_vcard_import", QStringLiteral("导入联系人（vCard）..."),
               QKeySequence(Qt::CTRL | Qt::Key_I), importContacts);
-    addAction(window, menu, "action_bookmarks_export", QStringLiteral("导出网站收藏为浏览器书签..."),
+    addAction(scope, menu, "action_bookmarks_export", QStringLiteral("导出网站收藏为浏览器书签..."),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), exportBookmarks);
-    addAction(window, menu, "action_bookmarks_import", QStringLiteral("导入浏览器书签..."),
+    addAction(scope, menu, "action_bookmarks_import", QStringLiteral("导入浏览器书签..."),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), importBookmarks);
-    addAction(window, menu, "action_csv_export", QStringLiteral("导出当前视图为 CSV..."),
+    addAction(scope, menu, "action_csv_export", QStringLiteral("导出当前视图为 CSV..."),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), exportCsv);
 }

@@ -5,17 +5,30 @@
 #include <functional>
 #include <optional>
 
+class Database;
+class NotebookController;
 class QMenu;
+class QTabWidget;
 class QWidget;
-class TForm_qvr;
+class TableView;
 
 // The import and export commands of the 工具 menu: contacts to and from vCard, sites to
 // and from a browser's bookmark file, and the current view of any notebook as CSV.
 
+// What the commands work on, handed over by the window: nothing else of it is reached.
+struct IoScope {
+    QWidget *window = nullptr; // the parent of their dialogs and messages
+    Database *db = nullptr;
+    QList<NotebookController *> notebooks; // in the order of NotebookId
+    QTabWidget *pages = nullptr;           // the notebook pages: the CSV export takes the one shown
+    // A view of the window by its objectName: a notebook's group lists, read again after
+    // an import.
+    std::function<TableView *(const QString &objectName)> view;
+};
+
 // Adds the commands (objectNames action_vcard_export, action_vcard_import,
-// action_bookmarks_export, action_bookmarks_import, action_csv_export) to the menu; they
-// work on the window's data file and views.
-void addIoActions(TForm_qvr *window, QMenu *menu);
+// action_bookmarks_export, action_bookmarks_import, action_csv_export) to the menu.
+void addIoActions(const IoScope &scope, QMenu *menu);
 
 // The file dialogs of these commands: returns the chosen path, or an empty text when the
 // user cancels. Tests put their own chooser in its place; an empty one brings back the

@@ -1,9 +1,9 @@
 #include "ui/about_dialog.h"
 
 #include "app/app_settings.h"
-#include "ui/click_label.h"
-#include "ui/program_icon.h"
-#include "ui/ui_font.h"
+#include "common/click_label.h"
+#include "common/program_icon.h"
+#include "common/ui_font.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>

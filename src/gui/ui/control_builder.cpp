@@ -6,10 +6,10 @@
 #include "bound/db_lookup_combo_box.h"
 #include "bound/db_memo.h"
 #include "bound/table_view_model.h"
-#include "ui/click_label.h"
+#include "common/click_label.h"
+#include "common/ui_font.h"
 #include "ui/controls.h"
 #include "ui/resize_layout.h"
-#include "ui/ui_font.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The main window's controls as data: one row per control, built by one builder
 // (control_builder). Places are in the parent's coordinates.
@@ -29,6 +30,45 @@ enum class ControlKind {
 enum class FontRole { Default, BoxLarge, LargeArea };
 enum class LinkLook { None, Blue, Green };
 
+// A control's place in the resize layout, stated on its row: how its left, width and height
+// follow the page control that holds its page (its "page width" and "page height") and the
+// controls beside it. A row without one keeps its designed place; the tool rows and grids
+// are placed from their ToolRow and descriptor instead.
+struct Place {
+    enum class Left {
+        Designed,
+        After,      // gap after the right of ref
+        Before,     // its right gap before the left of ref (a label before its box)
+        RightEdge,  // its right gap from the page width
+        Under,      // the left of ref (the control above)
+        RightUnder, // its right at the right of ref
+    };
+    enum class Width {
+        Designed,
+        // An equal part of the row: the span, from the right of `from` (0 when empty) to the
+        // page width less 8 or, with ref, to 5 before ref's left, divided into `shares`, less
+        // the width of `label` and 8 (the label and gaps of each part). Cut toward zero
+        // after the division, or, `exact`, after the whole subtraction.
+        Share,
+        FillTo,      // up to gap before the left of ref
+        ToRightEdge, // up to gap before the page width
+        Same,        // the width of ref
+        PageLess     // the page width less gap
+    };
+    Left left = Left::Designed;
+    QString leftRef{};
+    int leftGap = 0;
+    Width width = Width::Designed;
+    QString widthRef{};
+    int widthGap = 0;
+    int shares = 1;
+    QString shareFrom{}, shareLabel{};
+    bool exactShare = false;
+    std::optional<int> heightCut{}; // the page height less this
+
+    bool placed() const { return left != Left::Designed || width != Width::Designed || heightCut; }
+};
+
 struct ControlSpec {
     QString name;
     ControlKind kind = ControlKind::Label;
@@ -49,6 +89,7 @@ struct ControlSpec {
     // and the top row last; tabAfter names the control it follows instead.
     bool tabStop = false;
     QString tabAfter;
+    Place place{};
 };
 
 // A notebook page's tool row and grid: the places as the window opens and what the resize

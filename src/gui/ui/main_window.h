@@ -3,29 +3,32 @@
 #include "base/notebook.h"
 #include "ui/control_builder.h"
 #include "ui/font_settings.h"
-#include "ui/resize_layout.h"
 
 #include <QFont>
 #include <QString>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class AppSettings;
-class BackupKeeper;
+class DataFileKey;
 class Database;
+class FileCommands;
 class NotebookController;
+class NotebookTools;
 class QAction;
 class QMenu;
-class QPushButton;
 class TableView;
+class WindowState;
 
 // The main window: the top row of commands, the four notebook pages, the hidden menu
 // and the two pop-up menus. It owns the connection and the fifteen table views for the
-// whole run. Handlers keep the names the program's users and tests know them by; the
-// notebook handlers are one-line calls into NotebookController.
+// whole run, builds the controls and hands each room what it works on: each notebook's
+// NotebookController, the notebooks' own tools (NotebookTools), the commands on the data
+// file (FileCommands) and the window's place and state (WindowState). Handlers keep the
+// names the program's users and tests know them by, each a one-line entry into its room;
+// the controls reach the same entries.
 class TForm_qvr : public QWidget {
     Q_OBJECT
 public:
@@ -56,9 +59,6 @@ public:
     // The key the data file opens with (the user's or the [data] password setting's), for
     // the work that opens the file or its backups on a connection of its own.
     QString dataFileKey() const;
-    // Whether a compaction is copying the file: its thread uses the connection, so work
-    // started by timers must wait.
-    bool isCompacting() const { return m_compacting; }
     // Sets the user's password: saves pending edits, then replaces the data file in one
     // step by a copy keyed with the password (the [data] password setting when it is
     // empty) whose user row holds its credential, and goes on with the new file. Throws
@@ -79,14 +79,11 @@ public:
     NotebookController *notebook(NotebookId id) const { return m_notebooks.at(int(id)); }
     // The window's controls as the builder made them.
     const MainWindowControls &controls() const { return m_controls; }
-    // The window's backups (app/backups_ui.h).
-    BackupKeeper *backupKeeper() const { return m_backupKeeper; }
-
     // The caption for a date: "DunmoQelvar 2.0 2024-05-06 星期一".
     static QString captionFor(const QDate &date);
     // The font the seven large text areas share.
-    QFont areaFont() const { return m_storedFont.font; }
-    const StoredFont &storedFont() const { return m_storedFont; }
+    QFont areaFont() const { return storedFont().font; }
+    const StoredFont &storedFont() const;
 
     // Closes every view and the connection; FormCreate opens them again. For commands
     // that replace the data file.
@@ -215,57 +212,49 @@ protected:
 
 private:
     void createViews();
+    // The hidden menu and the two pop-up menus; returns the Sites menu's flag item.
+    QAction *createMenus();
     void connectControls();
-    void createMenus();
-    void restoreWindow();
-    // The notebook page the settings row stores as shown, when it names one.
-    std::optional<int> storedPage() const;
+    // The commands every notebook page has; the named handlers and the page's controls
+    // both run them through notebookCommand, which shows their errors.
+    enum class PageCommand {
+        Add,
+        Remove,
+        Save,
+        GridExit,
+        RefreshTitleMarks,
+        ApplyGroupView,
+        PickGroup,
+        Search,
+        PrepareSearch,
+        Mark,
+        AfterPost,
+    };
+    void notebookCommand(NotebookId id, PageCommand command);
+    void titleClick(NotebookId id, int column);
     void restoreNotebooks();
-    void restoreNotebook(NotebookController *nb);
     // Opens and restores the notebooks whose records were left for after the first paint.
     void openWaitingNotebooks();
-    void applyWordWrap(bool on);
-    void applyStayOnTop(bool on);
-    void applyAreaFont();
-    void writeSettings(const std::function<void(TableView *)> &write);
     void closeViews();
     void closeConnection();
     // The save of a close; when it fails, the user closes anyway (the edits are dropped)
     // or stays. True when the window may close.
     bool saveBeforeClosing();
-    void runWhilePainting(const std::function<void()> &step);
-    void fitRestoredOuterSize();
-    QSize framedSize() const;
 
     QString m_dataFilePath;
-    QString m_fileKey;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<DataFileKey> m_key;
     std::unique_ptr<Database> m_db;
     QHash<QString, TableView *> m_views;
     MainWindowControls m_controls;
-    std::array<NotebookController *, 4> m_notebooks{};
-    StoredFont m_storedFont;
-    QSize m_restoredOuterSize;
-    bool m_frameAdjusted = false;
-    bool m_painted = false;
+    QList<NotebookController *> m_notebooks; // one per notebook, in the order of notebooks()
+    // The rooms, children of the window.
+    NotebookTools *m_tools = nullptr;
+    FileCommands *m_files = nullptr;
+    WindowState *m_state = nullptr;
+    QMenu *m_toolsMenu = nullptr;
+    QAction *m_undoAction = nullptr; // the group dialog takes it too
     Opening m_opening = Opening::AllNotebooks;
     QList<NotebookController *> m_waitingNotebooks; // opened after the first paint
-    // A compaction is writing its copy on another thread: the window must not close.
-    bool m_compacting = false;
-    QMenu *m_tipsMenu = nullptr;
-    QMenu *m_sitesMenu = nullptr;
-    QMenu *m_toolsMenu = nullptr;
-    QPushButton *m_toolsButton = nullptr;
-    QAction *m_sitesFlag = nullptr; // 是否生成收藏夹 of the Sites pop-up menu
-    QAction *m_undoAction = nullptr;
-    BackupKeeper *m_backupKeeper = nullptr;
-
-    // Window layout: the values of the last resize, and the notebook pages whose
-    // stretched controls are kept inside them.
-    void fitToPage(QWidget *page);
-    void applyMinimumSize();
-    void placeWindow();
-    std::optional<QPoint> m_restoredPos;
-    QHash<QString, Box> m_layout;
-    QList<QWidget *> m_pages;
+    bool m_painted = false;
 };

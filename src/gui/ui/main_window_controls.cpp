@@ -3,6 +3,8 @@
 #include "base/notebook.h"
 
 #include <QHash>
+#include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -118,6 +120,85 @@ ControlSpec area(const char *name, const char *parent, int x, int y, int w, int 
                  const char *column)
 {
     return selectingAll(bound(name, K::LargeArea, parent, x, y, w, h, view, column, FontRole::LargeArea));
+}
+
+// The steps of a row's place in the resize layout (Place), given with the row.
+using PlaceStep = std::function<void(Place &)>;
+
+ControlSpec placed(ControlSpec s, std::initializer_list<PlaceStep> steps)
+{
+    for (const PlaceStep &step : steps)
+        step(s.place);
+    return s;
+}
+
+PlaceStep leftRule(Place::Left rule, const char *ref, int gap)
+{
+    return [=](Place &p) {
+        p.left = rule;
+        p.leftRef = QString::fromUtf8(ref);
+        p.leftGap = gap;
+    };
+}
+PlaceStep after(const char *ref, int gap)
+{
+    return leftRule(Place::Left::After, ref, gap);
+}
+// A label before its box.
+PlaceStep before(const char *box)
+{
+    return leftRule(Place::Left::Before, box, 3);
+}
+PlaceStep atRightEdge()
+{
+    return leftRule(Place::Left::RightEdge, "", 8);
+}
+PlaceStep under(const char *ref)
+{
+    return leftRule(Place::Left::Under, ref, 0);
+}
+PlaceStep rightUnder(const char *ref)
+{
+    return leftRule(Place::Left::RightUnder, ref, 0);
+}
+
+PlaceStep widthRule(Place::Width rule, const char *ref, int gap)
+{
+    return [=](Place &p) {
+        p.width = rule;
+        p.widthRef = QString::fromUtf8(ref);
+        p.widthGap = gap;
+    };
+}
+PlaceStep share(int shares, const char *from, const char *label, const char *to = "", bool exact = false)
+{
+    return [=](Place &p) {
+        widthRule(Place::Width::Share, to, 0)(p);
+        p.shares = shares;
+        p.shareFrom = QString::fromUtf8(from);
+        p.shareLabel = QString::fromUtf8(label);
+        p.exactShare = exact;
+    };
+}
+PlaceStep fillTo(const char *ref)
+{
+    return widthRule(Place::Width::FillTo, ref, 5);
+}
+PlaceStep toRightEdge(int gap)
+{
+    return widthRule(Place::Width::ToRightEdge, "", gap);
+}
+PlaceStep sameWidth(const char *ref)
+{
+    return widthRule(Place::Width::Same, ref, 0);
+}
+PlaceStep pageWide(int less)
+{
+    return widthRule(Place::Width::PageLess, "", less);
+}
+PlaceStep heightLess(int cut)
+{
+    return [=](Place &p) { p.heightCut = cut; };
 }
 
 QStringList words(const char *text)
@@ -303,61 +384,96 @@ QList<ControlSpec> makeControls()
         c << s;
     }
 
-    // 个人
+    // 个人. Each row's boxes share its width: 性别, 血型, 婚否; 手机 and 腾讯 (专业 and 学校
+    // under them); 主页, 空间, 电邮.
     const char *gr = "TabSheet_gr";
+    const PlaceStep third = share(3, "DBMemo_gr_xm", "Label_gr_xm");
+    const PlaceStep half = share(2, "DBMemo_gr_shr", "Label_gr_shr");
+    const PlaceStep lastThird = share(3, "", "Label_gr_site");
     c << link("Label_gr_xm", gr, "姓名", 5, 5, "生成常用信息", LinkLook::Green)
-      << box("DBMemo_gr_xm", gr, 33, 1, 78, 21, "姓名") << label("Label_gr_xb", gr, "性别", 230, 5)
-      << pick("DBComboBox_gr_xb", K::PickList, gr, 260, 0, 36, 22, "ADOTable_txl", "性别", words("　|男|女"),
-              FontRole::BoxLarge)
-      << label("Label_gr_xx", gr, "血型", 301, 5)
-      << pick("DBComboBox_gr_xx", K::PickList, gr, 333, 0, 40, 22, "ADOTable_txl", "血型",
-              words("　|A|B|O|AB|RH"), FontRole::BoxLarge)
-      << label("Label_gr_hf", gr, "婚否", 376, 5)
-      << pick("DBComboBox_gr_hf", K::PickList, gr, 406, 0, 42, 22, "ADOTable_txl", "婚否",
-              words("　|未婚|已婚|离异|丧偶"), FontRole::BoxLarge)
+      << box("DBMemo_gr_xm", gr, 33, 1, 78, 21, "姓名")
+      << placed(label("Label_gr_xb", gr, "性别", 230, 5), {after("DBMemo_gr_xm", 5)})
+      << placed(pick("DBComboBox_gr_xb", K::PickList, gr, 260, 0, 36, 22, "ADOTable_txl", "性别",
+                     words("　|男|女"), FontRole::BoxLarge),
+                {after("Label_gr_xb", 3), third})
+      << placed(label("Label_gr_xx", gr, "血型", 301, 5), {after("DBComboBox_gr_xb", 5)})
+      << placed(pick("DBComboBox_gr_xx", K::PickList, gr, 333, 0, 40, 22, "ADOTable_txl", "血型",
+                     words("　|A|B|O|AB|RH"), FontRole::BoxLarge),
+                {after("Label_gr_xx", 3), third})
+      << placed(label("Label_gr_hf", gr, "婚否", 376, 5), {before("DBComboBox_gr_hf")})
+      << placed(pick("DBComboBox_gr_hf", K::PickList, gr, 406, 0, 42, 22, "ADOTable_txl", "婚否",
+                     words("　|未婚|已婚|离异|丧偶"), FontRole::BoxLarge),
+                {atRightEdge(), third})
       << link("Label_gr_shr", gr, "生日", 5, 31, "查看三节律", LinkLook::Green)
       << tabAfter(box("DBMemo_gr_shr", gr, 33, 27, 78, 21, "生日"), "DBMemo_gr_xm")
-      << label("Label_gr_shj", gr, "手机", 245, 31) << box("DBMemo_gr_shj", gr, 261, 27, 107, 21, "手机")
-      << label("Label_gr_tx", gr, "腾讯", 463, 31)
-      << tabAfter(box("DBMemo_gr_tx", gr, 493, 27, 107, 21, "腾讯"), "DBMemo_gr_yx")
+      << placed(label("Label_gr_shj", gr, "手机", 245, 31), {after("DBMemo_gr_shr", 5)})
+      << placed(box("DBMemo_gr_shj", gr, 261, 27, 107, 21, "手机"), {after("Label_gr_shj", 3), half})
+      << placed(label("Label_gr_tx", gr, "腾讯", 463, 31), {before("DBMemo_gr_tx")})
+      << placed(tabAfter(box("DBMemo_gr_tx", gr, 493, 27, 107, 21, "腾讯"), "DBMemo_gr_yx"),
+                {atRightEdge(), half})
       << label("Label_gr_xl", gr, "学历", 5, 57)
       << pick("DBComboBox_gr_xl", K::PickList, gr, 33, 52, 78, 22, "ADOTable_txl", "学历",
               words("　|小学|初中|高中|高职|中专|大专|本科|硕士|博士"), FontRole::BoxLarge)
-      << label("Label_gr_zhy", gr, "专业", 106, 57) << box("DBMemo_gr_zhy", gr, 136, 53, 131, 21, "专业")
-      << label("Label_gr_yx", gr, "学校", 274, 57) << box("DBMemo_gr_yx", gr, 304, 53, 131, 21, "学校")
+      << placed(label("Label_gr_zhy", gr, "专业", 106, 57), {under("Label_gr_shj")})
+      << placed(box("DBMemo_gr_zhy", gr, 136, 53, 131, 21, "专业"),
+                {under("DBMemo_gr_shj"), sameWidth("DBMemo_gr_shj")})
+      << placed(label("Label_gr_yx", gr, "学校", 274, 57), {under("Label_gr_tx")})
+      << placed(box("DBMemo_gr_yx", gr, 304, 53, 131, 21, "学校"),
+                {under("DBMemo_gr_tx"), sameWidth("DBMemo_gr_tx")})
       << link("Label_gr_site", gr, "主页", 5, 83, "访问个人主页", LinkLook::Blue)
-      << box("DBMemo_gr_site", gr, 33, 79, 182, 21, "主页")
-      << link("Label_gr_kj", gr, "空间", 225, 83, "访问个人空间", LinkLook::Blue)
-      << clickOnly(box("DBMemo_gr_kj", gr, 255, 79, 182, 21, "空间"))
-      << link("Label_gr_dy", gr, "电邮", 448, 83, "给个人邮箱发邮件", LinkLook::Blue)
-      << box("DBMemo_gr_dy", gr, 478, 79, 131, 21, "电邮")
-      << area("DBMemo_gr_qt", gr, 0, 104, 618, 294, "ADOTable_txl", "其它");
+      << placed(box("DBMemo_gr_site", gr, 33, 79, 182, 21, "主页"), {after("Label_gr_site", 3), lastThird})
+      << placed(link("Label_gr_kj", gr, "空间", 225, 83, "访问个人空间", LinkLook::Blue),
+                {after("DBMemo_gr_site", 5)})
+      << placed(clickOnly(box("DBMemo_gr_kj", gr, 255, 79, 182, 21, "空间")),
+                {after("Label_gr_kj", 3), fillTo("Label_gr_dy")})
+      << placed(link("Label_gr_dy", gr, "电邮", 448, 83, "给个人邮箱发邮件", LinkLook::Blue),
+                {before("DBMemo_gr_dy")})
+      << placed(box("DBMemo_gr_dy", gr, 478, 79, 131, 21, "电邮"), {atRightEdge(), lastThird})
+      << placed(area("DBMemo_gr_qt", gr, 0, 104, 618, 294, "ADOTable_txl", "其它"),
+                {pageWide(7), heightLess(106)});
     ControlSpec report =
         tabAfter(control("Memo_gr_shr", K::ReportArea, gr, 0, 104, 619, 482), "DBMemo_gr_dy");
     report.font = FontRole::LargeArea;
-    c << report;
+    c << placed(report, {pageWide(7), heightLess(106)});
 
     // 家庭
     const char *jt = "TabSheet_jt";
     c << plainClickLabel("Label_jt_dh", jt, "电话", 5, 5, "复制家庭信息")
-      << box("DBMemo_jt_dh", jt, 35, 1, 92, 21, "电话") << label("Label_jt_dzh", jt, "地址", 172, 5)
-      << box("DBMemo_jt_dzh", jt, 202, 1, 302, 21, "地址") << label("Label_jt_yb", jt, "邮编", 511, 5)
-      << box("DBMemo_jt_yb", jt, 541, 1, 50, 21, "邮编")
-      << area("DBMemo_jt_qt", jt, 0, 27, 618, 590, "ADOTable_txl", "家庭其它");
+      << box("DBMemo_jt_dh", jt, 35, 1, 92, 21, "电话")
+      << placed(label("Label_jt_dzh", jt, "地址", 172, 5), {after("DBMemo_jt_dh", 5)})
+      << placed(box("DBMemo_jt_dzh", jt, 202, 1, 302, 21, "地址"),
+                {after("Label_jt_dzh", 3), fillTo("Label_jt_yb")})
+      << placed(label("Label_jt_yb", jt, "邮编", 511, 5), {before("DBMemo_jt_yb")})
+      << placed(box("DBMemo_jt_yb", jt, 541, 1, 50, 21, "邮编"), {atRightEdge()})
+      << placed(area("DBMemo_jt_qt", jt, 0, 27, 618, 590, "ADOTable_txl", "家庭其它"),
+                {sameWidth("DBMemo_gr_qt"), heightLess(54)});
 
-    // 公司
+    // 公司. The 电话 column keeps its width at the right; 名称 and 地址 fill up to it, 主页
+    // and 邮箱 share 名称's width.
     const char *gs = "TabSheetgs";
+    const PlaceStep twoOfName = share(2, "", "Label_gs_zhy", "Label_gs_dh", true);
     c << plainClickLabel("Label_gs_mch", gs, "名称", 5, 5, "复制公司信息")
-      << box("DBMemo_gs_mch", gs, 35, 1, 121, 21, "公司") << label("Label_gs_dh", gs, "电话", 243, 5)
-      << box("DBMemo_gs_dh", gs, 273, 1, 123, 21, "公司电话")
+      << placed(box("DBMemo_gs_mch", gs, 35, 1, 121, 21, "公司"),
+                {after("Label_gs_mch", 3), fillTo("Label_gs_dh")})
+      << placed(label("Label_gs_dh", gs, "电话", 243, 5), {before("DBMemo_gs_dh")})
+      << placed(box("DBMemo_gs_dh", gs, 273, 1, 123, 21, "公司电话"), {atRightEdge()})
       << link("Label_gs_zhy", gs, "主页", 5, 31, "访问公司主页", LinkLook::Blue)
-      << box("DBMemo_gs_zhy", gs, 35, 27, 121, 21, "公司主页")
-      << link("Label_gs_dy", gs, "邮箱", 199, 31, "给公司邮箱发邮件", LinkLook::Blue)
-      << box("DBMemo_gs_dy", gs, 229, 27, 155, 21, "公司电邮") << label("Label_gs_chzh", gs, "传真", 431, 31)
-      << box("DBMemo_gs_chzh", gs, 461, 27, 121, 21, "传真") << label("Label_gs_dzh", gs, "地址", 5, 57)
-      << box("DBMemo_gs_dzh", gs, 35, 53, 321, 21, "公司地址") << label("Label_gs_yb", gs, "邮编", 431, 57)
-      << box("DBMemo_gs_yb", gs, 461, 53, 121, 21, "公司邮编")
-      << area("DBMemo_gs_qt", gs, 0, 79, 619, 538, "ADOTable_txl", "公司其它");
+      << placed(box("DBMemo_gs_zhy", gs, 35, 27, 121, 21, "公司主页"), {after("Label_gs_zhy", 3), twoOfName})
+      << placed(link("Label_gs_dy", gs, "邮箱", 199, 31, "给公司邮箱发邮件", LinkLook::Blue),
+                {before("DBMemo_gs_dy")})
+      << placed(box("DBMemo_gs_dy", gs, 229, 27, 155, 21, "公司电邮"),
+                {rightUnder("DBMemo_gs_mch"), twoOfName})
+      << placed(label("Label_gs_chzh", gs, "传真", 431, 31), {under("Label_gs_dh")})
+      << placed(box("DBMemo_gs_chzh", gs, 461, 27, 121, 21, "传真"),
+                {under("DBMemo_gs_dh"), sameWidth("DBMemo_gs_dh")})
+      << label("Label_gs_dzh", gs, "地址", 5, 57)
+      << placed(box("DBMemo_gs_dzh", gs, 35, 53, 321, 21, "公司地址"),
+                {under("DBMemo_gs_mch"), sameWidth("DBMemo_gs_mch")})
+      << placed(label("Label_gs_yb", gs, "邮编", 431, 57), {under("Label_gs_dh")})
+      << placed(box("DBMemo_gs_yb", gs, 461, 53, 121, 21, "公司邮编"),
+                {under("DBMemo_gs_dh"), sameWidth("DBMemo_gs_dh")})
+      << placed(area("DBMemo_gs_qt", gs, 0, 79, 619, 538, "ADOTable_txl", "公司其它"),
+                {sameWidth("DBMemo_gr_qt"), heightLess(106)});
 
     // 葵花宝典
     const char *kh = "TabSheet_khbd";
@@ -367,10 +483,13 @@ QList<ControlSpec> makeControls()
     // 网站收藏
     const char *st = "TabSheet_wzhshc";
     addToolRow(c, NotebookId::Sites);
-    c << link("Label_sites_wzh", st, "网址", 299, 29, "访问网站", LinkLook::Blue)
-      << tabAfter(selectingAll(bound("DBMemo_sites_wzh", K::OneLineBox, st, 327, 25, 593, 21,
-                                     "ADOTable_sites", "网址", FontRole::BoxLarge)),
-                  "DBEdit_sites_ssnr")
+    // The address line sits over the text area, below the row, under its group picker.
+    c << placed(link("Label_sites_wzh", st, "网址", 299, 29, "访问网站", LinkLook::Blue),
+                {under("Label_siteszhd")})
+      << placed(tabAfter(selectingAll(bound("DBMemo_sites_wzh", K::OneLineBox, st, 327, 25, 593, 21,
+                                            "ADOTable_sites", "网址", FontRole::BoxLarge)),
+                         "DBEdit_sites_ssnr"),
+                {after("Label_sites_wzh", 2), toRightEdge(11)})
       << area("DBMemo_sites_nr", st, 296, 51, 628, 610, "ADOTable_sites", "备注");
     return c;
 }

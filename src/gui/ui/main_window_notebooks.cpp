@@ -2,244 +2,303 @@
 
 #include "notebooks/notebook_ui.h"
 
-// The notebook handlers: each runs the one implementation for its notebook.
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+
+// The notebook handlers: each a one-line entry into its notebook's NotebookController
+// through notebookCommand, which the pages' controls reach too.
+
+void TForm_qvr::notebookCommand(NotebookId id, PageCommand command)
+{
+    NotebookController *nb = notebook(id);
+    if (command == PageCommand::GridExit && QApplication::focusWidget() == m_controls.page(id).saveButton) {
+        // Leaving the grid posts its record. When the focus goes to 保存, a post that fails
+        // (a full disk) is left for 保存 to tell: its click posts again and says why, so
+        // one click shows one message, not two.
+        try {
+            nb->gridExit();
+        } catch (...) {
+        }
+        return;
+    }
+    runCommand([nb, command] {
+        switch (command) {
+        case PageCommand::Add:
+            return nb->add();
+        case PageCommand::Remove:
+            return nb->remove();
+        case PageCommand::Save:
+            return nb->save();
+        case PageCommand::GridExit:
+            return nb->gridExit();
+        case PageCommand::RefreshTitleMarks:
+            return nb->refreshTitleMarks();
+        case PageCommand::ApplyGroupView:
+            return nb->applyGroupView();
+        case PageCommand::PickGroup:
+            return nb->pickGroup();
+        case PageCommand::Search:
+            return nb->search();
+        case PageCommand::PrepareSearch:
+            return nb->prepareSearch();
+        case PageCommand::Mark:
+            return nb->mark();
+        case PageCommand::AfterPost:
+            return nb->afterPost();
+        }
+    });
+}
+
+void TForm_qvr::titleClick(NotebookId id, int column)
+{
+    runCommand([nb = notebook(id), column] { nb->titleClick(column); });
+}
+
+void TForm_qvr::menu_bcClick()
+{
+    // The pages stand in the order of the notebooks.
+    const int page = m_controls.Page->currentIndex();
+    if (page >= 0 && page < int(m_notebooks.size()))
+        notebookCommand(NotebookId(page), PageCommand::Save);
+}
 
 void TForm_qvr::Button_bwlzjClick()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->add(); });
+    notebookCommand(NotebookId::Memos, PageCommand::Add);
 }
 
 void TForm_qvr::Button_bwlshchClick()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->remove(); });
+    notebookCommand(NotebookId::Memos, PageCommand::Remove);
 }
 
 void TForm_qvr::Button_bwlbcClick()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->save(); });
+    notebookCommand(NotebookId::Memos, PageCommand::Save);
 }
 
 void TForm_qvr::DBGrid_bwl_bgExit()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->gridExit(); });
+    notebookCommand(NotebookId::Memos, PageCommand::GridExit);
 }
 
 void TForm_qvr::DBGrid_bwl_bgTitleClick(int column)
 {
-    runCommand([&] { notebook(NotebookId::Memos)->titleClick(column); });
+    titleClick(NotebookId::Memos, column);
 }
 
 void TForm_qvr::bwl_shuaxin()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->refreshTitleMarks(); });
+    notebookCommand(NotebookId::Memos, PageCommand::RefreshTitleMarks);
 }
 
 void TForm_qvr::DBLookupComboBox_bwlfzClick()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->applyGroupView(); });
+    notebookCommand(NotebookId::Memos, PageCommand::ApplyGroupView);
 }
 
 void TForm_qvr::DBLookupComboBox_bwlzhdfzClick()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->pickGroup(); });
+    notebookCommand(NotebookId::Memos, PageCommand::PickGroup);
 }
 
 void TForm_qvr::DBEdit_bwl_ssnrClick()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->search(); });
+    notebookCommand(NotebookId::Memos, PageCommand::Search);
 }
 
 void TForm_qvr::DBEdit_bwl_ssnrKeyPress()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->search(); });
+    notebookCommand(NotebookId::Memos, PageCommand::Search);
 }
 
 void TForm_qvr::bwl_shaixuan()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->mark(); });
+    notebookCommand(NotebookId::Memos, PageCommand::Mark);
 }
 
 void TForm_qvr::ADOTable_bwlAfterPost()
 {
-    runCommand([&] { notebook(NotebookId::Memos)->afterPost(); });
+    notebookCommand(NotebookId::Memos, PageCommand::AfterPost);
 }
 
 void TForm_qvr::Button_txlzjClick()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->add(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::Add);
 }
 
 void TForm_qvr::Button_txlshchClick()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->remove(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::Remove);
 }
 
 void TForm_qvr::Button_txlbcClick()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->save(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::Save);
 }
 
 void TForm_qvr::DBGrid_txl_bgExit()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->gridExit(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::GridExit);
 }
 
 void TForm_qvr::DBGrid_txl_bgTitleClick(int column)
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->titleClick(column); });
+    titleClick(NotebookId::Contacts, column);
 }
 
 void TForm_qvr::txl_shuaxin()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->refreshTitleMarks(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::RefreshTitleMarks);
 }
 
 void TForm_qvr::DBLookupComboBox_txlfzClick()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->applyGroupView(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::ApplyGroupView);
 }
 
 void TForm_qvr::DBLookupComboBox_txlzhdfzClick()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->pickGroup(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::PickGroup);
 }
 
 void TForm_qvr::DBEdit_txl_ssnrClick()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->search(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::Search);
 }
 
 void TForm_qvr::DBEdit_txl_ssnrKeyPress()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->search(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::Search);
 }
 
 void TForm_qvr::txl_shaixuan()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->mark(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::Mark);
 }
 
 void TForm_qvr::ADOTable_txlAfterPost()
 {
-    runCommand([&] { notebook(NotebookId::Contacts)->afterPost(); });
+    notebookCommand(NotebookId::Contacts, PageCommand::AfterPost);
 }
 
 void TForm_qvr::Button_khbdzjClick()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->add(); });
+    notebookCommand(NotebookId::Tips, PageCommand::Add);
 }
 
 void TForm_qvr::Button_khbdshchClick()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->remove(); });
+    notebookCommand(NotebookId::Tips, PageCommand::Remove);
 }
 
 void TForm_qvr::Button_khbdbcClick()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->save(); });
+    notebookCommand(NotebookId::Tips, PageCommand::Save);
 }
 
 void TForm_qvr::DBGrid_khbd_bgExit()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->gridExit(); });
+    notebookCommand(NotebookId::Tips, PageCommand::GridExit);
 }
 
 void TForm_qvr::DBGrid_khbd_bgTitleClick(int column)
 {
-    runCommand([&] { notebook(NotebookId::Tips)->titleClick(column); });
+    titleClick(NotebookId::Tips, column);
 }
 
 void TForm_qvr::khbd_shuaxin()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->refreshTitleMarks(); });
+    notebookCommand(NotebookId::Tips, PageCommand::RefreshTitleMarks);
 }
 
 void TForm_qvr::DBLookupComboBox_khbdfzClick()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->applyGroupView(); });
+    notebookCommand(NotebookId::Tips, PageCommand::ApplyGroupView);
 }
 
 void TForm_qvr::DBLookupComboBox_khbdzhdfzClick()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->pickGroup(); });
+    notebookCommand(NotebookId::Tips, PageCommand::PickGroup);
 }
 
 void TForm_qvr::DBEdit_khbd_ssnrClick()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->search(); });
+    notebookCommand(NotebookId::Tips, PageCommand::Search);
 }
 
 void TForm_qvr::DBEdit_khbd_ssnrKeyPress()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->search(); });
+    notebookCommand(NotebookId::Tips, PageCommand::Search);
 }
 
 void TForm_qvr::khbd_shaixuan()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->mark(); });
+    notebookCommand(NotebookId::Tips, PageCommand::Mark);
 }
 
 void TForm_qvr::ADOTable_khbdAfterPost()
 {
-    runCommand([&] { notebook(NotebookId::Tips)->afterPost(); });
+    notebookCommand(NotebookId::Tips, PageCommand::AfterPost);
 }
 
 void TForm_qvr::Button_siteszjClick()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->add(); });
+    notebookCommand(NotebookId::Sites, PageCommand::Add);
 }
 
 void TForm_qvr::Button_sitesshchClick()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->remove(); });
+    notebookCommand(NotebookId::Sites, PageCommand::Remove);
 }
 
 void TForm_qvr::Button_sitesbcClick()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->save(); });
+    notebookCommand(NotebookId::Sites, PageCommand::Save);
 }
 
 void TForm_qvr::DBGrid_sites_bgExit()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->gridExit(); });
+    notebookCommand(NotebookId::Sites, PageCommand::GridExit);
 }
 
 void TForm_qvr::DBGrid_sites_bgTitleClick(int column)
 {
-    runCommand([&] { notebook(NotebookId::Sites)->titleClick(column); });
+    titleClick(NotebookId::Sites, column);
 }
 
 void TForm_qvr::sites_shuaxin()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->refreshTitleMarks(); });
+    notebookCommand(NotebookId::Sites, PageCommand::RefreshTitleMarks);
 }
 
 void TForm_qvr::DBLookupComboBox_sitesfzClick()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->applyGroupView(); });
+    notebookCommand(NotebookId::Sites, PageCommand::ApplyGroupView);
 }
 
 void TForm_qvr::DBLookupComboBox_siteszhdfzClick()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->pickGroup(); });
+    notebookCommand(NotebookId::Sites, PageCommand::PickGroup);
 }
 
 void TForm_qvr::DBEdit_sites_ssnrClick()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->search(); });
+    notebookCommand(NotebookId::Sites, PageCommand::Search);
 }
 
 void TForm_qvr::DBEdit_sites_ssnrKeyPress()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->search(); });
+    notebookCommand(NotebookId::Sites, PageCommand::Search);
 }
 
 void TForm_qvr::sites_shaixuan()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->mark(); });
+    notebookCommand(NotebookId::Sites, PageCommand::Mark);
 }
 
 void TForm_qvr::ADOTable_sitesAfterPost()
 {
-    runCommand([&] { notebook(NotebookId::Sites)->afterPost(); });
+    notebookCommand(NotebookId::Sites, PageCommand::AfterPost);
 }

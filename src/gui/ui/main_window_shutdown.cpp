@@ -1,15 +1,15 @@
 #include "ui/main_window.h"
 
-#include "app/backups_ui.h"
-#include "app/run_command_ui.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
+#include "ui/file_commands.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QAbstractButton>
 
 // The end of a run: a close whose save fails, and an end asked from outside.
 
@@ -58,8 +58,7 @@ void TForm_qvr::endFromOutside()
             qWarning("%s", qPrintable(unexpectedErrorMessage(std::current_exception())));
         }
         // The closing steps of 退出 include the backup.
-        if (!m_compacting)
-            backUpOnEnd(this);
+        m_files->backUpOnEnd();
     }
     // Every event loop ends, a dialog's too.
     QCoreApplication::exit(0);

@@ -4,6 +4,7 @@
 #include "ui/controls.h"
 
 #include <QAbstractItemModel>
+#include <QSet>
 #include <QTableView>
 #include <QWidget>
 #include <algorithm>
@@ -17,9 +18,26 @@ constexpr std::array kTopButtons{"Button_tch", "Button_gy", "Button_lk", "Button
 
 // The values set so far; reads fall back to the designed values, so each step can use
 // what the steps before it set.
+std::optional<int> designedWidthOf(const ControlSpec *s)
+{
+    if (!s)
+        return std::nullopt;
+    if (s->kind == ControlKind::Label)
+        return captionWidth(s->caption);
+    if (s->w < 0)
+        return std::nullopt;
+    return s->w;
+}
+
 class Builder {
 public:
+    // The rows by name; null: the window's own table.
+    explicit Builder(const QHash<QString, const ControlSpec *> *rows = nullptr) : m_rows(rows) {}
     QHash<QString, Box> boxes;
+
+    const QList<ControlSpec> &rows() const { return m_list ? *m_list : mainWindowControls(); }
+    void setList(const QList<ControlSpec> *list) { m_list = list; }
+    const ControlSpec *spec(const QString &n) const { return m_rows ? m_rows->value(n) : controlSpec(n); }
 
     void setLeft(const QString &n, int v) { boxes[n].left = v; }
     void setWidth(const QString &n, int v) { boxes[n].width = v; }
@@ -35,7 +53,8 @@ public:
         const auto it = boxes.constFind(n);
         if (it != boxes.cend() && it->left)
             return *it->left;
-        const std::optional<int> d = designedLeft(n);
+        const ControlSpec *s = spec(n);
+        const std::optional<int> d = s ? std::optional<int>(s->x) : std::nullopt;
         Q_ASSERT_X(d, "computeLayout", qPrintable(n));
         return d.value_or(0);
     }
@@ -44,7 +63,7 @@ public:
         const auto it = boxes.constFind(n);
         if (it != boxes.cend() && it->width)
             return *it->width;
-        const std::optional<int> d = designedWidth(n);
+        const std::optional<int> d = designedWidthOf(spec(n));
         Q_ASSERT_X(d, "computeLayout", qPrintable(n));
         return d.value_or(0);
     }
@@ -52,6 +71,10 @@ public:
 
     // Places n after the control before it with the given gap.
     void after(const QString &n, const QString &before, int gap) { setLeft(n, right(before) + gap); }
+
+private:
+    const QHash<QString, const ControlSpec *> *m_rows;
+    const QList<ControlSpec> *m_list = nullptr;
 };
 
 void topRow(Builder &b, int W)
@@ -136,88 +159,114 @@ void listsAndAreas(Builder &b, const NotebookDescriptor &nb, int W, int H)
     b.setHeight(r.rightPart, H - r.rightPartHeightCut);
 }
 
-void contactsPages(Builder &b)
-{
-    const int PW = b.width("PageControl_txl");
-    const int PH = b.boxes.value(QStringLiteral("PageControl_txl")).height.value_or(0);
+// The rows that state their place (Place): each value is worked out when it is first read,
+// so a row may refer to one below it (a box that fills up to the label after it).
+class Places {
+public:
+    explicit Places(Builder &b) : m_b(b) {}
 
-    // 个人, first row: 性别, 血型, 婚否.
-    const int q1 = (PW - b.right("DBMemo_gr_xm") - 8) / 3 - b.width("Label_gr_xm") - 8;
-    b.after("Label_gr_xb", "DBMemo_gr_xm", 5);
-    b.after("DBComboBox_gr_xb", "Label_gr_xb", 3);
-    b.setWidth("DBComboBox_gr_xb", q1);
-    b.after("Label_gr_xx", "DBComboBox_gr_xb", 5);
-    b.after("DBComboBox_gr_xx", "Label_gr_xx", 3);
-    b.setWidth("DBComboBox_gr_xx", q1);
-    b.setWidth("DBComboBox_gr_hf", q1);
-    b.setLeft("DBComboBox_gr_hf", PW - q1 - 8);
-    b.setLeft("Label_gr_hf", b.left("DBComboBox_gr_hf") - b.width("Label_gr_hf") - 3);
-
-    // 个人, second and third rows: 手机 and 腾讯, 专业 and 学校.
-    const int q2 = (PW - b.right("DBMemo_gr_shr") - 8) / 2 - b.width("Label_gr_shr") - 8;
-    b.after("Label_gr_shj", "DBMemo_gr_shr", 5);
-    b.after("DBMemo_gr_shj", "Label_gr_shj", 3);
-    b.setWidth("DBMemo_gr_shj", q2);
-    b.setWidth("DBMemo_gr_tx", q2);
-    b.setLeft("DBMemo_gr_tx", PW - q2 - 8);
-    b.setLeft("Label_gr_tx", b.left("DBMemo_gr_tx") - b.width("Label_gr_tx") - 3);
-    b.setLeft("Label_gr_zhy", b.left("Label_gr_shj"));
-    b.setLeft("DBMemo_gr_zhy", b.left("DBMemo_gr_shj"));
-    b.setLeft("Label_gr_yx", b.left("Label_gr_tx"));
-    b.setLeft("DBMemo_gr_yx", b.left("DBMemo_gr_tx"));
-    b.setWidth("DBMemo_gr_zhy", q2);
-    b.setWidth("DBMemo_gr_yx", q2);
-
-    // 个人, fourth row: 主页, 空间, 电邮.
-    const int q3 = (PW - 8) / 3 - b.width("Label_gr_zhy") - 8;
-    b.after("DBMemo_gr_site", "Label_gr_site", 3);
-    b.setWidth("DBMemo_gr_site", q3);
-    b.after("Label_gr_kj", "DBMemo_gr_site", 5);
-    b.after("DBMemo_gr_kj", "Label_gr_kj", 3);
-    b.setWidth("DBMemo_gr_dy", q3);
-    b.setLeft("DBMemo_gr_dy", PW - q3 - 8);
-    b.setLeft("Label_gr_dy", b.left("DBMemo_gr_dy") - b.width("Label_gr_dy") - 3);
-    b.setWidth("DBMemo_gr_kj", b.left("Label_gr_dy") - 5 - b.left("DBMemo_gr_kj"));
-
-    // 个人, lower part: the report area and 其它 share one size.
-    for (const QString &n : {QStringLiteral("Memo_gr_shr"), QStringLiteral("DBMemo_gr_qt")}) {
-        b.setWidth(n, PW - 7);
-        b.setHeight(n, PH - 106);
+    void placeAll()
+    {
+        for (const ControlSpec &s : m_b.rows()) {
+            if (s.place.placed()) {
+                left(s.name);
+                width(s.name);
+                height(s.name);
+            }
+        }
     }
 
-    // 家庭.
-    b.setWidth("DBMemo_jt_qt", b.width("DBMemo_gr_qt"));
-    b.setHeight("DBMemo_jt_qt", PH - 54);
-    b.after("Label_jt_dzh", "DBMemo_jt_dh", 5);
-    b.setLeft("DBMemo_jt_yb", PW - b.width("DBMemo_jt_yb") - 8);
-    b.setLeft("Label_jt_yb", b.left("DBMemo_jt_yb") - b.width("Label_jt_yb") - 3);
-    b.after("DBMemo_jt_dzh", "Label_jt_dzh", 3);
-    b.setWidth("DBMemo_jt_dzh", b.left("Label_jt_yb") - 5 - b.left("DBMemo_jt_dzh"));
+private:
+    Builder &m_b;
+    QSet<QString> m_done, m_doing;
 
-    // 公司.
-    b.after("DBMemo_gs_mch", "Label_gs_mch", 3);
-    b.setLeft("DBMemo_gs_dh", PW - b.width("DBMemo_gs_dh") - 8);
-    b.setLeft("Label_gs_dh", b.left("DBMemo_gs_dh") - b.width("Label_gs_dh") - 3);
-    b.setWidth("DBMemo_gs_mch", b.left("Label_gs_dh") - b.right("Label_gs_mch") - 8);
-    // (left − 5) / 2 − 5 − label − 3 taken exactly, then cut toward zero: doubling the
-    // subtracted part keeps it in integers, and C++ division cuts toward zero.
-    const int q4 = (b.left("Label_gs_dh") - 5 - 2 * (5 + b.width("Label_gs_zhy") + 3)) / 2;
-    b.after("DBMemo_gs_zhy", "Label_gs_zhy", 3);
-    b.setWidth("DBMemo_gs_zhy", q4);
-    b.setWidth("DBMemo_gs_dy", q4);
-    b.setLeft("DBMemo_gs_dy", b.right("DBMemo_gs_mch") - q4);
-    b.setLeft("Label_gs_dy", b.left("DBMemo_gs_dy") - b.width("Label_gs_dy") - 3);
-    b.setLeft("Label_gs_chzh", b.left("Label_gs_dh"));
-    b.setLeft("Label_gs_yb", b.left("Label_gs_dh"));
-    for (const QString &n : {QStringLiteral("DBMemo_gs_chzh"), QStringLiteral("DBMemo_gs_yb")}) {
-        b.setLeft(n, b.left("DBMemo_gs_dh"));
-        b.setWidth(n, b.width("DBMemo_gs_dh"));
+    const Place *placeOf(const QString &n) const
+    {
+        const ControlSpec *s = m_b.spec(n);
+        return s && s->place.placed() ? &s->place : nullptr;
     }
-    b.setLeft("DBMemo_gs_dzh", b.left("DBMemo_gs_mch"));
-    b.setWidth("DBMemo_gs_dzh", b.width("DBMemo_gs_mch"));
-    b.setWidth("DBMemo_gs_qt", b.width("DBMemo_gr_qt"));
-    b.setHeight("DBMemo_gs_qt", PH - 106);
-}
+    // The page control that holds the row's page: its size is the page's.
+    QString pageControlOf(const QString &n) const
+    {
+        const ControlSpec *s = m_b.spec(n);
+        const ControlSpec *page = s ? m_b.spec(s->parent) : nullptr;
+        return page ? page->parent : QString();
+    }
+    int pageWidth(const QString &n) { return m_b.width(pageControlOf(n)); }
+    int pageHeight(const QString &n) { return m_b.boxes.value(pageControlOf(n)).height.value_or(0); }
+
+    // Works out a row's values once, before any of them is read.
+    void resolve(const QString &n)
+    {
+        const Place *p = placeOf(n);
+        if (!p || m_done.contains(n))
+            return;
+        Q_ASSERT_X(!m_doing.contains(n), "computeLayout",
+                   qPrintable(n + QStringLiteral(": a circle of places")));
+        m_doing.insert(n);
+        // The width first: a left from the right edge needs it.
+        switch (p->width) {
+        case Place::Width::Designed:
+            break;
+        case Place::Width::Share: {
+            const int end = p->widthRef.isEmpty() ? pageWidth(n) - 8 : left(p->widthRef) - 5;
+            const int span = end - (p->shareFrom.isEmpty() ? 0 : right(p->shareFrom));
+            const int each = width(p->shareLabel) + 8;
+            m_b.setWidth(n, p->exactShare ? (span - p->shares * each) / p->shares : span / p->shares - each);
+            break;
+        }
+        case Place::Width::FillTo:
+        case Place::Width::ToRightEdge:
+            break; // from the left, below
+        case Place::Width::Same:
+            m_b.setWidth(n, width(p->widthRef));
+            break;
+        case Place::Width::PageLess:
+            m_b.setWidth(n, pageWidth(n) - p->widthGap);
+            break;
+        }
+        switch (p->left) {
+        case Place::Left::Designed:
+            break;
+        case Place::Left::After:
+            m_b.setLeft(n, right(p->leftRef) + p->leftGap);
+            break;
+        case Place::Left::Before:
+            m_b.setLeft(n, left(p->leftRef) - m_b.width(n) - p->leftGap);
+            break;
+        case Place::Left::RightEdge:
+            m_b.setLeft(n, pageWidth(n) - m_b.width(n) - p->leftGap);
+            break;
+        case Place::Left::Under:
+            m_b.setLeft(n, left(p->leftRef));
+            break;
+        case Place::Left::RightUnder:
+            m_b.setLeft(n, right(p->leftRef) - m_b.width(n));
+            break;
+        }
+        if (p->width == Place::Width::FillTo)
+            m_b.setWidth(n, left(p->widthRef) - p->widthGap - m_b.left(n));
+        if (p->width == Place::Width::ToRightEdge)
+            m_b.setWidth(n, pageWidth(n) - p->widthGap - m_b.left(n));
+        if (p->heightCut)
+            m_b.setHeight(n, pageHeight(n) - *p->heightCut);
+        m_doing.remove(n);
+        m_done.insert(n);
+    }
+
+    int left(const QString &n)
+    {
+        resolve(n);
+        return m_b.left(n);
+    }
+    int width(const QString &n)
+    {
+        resolve(n);
+        return m_b.width(n);
+    }
+    int right(const QString &n) { return left(n) + width(n); }
+    void height(const QString &n) { resolve(n); }
+};
 
 } // namespace
 
@@ -231,14 +280,7 @@ int captionWidth(QStringView caption)
 
 std::optional<int> designedWidth(const QString &objectName)
 {
-    const ControlSpec *s = controlSpec(objectName);
-    if (!s)
-        return std::nullopt;
-    if (s->kind == ControlKind::Label)
-        return captionWidth(s->caption);
-    if (s->w < 0)
-        return std::nullopt;
-    return s->w;
+    return designedWidthOf(controlSpec(objectName));
 }
 
 std::optional<int> designedLeft(const QString &objectName)
@@ -249,9 +291,10 @@ std::optional<int> designedLeft(const QString &objectName)
     return s->x;
 }
 
-QHash<QString, Box> computeLayout(int W, int H)
+namespace {
+
+QHash<QString, Box> layoutOf(Builder &b, int W, int H)
 {
-    Builder b;
     b.setWidth("Page", W - 2);
     b.setHeight("Page", H - 5);
 
@@ -263,13 +306,27 @@ QHash<QString, Box> computeLayout(int W, int H)
 
     for (const NotebookDescriptor &nb : notebooks())
         listsAndAreas(b, nb, W, H);
-    // The Sites address line sits over the text area, below the row.
-    b.setLeft("Label_sites_wzh", b.left("Label_siteszhd"));
-    b.after("DBMemo_sites_wzh", "Label_sites_wzh", 2);
-    b.setWidth("DBMemo_sites_wzh", W - b.left("DBMemo_sites_wzh") - 13);
-
-    contactsPages(b);
+    // The rows that state their place, on the pages now sized.
+    Places(b).placeAll();
     return b.boxes;
+}
+
+} // namespace
+
+QHash<QString, Box> computeLayout(int W, int H)
+{
+    Builder b;
+    return layoutOf(b, W, H);
+}
+
+QHash<QString, Box> computeLayout(int W, int H, const QList<ControlSpec> &rows)
+{
+    QHash<QString, const ControlSpec *> byName;
+    for (const ControlSpec &s : rows)
+        byName.insert(s.name, &s);
+    Builder b(&byName);
+    b.setList(&rows);
+    return layoutOf(b, W, H);
 }
 
 void applyLayout(const QHash<QString, QWidget *> &controls, const QHash<QString, Box> &layout)

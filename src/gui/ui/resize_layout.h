@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
 
 class QWidget;
+struct ControlSpec;
 
 // The main window's resize layout as plain arithmetic: from the client area's width W and
 // height H it computes the lefts, widths, heights and visibility that change with the
@@ -39,6 +41,9 @@ std::optional<int> designedLeft(const QString &objectName);
 // Every value the layout sets at client size W × H, keyed by the control's objectName.
 // A grid's column widths are keyed "<grid name>/<column index>" with only the width set.
 QHash<QString, Box> computeLayout(int W, int H);
+// The same over other control rows (the window's with a row more, say): what each row
+// states of its place is all the layout needs of it.
+QHash<QString, Box> computeLayout(int W, int H, const QList<ControlSpec> &rows);
 
 // Puts computed values on the controls, given by objectName: left, width and height (a
 // control's top stays), visibility, and the column widths of a grid (a QTableView, or the

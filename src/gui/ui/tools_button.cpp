@@ -1,9 +1,11 @@
 #include "ui/tools_button.h"
 
-#include "ui/menu_style.h"
-#include "ui/ui_font.h"
+#include "common/menu_style.h"
+#include "common/ui_font.h"
 
 #include <QActionEvent>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -17,14 +19,26 @@ constexpr int kMinToolsButtonWidth = 8;
 
 // An action's shortcut works only while a visible widget holds it: every action added to
 // the menu is held by the window too, so its shortcut works in the whole window whether
-// the menu is open or not, and whether the button is shown.
+// the menu is open or not, and whether the button is shown. A field with the focus does
+// not take the menu's keys for itself (Qt's line edit moves to the line's end on Ctrl+E
+// under X11's key scheme); only Ctrl+Z stays the field's undo of what was typed.
 class WindowShortcuts : public QObject {
 public:
-    WindowShortcuts(QWidget *window, QObject *parent) : QObject(parent), m_window(window) {}
+    WindowShortcuts(QWidget *window, QMenu *menu) : QObject(menu), m_window(window), m_menu(menu)
+    {
+        qApp->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ActionAdded) {
+        if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == m_window &&
+            isMenuKey(QKeySequence(static_cast<QKeyEvent *>(event)->keyCombination()))) {
+            // Left unaccepted, the override lets the window's shortcut take the key.
+            event->ignore();
+            return true;
+        }
+        if (watched == m_menu && event->type() == QEvent::ActionAdded) {
             QAction *action = static_cast<QActionEvent *>(event)->action();
             if (!action->shortcut().isEmpty() && !m_window->actions().contains(action)) {
                 action->setShortcutContext(Qt::WindowShortcut);
@@ -35,7 +49,17 @@ public:
     }
 
 private:
+    bool isMenuKey(const QKeySequence &key) const
+    {
+        if (key == QKeySequence(QKeySequence::Undo))
+            return false;
+        const QList<QAction *> actions = m_menu->actions();
+        return std::any_of(actions.begin(), actions.end(),
+                           [&key](const QAction *a) { return a->isEnabled() && a->shortcut() == key; });
+    }
+
     QWidget *m_window;
+    QMenu *m_menu;
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "users/change_password_dialog.h"
 
-#include "app/run_command_ui.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
 #include "users/credential.h"
@@ -22,9 +22,12 @@ TForm_xgmm::TForm_xgmm(TableView *userRow, QWidget *parent) : QDialog(parent), m
     Edit_xmm = userdialogs::passwordEdit(QStringLiteral("Edit_xmm"), this);
     Edit_qrxmm = userdialogs::passwordEdit(QStringLiteral("Edit_qrxmm"), this);
     Edit_jmm->setMinimumWidth(160);
-    // Before any password is set the old one is empty: say so where it is typed.
-    if (verifyCredential(m_userRow->field(passwordColumn).toString(), QString()))
-        Edit_jmm->setPlaceholderText(QStringLiteral("还没有设置密码，旧密码留空"));
+    // Before any password is set the old one is empty: say so where it is typed, short
+    // enough to be read whole in the box.
+    if (verifyCredential(m_userRow->field(passwordColumn).toString(), QString())) {
+        Edit_jmm->setPlaceholderText(QStringLiteral("未设密码，请留空"));
+        Edit_jmm->setToolTip(QStringLiteral("还没有设置密码，旧密码留空"));
+    }
 
     const QList<QPair<QString, QLineEdit *>> rows = {{QStringLiteral("旧密码:"), Edit_jmm},
                                                      {QStringLiteral("新密码:"), Edit_xmm},

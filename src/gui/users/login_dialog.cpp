@@ -1,11 +1,10 @@
 #include "users/login_dialog.h"
 
 #include "app/app_settings.h"
-#include "app/run_command_ui.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
-#include "ui/main_window.h"
 #include "users/credential.h"
 #include "users/file_key.h"
 #include "users/user_dialog_ui.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-const QString userRowName = QStringLiteral("ADOTable_yhb");
 const QString userColumn = QStringLiteral("用户");
 const QString passwordColumn = QStringLiteral("密码");
 
@@ -40,16 +38,17 @@ void endProgram()
 
 } // namespace
 
-TForm_dl::TForm_dl(TForm_qvr *mainWindow) : QDialog(nullptr), m_mainWindow(mainWindow)
+TForm_dl::TForm_dl(LoginWindow *window)
+    : QDialog(nullptr), m_mainWindow(window), m_windowAlive(window->widget())
 {
-    build(mainWindow);
+    build(window->widget());
     FormCreate();
 }
 
-TForm_dl::TForm_dl(const QString &dataFilePath, std::function<void(std::unique_ptr<TForm_qvr>)> opened)
-    : QDialog(nullptr), m_dataFilePath(dataFilePath), m_opened(std::move(opened))
+TForm_dl::TForm_dl(const QString &dataFilePath, LoginWindowOpener open, QWidget *near)
+    : QDialog(nullptr), m_dataFilePath(dataFilePath), m_open(std::move(open))
 {
-    build(nullptr);
+    build(near);
     FormCreate();
 }
 
@@ -79,17 +78,6 @@ void TForm_dl::build(QWidget *near)
 
 TForm_dl::~TForm_dl() = default;
 
-TForm_dl *TForm_dl::forUnlock(const QString &dataFilePath,
-                              std::function<TForm_qvr *(const QString &key)> reopen, QWidget *near)
-{
-    auto *dialog = new TForm_dl(dataFilePath, {});
-    dialog->m_reopen = std::move(reopen);
-    dialog->m_cancelHandler = [] {};
-    if (near)
-        userdialogs::frameDialog(dialog, QStringLiteral("Form_dl"), QStringLiteral("登录"), near);
-    return dialog;
-}
-
 void TForm_dl::setCancelAction(std::function<void()> action)
 {
     cancelAction() = std::move(action);
@@ -97,14 +85,14 @@ void TForm_dl::setCancelAction(std::function<void()> action)
 
 QString TForm_dl::storedCredential() const
 {
-    return m_mainWindow->view(userRowName)->field(passwordColumn).toString();
+    return m_mainWindow->userRow()->field(passwordColumn).toString();
 }
 
 void TForm_dl::FormCreate()
 {
-    if (!m_mainWindow)
+    if (!hasWindow())
         return; // a keyed file: its password is needed before anything can be read
-    Edit_yhm->setText(m_mainWindow->view(userRowName)->field(userColumn).toString());
+    Edit_yhm->setText(m_mainWindow->userRow()->field(userColumn).toString());
     if (!m_mainWindow->isPasswordKeyed() && hasNoPassword(storedCredential())) {
         m_finished = true;
         showMainWindow();
@@ -114,7 +102,7 @@ void TForm_dl::FormCreate()
 
 bool TForm_dl::passwordIsRight(const QString &typed)
 {
-    if (!m_mainWindow)
+    if (!hasWindow())
         return openKeyedFile(typed);
     bool right = false;
     // A keyed file: the password must be the file's, checked against the key it is open
@@ -140,22 +128,8 @@ bool TForm_dl::openKeyedFile(const QString &typed)
         filekey::wipe(key);
         return false;
     }
-    if (m_reopen) {
-        TForm_qvr *reopened = m_reopen(key);
-        filekey::wipe(key);
-        if (!reopened) {
-            m_ended = true;
-            Button_qxClick();
-            return false;
-        }
-        m_mainWindow = reopened;
-        return true;
-    }
-    std::unique_ptr<TForm_qvr> window;
-    const bool made = runCommand(this, [&] {
-        window = std::make_unique<TForm_qvr>(m_dataFilePath, TForm_qvr::FileKey{key},
-                                             TForm_qvr::Opening::ShownNotebookFirst);
-    });
+    LoginWindow *window = nullptr;
+    const bool made = runCommand(this, [&] { window = m_open(key); });
     filekey::wipe(key);
     if (!made) {
         // The password is right but the file cannot be used; its message named it.
@@ -163,15 +137,14 @@ bool TForm_dl::openKeyedFile(const QString &typed)
         Button_qxClick();
         return false;
     }
-    m_mainWindow = window.get();
-    m_opened(std::move(window));
+    m_mainWindow = window;
+    m_windowAlive = window->widget();
     return true;
 }
 
 QString TForm_dl::contactTelephone() const
 {
-    return m_mainWindow ? m_mainWindow->settings().contactTelephone()
-                        : AppSettings(m_dataFilePath).contactTelephone();
+    return hasWindow() ? m_mainWindow->contactTelephone() : AppSettings(m_dataFilePath).contactTelephone();
 }
 
 void TForm_dl::Button_dlClick()
@@ -184,7 +157,7 @@ void TForm_dl::Button_dlClick()
         if (credentialNeedsUpgrade(stored)) {
             // The right password is at hand: replace the old digest by the strong form.
             // If that cannot be written the old value still opens, so the login goes on.
-            TableView *userRow = m_mainWindow->view(userRowName);
+            TableView *userRow = m_mainWindow->userRow();
             try {
                 userRow->edit();
                 userRow->setField(passwordColumn, makeCredential(typed));
@@ -213,9 +186,7 @@ void TForm_dl::Button_dlClick()
 void TForm_dl::Button_qxClick()
 {
     emit cancelled();
-    if (m_cancelHandler)
-        m_cancelHandler();
-    else
+    if (!m_keepsProgram)
         endProgram();
     done(QDialog::Rejected);
 }
@@ -239,19 +210,20 @@ void TForm_dl::reject()
 
 void TForm_dl::showMainWindow()
 {
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    QWidget *window = m_mainWindow->widget();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
-TForm_dl *showFileLogin(const QString &dataFilePath, std::function<void(std::unique_ptr<TForm_qvr>)> opened)
+TForm_dl *showFileLogin(const QString &dataFilePath, LoginWindowOpener open)
 {
-    auto *dialog = new TForm_dl(dataFilePath, std::move(opened));
+    auto *dialog = new TForm_dl(dataFilePath, std::move(open));
     dialog->show();
     return dialog;
 }
 
-TForm_dl *showLogin(TForm_qvr *mainWindow)
+TForm_dl *showLogin(LoginWindow *mainWindow)
 {
     auto *dialog = new TForm_dl(mainWindow);
     if (dialog->isFinished())
@@ -260,9 +232,9 @@ TForm_dl *showLogin(TForm_qvr *mainWindow)
     return dialog;
 }
 
-void leaveAndLogin(TForm_qvr *mainWindow)
+void leaveAndLogin(LoginWindow *mainWindow)
 {
-    mainWindow->hide();
+    mainWindow->widget()->hide();
     showLogin(mainWindow);
     // Minimise the whole program: whatever is on screen now, the login or the window.
     const auto windows = QApplication::topLevelWidgets();

@@ -1,7 +1,8 @@
 #include "users/user_dialog_ui.h"
 
-#include "app/run_command_ui.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
+#include "data/secrets.h"
 #include "data/table_view.h"
 
 #include <QDialog>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <sodium.h>
 
 namespace userdialogs {
 
@@ -85,8 +85,8 @@ void clearSecret(QLineEdit *edit)
     QString text = edit->text();
     QString::DataPointer &data = text.data_ptr();
     if (data.isMutable())
-        sodium_memzero(data.data() - data.freeSpaceAtBegin(),
-                       size_t(data.constAllocatedCapacity()) * sizeof(QChar));
+        secrets::wipe(data.data() - data.freeSpaceAtBegin(),
+                      size_t(data.constAllocatedCapacity()) * sizeof(QChar));
     edit->setText(QString());
 }
 

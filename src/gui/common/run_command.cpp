@@ -1,4 +1,4 @@
-#include "app/run_command_ui.h"
+#include "common/run_command.h"
 
 #include "data/data_error.h"
 

@@ -1,4 +1,4 @@
-#include "ui/program_icon.h"
+#include "common/program_icon.h"
 
 // The resources live in a static library: without this call the linker may leave them out.
 static void initResources()

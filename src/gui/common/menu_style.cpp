@@ -1,4 +1,4 @@
-#include "ui/menu_style.h"
+#include "common/menu_style.h"
 
 #include <QMenu>
 

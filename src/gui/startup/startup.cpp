@@ -1,4 +1,4 @@
-#include "app/startup_ui.h"
+#include "startup/startup.h"
 
 #include "app/app_settings.h"
 #include "app/backups.h"
@@ -6,15 +6,15 @@
 #include "app/instance_lock.h"
 #include "app/paths.h"
 #include "app/restore_dialog.h"
-#include "app/run_command_ui.h"
 #include "app/termination.h"
 #include "app/work_files.h"
+#include "common/program_icon.h"
+#include "common/run_command.h"
 #include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/structure_check.h"
 #include "ui/main_window.h"
-#include "ui/program_icon.h"
 #include "users/file_key.h"
 #include "users/login_dialog.h"
 
@@ -119,8 +119,9 @@ void watchWindow(QApplication &app, TForm_qvr *w)
                      Qt::SingleShotConnection);
     // An end asked from outside, or the session ending, runs the closing steps of 退出.
     termination::install(w, [w] { w->endFromOutside(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, w,
-                     [w](QSessionManager &) { w->endFromOutside(); }, Qt::DirectConnection);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, w, [w](QSessionManager &) { w->endFromOutside(); },
+        Qt::DirectConnection);
 }
 
 // A data file that does not open may be put back from one of its backups: asked only when
@@ -132,9 +133,10 @@ bool offerRestore(const QString &dataFile)
     const QString folder = backups::folderFor(dataFile, settings);
     if (!QFileInfo::exists(dataFile) || backups::list(folder, dataFile).isEmpty())
         return false;
-    if (QMessageBox::question(nullptr, QStringLiteral("信息"),
-                              QStringLiteral("要用备份恢复数据文件 %1 吗？\n它现在的样子会先复制到备份文件夹 %2。")
-                                  .arg(dataFile, folder)) != QMessageBox::Yes)
+    if (QMessageBox::question(
+            nullptr, QStringLiteral("信息"),
+            QStringLiteral("要用备份恢复数据文件 %1 吗？\n它现在的样子会先复制到备份文件夹 %2。")
+                .arg(dataFile, folder)) != QMessageBox::Yes)
         return false;
     TForm_hf dialog(folder, dataFile, settings.dataFilePassword());
     if (dialog.exec() != QDialog::Accepted || dialog.chosenBackup().isEmpty())

@@ -1,4 +1,4 @@
-#include "ui/ui_font.h"
+#include "common/ui_font.h"
 
 #include <QStringList>
 

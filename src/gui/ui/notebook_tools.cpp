@@ -1,7 +1,8 @@
-#include "ui/main_window.h"
+#include "ui/notebook_tools.h"
 
 #include "app/clock.h"
 #include "bound/db_memo.h"
+#include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/table_view.h"
@@ -62,26 +63,10 @@ QString firstShownLine(const QPlainTextEdit *area)
     return block.text().mid(line.textStart(), line.textLength());
 }
 
-// A column of the notebook's current record as text.
-QString currentText(const TForm_qvr *w, NotebookId id, const QString &column)
-{
-    return columnText(w->notebook(id)->records(), column);
-}
-
 // Reads the current contact's columns for the text builders.
-ContactColumnReader contactReader(const TForm_qvr *w)
+ContactColumnReader contactReader(const TableView *v)
 {
-    const TableView *v = w->notebook(NotebookId::Contacts)->records();
     return [v](const QString &column) { return columnText(v, column); };
-}
-
-// The report area of the contacts page takes the text, shows and gets the focus.
-void showReport(const TForm_qvr *w, const QString &text)
-{
-    DBMemo *area = w->controls().Memo_gr_shr;
-    area->setPlainText(text);
-    area->show();
-    area->setFocus();
 }
 
 // An empty text leaves the clipboard as it was.
@@ -98,15 +83,40 @@ bool flagSet(const QVariant &flag)
 
 } // namespace
 
+NotebookTools::NotebookTools(const NotebookToolsScope &scope, QObject *parent)
+    : QObject(parent), m_scope(scope)
+{
+}
+
+NotebookController *NotebookTools::notebook(NotebookId id) const
+{
+    return m_scope.notebooks.at(qsizetype(id));
+}
+
+// A column of the notebook's current record as text.
+QString NotebookTools::currentText(NotebookId id, const QString &column) const
+{
+    return columnText(notebook(id)->records(), column);
+}
+
+// The report area of the contacts page takes the text, shows and gets the focus.
+void NotebookTools::showReport(const QString &text) const
+{
+    DBMemo *area = m_scope.report;
+    area->setPlainText(text);
+    area->show();
+    area->setFocus();
+}
+
 // Memos.
 
-void TForm_qvr::Label_bwl_tshClick()
+void NotebookTools::addMemoAhead()
 {
-    runCommand([this] {
+    runCommand(m_scope.window, [this] {
         NotebookController *nb = notebook(NotebookId::Memos);
         if (!nb->canAdd())
             return;
-        const QString count = m_controls.SpinEdit_bwltsh->text();
+        const QString count = m_scope.memoDays->text();
         const std::optional<QDate> date = memoAheadDate(appclock::today(), memoDayCount(count));
         if (!date)
             throw DataError(
@@ -118,11 +128,11 @@ void TForm_qvr::Label_bwl_tshClick()
 
 // Tips.
 
-void TForm_qvr::khbdshchbtClick()
+void NotebookTools::makeTipsTitles()
 {
-    runCommand([this] {
+    runCommand(m_scope.window, [this] {
         NotebookController *nb = notebook(NotebookId::Tips);
-        const auto *area = m_controls.DBMemo_khbd_nr;
+        const auto *area = m_scope.tipsText;
         const QString title = QStringLiteral("标题");
         TableView *v = nb->records();
         // A pending edit goes in first, so that P is the position of a stored record.
@@ -140,17 +150,17 @@ void TForm_qvr::khbdshchbtClick()
     });
 }
 
-void TForm_qvr::shchtxtClick()
+void NotebookTools::writeTipsTextFile()
 {
-    runCommand([this] {
+    runCommand(m_scope.window, [this] {
         const TableView *v = notebook(NotebookId::Tips)->records();
-        writeTipsFile(QString(), columnText(v, QStringLiteral("标题")), areaText(m_controls.DBMemo_khbd_nr));
+        writeTipsFile(QString(), columnText(v, QStringLiteral("标题")), areaText(m_scope.tipsText));
     });
 }
 
-void TForm_qvr::khbd_fzhdjqbClick()
+void NotebookTools::copyTipsText()
 {
-    auto *area = m_controls.DBMemo_khbd_nr;
+    auto *area = m_scope.tipsText;
     QGuiApplication::clipboard()->setText(areaText(area));
     area->moveCursor(QTextCursor::Start);
     area->setFocus();
@@ -158,54 +168,49 @@ void TForm_qvr::khbd_fzhdjqbClick()
 
 // Sites.
 
-void TForm_qvr::wzhshc_dakaiClick()
+void NotebookTools::openSite()
 {
-    runCommand([this] { wzh_dakai(currentText(this, NotebookId::Sites, QStringLiteral("网址"))); });
+    runCommand(m_scope.window, [this] { wzh_dakai(currentText(NotebookId::Sites, QStringLiteral("网址"))); });
 }
 
-void TForm_qvr::Label_sites_wzhClick()
+void NotebookTools::showSiteFlag()
 {
-    wzhshc_dakaiClick();
-}
-
-void TForm_qvr::PopupMenu_wzhshcPopup()
-{
-    runCommand([this] {
+    runCommand(m_scope.window, [this] {
         const bool on = flagSet(notebook(NotebookId::Sites)->records()->field(kFlagColumn));
-        m_sitesFlag->setChecked(on);
+        m_scope.sitesFlag->setChecked(on);
     });
 }
 
-void TForm_qvr::menuitem_shcjClick()
+void NotebookTools::flipSiteFlag()
 {
-    runCommand([this] {
+    runCommand(m_scope.window, [this] {
         TableView *v = notebook(NotebookId::Sites)->records();
         if (v->state() == TableView::State::Browse && v->isEmpty())
             return; // no site to flip
         // The item is checkable, so Qt has flipped its mark already: the record decides.
         const bool on = !flagSet(v->field(kFlagColumn));
-        m_sitesFlag->setChecked(on);
+        m_scope.sitesFlag->setChecked(on);
         v->edit();
         v->setField(kFlagColumn, on);
         v->post();
     });
 }
 
-void TForm_qvr::wzhshc_tjshcjClick()
+void NotebookTools::addSitesToFavorites()
 {
-    runCommand([this] {
+    runCommand(m_scope.window, [this] {
         NotebookController *nb = notebook(NotebookId::Sites);
         TableView *v = nb->records();
         v->checkBrowseMode();
         const int p = v->recNo();
-        const QString favorites = shcj_lujing(settings());
+        const QString favorites = shcj_lujing(*m_scope.settings);
         const FavoritesFolderNaming naming = favoritesFolderNaming(nb->groupName());
         QHash<int, QString> groupNames;
         if (naming == FavoritesFolderNaming::GroupName) {
             // The export of all groups: every flagged site, in a folder named after its group.
             const QString sql =
                 QStringLiteral("SELECT fz, \"分组\" FROM \"%1\"").arg(nb->descriptor().groupTable);
-            for (const QVariantList &row : database()->query(sql))
+            for (const QVariantList &row : m_scope.db->query(sql))
                 groupNames.insert(row.at(0).toInt(), row.at(1).toString());
             v->setFilter(kFlagColumn + QStringLiteral("=true"));
         }
@@ -227,16 +232,18 @@ void TForm_qvr::wzhshc_tjshcjClick()
 
 // Contacts.
 
-void TForm_qvr::Label_gr_xmClick()
+void NotebookTools::showCommonInformation()
 {
-    runCommand([this] { showReport(this, commonInformationText(contactReader(this))); });
+    runCommand(m_scope.window, [this] {
+        showReport(commonInformationText(contactReader(notebook(NotebookId::Contacts)->records())));
+    });
 }
 
-void TForm_qvr::Label_gr_shrClick()
+void NotebookTools::showBirthdayReport()
 {
-    runCommand([this] {
-        const QString birthday = m_controls.DBMemo_gr_shr->toPlainText();
-        const QString name = currentText(this, NotebookId::Contacts, QStringLiteral("姓名"));
+    runCommand(m_scope.window, [this] {
+        const QString birthday = m_scope.birthday->toPlainText();
+        const QString name = currentText(NotebookId::Contacts, QStringLiteral("姓名"));
         // A birthday marked 农历 is a lunar date; the report then has one more line.
         const bool lunar = notebook(NotebookId::Contacts)->records()->field(QStringLiteral("农历")).toBool();
         const BirthdayReport report = lunar ? lunarBirthdayReport(birthday, name, appclock::today())
@@ -247,54 +254,63 @@ void TForm_qvr::Label_gr_shrClick()
         case BirthdayReport::Kind::Error:
             throw DataError(report.text);
         case BirthdayReport::Kind::Report:
-            showReport(this, report.text);
+            showReport(report.text);
             return;
         }
     });
 }
 
-void TForm_qvr::Label_jt_dhClick()
+void NotebookTools::copyFamilyInformation()
 {
-    runCommand([this] { copyToClipboard(familyInformationText(contactReader(this))); });
+    runCommand(m_scope.window, [this] {
+        copyToClipboard(familyInformationText(contactReader(notebook(NotebookId::Contacts)->records())));
+    });
 }
 
-void TForm_qvr::Label_gs_mchClick()
+void NotebookTools::copyCompanyInformation()
 {
-    runCommand([this] { copyToClipboard(companyInformationText(contactReader(this))); });
+    runCommand(m_scope.window, [this] {
+        copyToClipboard(companyInformationText(contactReader(notebook(NotebookId::Contacts)->records())));
+    });
 }
 
-void TForm_qvr::Label_gr_dyClick()
+void NotebookTools::mailPersonal()
 {
-    runCommand([this] { openMail(currentText(this, NotebookId::Contacts, QStringLiteral("电邮"))); });
+    runCommand(m_scope.window,
+               [this] { openMail(currentText(NotebookId::Contacts, QStringLiteral("电邮"))); });
 }
 
-void TForm_qvr::Label_gs_dyClick()
+void NotebookTools::mailCompany()
 {
-    runCommand([this] { openMail(currentText(this, NotebookId::Contacts, QStringLiteral("公司电邮"))); });
+    runCommand(m_scope.window,
+               [this] { openMail(currentText(NotebookId::Contacts, QStringLiteral("公司电邮"))); });
 }
 
-void TForm_qvr::Label_gr_siteClick()
+void NotebookTools::openHomePage()
 {
-    runCommand([this] { wzh_dakai(currentText(this, NotebookId::Contacts, QStringLiteral("主页"))); });
+    runCommand(m_scope.window,
+               [this] { wzh_dakai(currentText(NotebookId::Contacts, QStringLiteral("主页"))); });
 }
 
-void TForm_qvr::Label_gs_zhyClick()
+void NotebookTools::openCompanyPage()
 {
-    runCommand([this] { wzh_dakai(currentText(this, NotebookId::Contacts, QStringLiteral("公司主页"))); });
+    runCommand(m_scope.window,
+               [this] { wzh_dakai(currentText(NotebookId::Contacts, QStringLiteral("公司主页"))); });
 }
 
-void TForm_qvr::DBMemo_gr_kjClick()
+void NotebookTools::openSpace()
 {
-    runCommand([this] { wzh_dakai(currentText(this, NotebookId::Contacts, QStringLiteral("空间"))); });
+    runCommand(m_scope.window,
+               [this] { wzh_dakai(currentText(NotebookId::Contacts, QStringLiteral("空间"))); });
 }
 
-void TForm_qvr::Memo_gr_shrDblClick()
+void NotebookTools::closeReport()
 {
-    m_controls.Memo_gr_shr->hide();
-    m_controls.DBMemo_gr_qt->setFocus();
+    m_scope.report->hide();
+    m_scope.otherNotes->setFocus();
 }
 
-void TForm_qvr::PageControl_txlChange()
+void NotebookTools::hideReport()
 {
-    m_controls.Memo_gr_shr->hide();
+    m_scope.report->hide();
 }

@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+// Whether the main window is locked (desktop/window_lock.h locks it): work that must not
+// run then (reminders, backups) asks this without knowing the lock. A window that never
+// locked is not locked.
+bool isWindowLocked(const QWidget *window);
+// The lock tells it here when it locks and unlocks.
+void setWindowLocked(QWidget *window, bool locked);
