@@ -22,16 +22,22 @@
 #include "bound/db_grid.h"
 #include "bound/db_lookup_combo_box.h"
 #include "bound/table_view_model.h"
+#include "data/chinese_order.h"
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/filter.h"
 #include "data/like_function.h"
 #include "data/pinyin.h"
 #include "data/record_import.h"
 #include "data/schema.h"
 #include "data/structure_check.h"
 #include "data/table_view.h"
+#include "findall/find_all_model.h"
+#include "findall/find_all_window.h"
+#include "notebooks/find_all.h"
 #include "desktop/window_lock.h"
 #include "notebooks/notebook_ui.h"
+#include "notebooks/search.h"
 #include "tools/records_io.h"
 #include "tools/reminders.h"
 #include "tools/text_files.h"
@@ -39,6 +45,7 @@
 #include "users/file_key.h"
 #include "users/login_dialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1236,10 +1243,11 @@ void remindersRaw(benchmark::State &state, Dataset *ds)
         markLunarBirthdays(w);
         sqlite3 *db = w.database()->handle();
         // The program's statement for a span inside June.
-        Stmt birthdays(db, QStringLiteral("SELECT rowid, \"姓名\", \"生日\", \"农历\" FROM %1 "
-                                          "WHERE \"生日\" IS NOT NULL AND \"生日\" <> '' AND (\"农历\" = 1 OR "
-                                          "CAST(substr(\"生日\", 6, 2) AS INTEGER) IN (6))")
-                               .arg(q(kContacts)));
+        Stmt birthdays(db,
+                       QStringLiteral("SELECT rowid, \"姓名\", \"生日\", \"农历\" FROM %1 "
+                                      "WHERE \"生日\" IS NOT NULL AND \"生日\" <> '' AND (\"农历\" = 1 OR "
+                                      "CAST(substr(\"生日\", 6, 2) AS INTEGER) IN (6))")
+                           .arg(q(kContacts)));
         Stmt memos(db, QStringLiteral("SELECT rowid, \"日期\", \"标题\" FROM \"备忘录\" "
                                       "WHERE \"日期\" >= ? AND \"日期\" < ? ORDER BY \"日期\", rowid"));
         measure(state, [&](int k, bool) {
@@ -1911,6 +1919,291 @@ int startChild(const QString &file)
 }
 
 // ---------------------------------------------------------------------------------------
+// 搜索全部: one search over the four notebooks, through its window.
+
+QPair<long long, long long> memoryNow();
+
+// Two texts found in every notebook (in memo and tip texts, contacts' notes, sites'
+// remarks), and a pair of two words in two columns of contacts.
+const QString kAllTextA = QStringLiteral("电脑");
+const QString kAllTextB = QStringLiteral("银行");
+const QString kAllWordsA = QStringLiteral("王 北京");
+const QString kAllWordsB = QStringLiteral("李 上海");
+
+// The window's search window, opened with its command as the user does.
+FindAllWindow &findAllWindow(TForm_qvr &w)
+{
+    auto *action = w.findChild<QAction *>(QStringLiteral("action_find_all"));
+    if (!action)
+        throw RawError("no action_find_all");
+    action->trigger();
+    auto *window = w.findChild<FindAllWindow *>(QStringLiteral("Form_findall"));
+    if (!window)
+        throw RawError("no search window");
+    return *window;
+}
+
+// The text typed, and the search run at once (the pause left out); the results are in the
+// window's list when it returns (after the indexes, when they are still being read).
+int findAllNow(FindAllWindow &f, const QString &text)
+{
+    f.line()->setText(text);
+    f.searchNow();
+    while (f.isPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return f.model()->total();
+}
+
+// The engine's four searches: every word as the combined search matches it, in each
+// notebook's own order; then the rows of the first 200 lines read.
+struct RawFindAll {
+    struct Notebook {
+        std::unique_ptr<Stmt> search;
+        std::unique_ptr<RowReader> rows;
+        QVariantList params;
+    };
+    explicit RawFindAll(sqlite3 *db, const QString &text)
+    {
+        QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const NotebookDescriptor &nb : notebooks()) {
+            QStringList parts;
+            for (const QString &w : words)
+                parts << search::combinedCondition(nb, w);
+            const CompiledFilter f =
+                compileFilter(parts.join(QStringLiteral(" and ")), *schema::table(nb.recordTable));
+            const bool text = chinese_order::keyColumn(nb.recordTable, nb.openingSort).size() > 0;
+            Notebook n;
+            n.search = std::make_unique<Stmt>(
+                db, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(q(nb.recordTable), f.where) +
+                        orderBy(nb.openingSort, text, false, true));
+            n.rows = std::make_unique<RowReader>(db, nb.recordTable);
+            n.params = f.params;
+            m_notebooks.push_back(std::move(n));
+        }
+    }
+    size_t run()
+    {
+        size_t found = 0;
+        for (Notebook &n : m_notebooks) {
+            n.search->reset();
+            for (const QVariant &p : std::as_const(n.params)) {
+                if (p.typeId() == QMetaType::LongLong || p.typeId() == QMetaType::Int)
+                    n.search->bind(p.toLongLong());
+                else
+                    n.search->bind(p.toString().toUtf8());
+            }
+            const std::vector<qint64> ids = n.search->ids();
+            for (size_t i = 0; i < std::min<size_t>(ids.size(), findall::kShownPerNotebook); ++i)
+                n.rows->read(ids, i);
+            found += ids.size();
+        }
+        return found;
+    }
+    std::vector<Notebook> m_notebooks;
+};
+
+void findAllWarm(benchmark::State &state, Dataset *ds, const QString &a, const QString &b)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        FindAllWindow &f = findAllWindow(w);
+        int found = 0;
+        measure(state, [&](int k, bool timed) {
+            found = findAllNow(f, (k % 2) ? b : a);
+            // The indexes are read behind the first search; the timed ones search with them in.
+            if (!timed) {
+                w.database()->waitForIndexes();
+                findAllNow(f, b);
+            }
+        });
+        state.counters["rows"] = found;
+        state.counters["index_MB"] = double(w.database()->searchIndexBytes()) / (1024.0 * 1024.0);
+        f.close();
+        failed(state);
+    });
+}
+
+void findAllRawWarm(benchmark::State &state, Dataset *ds, const QString &a, const QString &b)
+{
+    guarded(state, [&] {
+        sqlite3 *db = window(*ds).database()->handle();
+        RawFindAll searchA(db, a), searchB(db, b);
+        size_t found = 0;
+        measure(state, [&](int k, bool) { found = (k % 2) ? searchB.run() : searchA.run(); });
+        state.counters["rows"] = double(found);
+    });
+}
+
+void findAllOurs(benchmark::State &state, Dataset *ds)
+{
+    findAllWarm(state, ds, kAllTextA, kAllTextB);
+}
+void findAllRaw(benchmark::State &state, Dataset *ds)
+{
+    findAllRawWarm(state, ds, kAllTextA, kAllTextB);
+}
+void findAllWordsOurs(benchmark::State &state, Dataset *ds)
+{
+    findAllWarm(state, ds, kAllWordsA, kAllWordsB);
+}
+void findAllWordsRaw(benchmark::State &state, Dataset *ds)
+{
+    findAllRawWarm(state, ds, kAllWordsA, kAllWordsB);
+}
+
+// The first search after start-up: a new main window on the file (its connection's page
+// cache empty, the file in the system's cache), the search window opened (which starts
+// reading the indexes) and the text searched; pauseMs between the two (0: at once).
+void findAllFirst(benchmark::State &state, Dataset *ds, int pauseMs)
+{
+    guarded(state, [&] {
+        activate(ds);
+        ds->dropWindow();
+        std::unique_ptr<TForm_qvr> w;
+        int found = 0;
+        measure(state, [&](int k, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                w.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                w = std::make_unique<TForm_qvr>(ds->workFile);
+                w->show();
+                for (int i = 0; i < 5; ++i)
+                    QCoreApplication::processEvents();
+            }
+            FindAllWindow &f = findAllWindow(*w);
+            if (pauseMs > 0) {
+                Untimed untimed(state, timed);
+                QElapsedTimer typing;
+                typing.start();
+                while (typing.elapsed() < pauseMs)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            found = findAllNow(f, (k % 2) ? kAllTextB : kAllTextA);
+        });
+        w.reset();
+        state.counters["rows"] = found;
+        failed(state);
+    });
+}
+
+void findAllFirstOurs(benchmark::State &state, Dataset *ds)
+{
+    findAllFirst(state, ds, 0);
+}
+void findAllFirstPausedOurs(benchmark::State &state, Dataset *ds)
+{
+    findAllFirst(state, ds, 1000);
+}
+
+void findAllFirstRaw(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        activate(ds);
+        ds->dropWindow();
+        sqlite3 *db = nullptr;
+        size_t found = 0;
+        measure(state, [&](int k, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                sqlite3_close(db);
+                db = rawOpen(ds->workFile, ds->passphrase);
+                installLikeFunction(db);
+                pinyin::installPinyinFunction(db);
+                chinese_order::installFunctions(db);
+                rawStartupQueries(db);
+            }
+            RawFindAll search(db, (k % 2) ? kAllTextB : kAllTextA);
+            found = search.run();
+        });
+        sqlite3_close(db);
+        state.counters["rows"] = double(found);
+    });
+}
+
+// Memory after a search of all four notebooks, in a fresh process: the window restored and
+// shown, the search window's search with its indexes read. Reports peak and resident MB.
+int findAllMemoryChild(const QString &file)
+{
+    try {
+        TForm_qvr w(file);
+        w.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const auto started = memoryNow();
+        FindAllWindow &f = findAllWindow(w);
+        findAllNow(f, kAllTextA);
+        w.database()->waitForIndexes();
+        findAllNow(f, kAllTextB);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const auto searched = memoryNow();
+        std::printf("%lld %lld %lld %lld %zu\n", started.first, started.second, searched.first,
+                    searched.second, w.database()->searchIndexBytes());
+    } catch (const DataError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// The engine's side: a connection, the start-up queries and the four searches.
+int findAllMemoryRawChild(const QString &file)
+{
+    try {
+        sqlite3 *db = rawOpen(file, AppSettings(file).dataFilePassword());
+        installLikeFunction(db);
+        pinyin::installPinyinFunction(db);
+        chinese_order::installFunctions(db);
+        rawStartupQueries(db);
+        RawFindAll(db, kAllTextA).run();
+        RawFindAll(db, kAllTextB).run();
+        const auto searched = memoryNow();
+        std::printf("0 0 %lld %lld 0\n", searched.first, searched.second);
+        sqlite3_close(db);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+void findAllMemory(benchmark::State &state, Dataset *ds, const char *mode)
+{
+    guarded(state, [&] {
+        activate(ds);
+        ds->dropWindow();
+        QStringList parts;
+        for (auto _ : state) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            p.setProcessEnvironment(env);
+            p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode) + ds->workFile});
+            if (!p.waitForFinished(300000) || p.exitCode() != 0)
+                throw RawError(p.readAllStandardError().toStdString());
+            parts = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        }
+        state.counters["started_peak_MB"] = parts.value(0).toDouble() / 1024.0;
+        state.counters["peak_MB"] = parts.value(2).toDouble() / 1024.0;
+        state.counters["resident_MB"] = parts.value(3).toDouble() / 1024.0;
+        state.counters["index_MB"] = parts.value(4).toDouble() / (1024.0 * 1024.0);
+    });
+}
+
+void findAllMemoryOurs(benchmark::State &state, Dataset *ds)
+{
+    findAllMemory(state, ds, "--findall-memory-child=");
+}
+void findAllMemoryRaw(benchmark::State &state, Dataset *ds)
+{
+    findAllMemory(state, ds, "--findall-memory-raw-child=");
+}
+
+// ---------------------------------------------------------------------------------------
 
 using Body = void (*)(benchmark::State &, Dataset *);
 
@@ -1981,8 +2274,20 @@ QList<Scenario> scenarios()
          bookmarksDeepOurs, nullptr, nullptr},
         {info("bookmarks-ampersands", "26 reading 10 MB of bookmarks full of & without ;", false, 1000),
          bookmarksAmpersandsOurs, nullptr, nullptr},
-        {info("lock", "27 locking a password-keyed window (锁定)", false, 100), lockOurs, nullptr, nullptr},
-        {info("unlock", "28 unlocking it (password, key, reopening, back in place)", false, 0,
+        {info("findall", "27 搜索全部: a text found in all four notebooks, warm", false, 40), findAllOurs,
+         findAllRaw, nullptr},
+        {info("findall-words", "28 搜索全部: two words in two columns (王 北京), warm", false, 40),
+         findAllWordsOurs, findAllWordsRaw, nullptr},
+        {info("findall-first", "29 搜索全部: first search after start-up, at once", false, 0),
+         findAllFirstOurs, findAllFirstRaw, nullptr},
+        {info("findall-first-paused", "30 搜索全部: first search after start-up, 1 s after opening", false,
+              0),
+         findAllFirstPausedOurs, findAllFirstRaw, nullptr},
+        {info("findall-memory", "31 搜索全部: memory after a search of all four (a fresh process)", false, 0,
+              "(peak_MB, resident_MB)"),
+         findAllMemoryOurs, findAllMemoryRaw, nullptr},
+        {info("lock", "32 locking a password-keyed window (锁定)", false, 100), lockOurs, nullptr, nullptr},
+        {info("unlock", "33 unlocking it (password, key, reopening, back in place)", false, 0,
               "(engine column: the key's derivation and a new window on the file, as at start)"),
          unlockOurs, unlockStart, nullptr},
     };
@@ -2099,6 +2404,10 @@ int main(int argc, char *argv[])
     const QString startFile = option(argc, argv, "start-child", QString());
     if (!startFile.isEmpty())
         return startChild(startFile);
+    const QString findAllMemoryFile = option(argc, argv, "findall-memory-child", QString());
+    const QString findAllMemoryRawFile = option(argc, argv, "findall-memory-raw-child", QString());
+    if (!findAllMemoryRawFile.isEmpty())
+        return findAllMemoryRawChild(findAllMemoryRawFile);
     const QString sizesText = option(argc, argv, "sizes", QStringLiteral("1000,10000,100000"));
     const QString cacheDir =
         option(argc, argv, "cache", QDir::current().filePath(QStringLiteral("bench-cache")));
@@ -2106,6 +2415,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (!memoryFile.isEmpty())
         return memoryChild(memoryFile);
+    if (!findAllMemoryFile.isEmpty())
+        return findAllMemoryChild(findAllMemoryFile);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -2163,8 +2474,11 @@ int main(int argc, char *argv[])
                               ->UseRealTime();
                 // Each of its runs waits a second untimed: a few runs, not as many as the
                 // short timed part would call for.
-                if (s.info.key.startsWith(QLatin1String("first-search-paused")))
+                if (s.info.key.startsWith(QLatin1String("first-search-paused")) ||
+                    s.info.key.startsWith(QLatin1String("findall-first")))
                     b->Iterations(6);
+                if (s.info.key == QLatin1String("findall-memory"))
+                    b->Iterations(1);
             }
         }
     }

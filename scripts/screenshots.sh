@@ -30,12 +30,14 @@ sql() {
 shoot() {
   local name=$1 width=$2 height=$3 page=$4
   sql "UPDATE 初始化 SET left=0, top=0, width=$width, height=$height, 活动窗口=$page;"
-  QELVAR_SHOT="$OUT/$name" WIDTH=$width HEIGHT=$height HOVER="${HOVER:-}" \
+  QELVAR_SHOT="$OUT/$name" WIDTH=$width HEIGHT=$height HOVER="${HOVER:-}" FIND="${FIND:-}" \
     xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
       "$0" & pid=$!
       sleep 4
       # HOVER="x y" rests the pointer there first, so that its tooltip shows.
       if [ -n "${HOVER:-}" ]; then xdotool mousemove $HOVER; sleep 0.5; xdotool mousemove_relative 1 0; sleep 2; fi
+      # FIND="text" opens 搜索全部 with its keys and types the text.
+      if [ -n "${FIND:-}" ]; then xdotool key ctrl+shift+f; sleep 1; xdotool type --delay 80 "$FIND"; sleep 1.5; fi
       import -window root -crop "${WIDTH}x${HEIGHT}+0+0" +repage "$QELVAR_SHOT"
       kill "$pid"; wait "$pid" 2>/dev/null || true' "$work/qelvar"
   echo "wrote $OUT/$name"
@@ -84,4 +86,6 @@ shoot main-600x400.png 600 400 1
 # 增加 under 全部 is disabled and says why (needs xdotool to rest the pointer on it).
 if command -v xdotool >/dev/null; then
   HOVER="150 37" shoot add-refused.png 965 736 3
+  # 搜索全部 with a text of initials: 张伟 and 中文维基百科.
+  FIND="zw" shoot find-all.png 965 736 1
 fi

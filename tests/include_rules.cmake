@@ -12,6 +12,7 @@ set(GUI_ORDER
   tools     # import and export, opening addresses
   app       # backups and the restore dialog
   users     # the login and the two change dialogs
+  findall   # the window 搜索全部
   desktop   # the lock, the desktop's screen-lock signals and notifications, the tray
   ui        # the main window and its rooms
   startup)  # the program entry

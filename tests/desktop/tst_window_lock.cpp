@@ -8,6 +8,8 @@
 #include "data/table_view.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_lock.h"
+#include "findall/find_all_model.h"
+#include "findall/find_all_window.h"
 #include "notebooks/notebook_ui.h"
 #include "support/test_support.h"
 #include "support/window_test_support.h"
@@ -244,6 +246,7 @@ private slots:
     void plainFileAsksTheLoginPassword();
     void lockedWindowTakesNoCommands();
     void lockClosesTheWindowsThatShowRecords();
+    void lockForgetsTheSearchOfAllNotebooks();
     void lockWaitsForAModalDialog();
     void trayMenuWorksWhileLocked();
     void lockDuringLeaveKeepsAWayBack();
@@ -548,6 +551,23 @@ void TestWindowLock::lockClosesTheWindowsThatShowRecords()
     QTest::qWait(50);
     QVERIFY(!m_window->findChild<ReminderWindow *>()->isVisible());
     appclock::setFixedDate(QDate());
+}
+
+void TestWindowLock::lockForgetsTheSearchOfAllNotebooks()
+{
+    m_window = openWindow(m_dir->dataFile());
+    m_window->findChild<QAction *>(QStringLiteral("action_find_all"))->trigger();
+    auto *search = m_window->findChild<FindAllWindow *>(QStringLiteral("Form_findall"));
+    QVERIFY(search && QTest::qWaitForWindowExposed(search));
+    typeText(search->line(), QStringLiteral("锁测张三"));
+    QTRY_VERIFY(search->model()->total() > 0);
+    QVERIFY(recordTextsIn(search).contains(QStringLiteral("锁测张三")));
+    // The file has no password: it stays open behind the cover, the search window not.
+    QVERIFY(lock()->lock());
+    QVERIFY(!search->isVisible());
+    QVERIFY(search->line()->text().isEmpty());
+    QCOMPARE(search->model()->rowCount(), 0);
+    QCOMPARE(recordTextsIn(search), QStringList());
 }
 
 void TestWindowLock::lockWaitsForAModalDialog()

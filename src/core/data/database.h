@@ -4,10 +4,12 @@
 #include <QVariant>
 #include <QVariantList>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -112,11 +114,20 @@ public:
     // tell; nullopt when the engine has to answer, as it does while the index is being read
     // (never waited for).
     std::optional<std::vector<qint64>> indexedMatches(const QString &table, const FilterExpr &expr);
+    // Whether the table's search index is being read now: a search would be answered by the
+    // engine until it is in. Never waits.
+    bool searchIndexLoading(const QString &table);
+    // The matches of several conditions (table, condition), each as indexedMatches answers
+    // it, the tables scanned side by side on threads of their own: a search of every
+    // notebook takes as long as its largest one. Nothing for a condition the engine has to
+    // answer.
+    std::vector<std::optional<std::vector<qint64>>>
+    indexedMatchesTogether(const std::vector<std::pair<QString, const FilterExpr *>> &conditions);
     // The rows (as indexedMatches gives them) in the engine's ORDER BY column [DESC], rowid,
     // when the table's index holds that column with values it compares as the engine does;
-    // nullopt when the engine has to order them.
+    // nullopt when the engine has to order them. With a limit, only the first that many.
     std::optional<std::vector<qint64>> indexedOrder(const QString &table, const std::vector<qint64> &ids,
-                                                    int column, bool descending);
+                                                    int column, bool descending, size_t limit = SIZE_MAX);
     // The row ids in the temporary table temp.qelvar_matched (column id), for statements
     // that take a set of rows found outside the engine.
     void setMatchedIds(const std::vector<qint64> &ids);
@@ -195,6 +206,8 @@ private:
     void readValueLists(ValueLists &lists, const QString &table);
     void forgetValueLists(const char *table);
     void readChangedRows(search_index::TableIndex &index, const QString &table);
+    // The table's search index when it can answer now, its changed rows read; else null.
+    search_index::TableIndex *answeringIndex(const QString &table);
     search_index::TableIndex *startIndex(const QString &table, const QList<int> &columns, bool display);
     static void noteChange(void *self, int op, const char *database, const char *table, long long rowid);
     struct Ahead;

@@ -12,7 +12,9 @@
 #include <QDate>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <exception>
 #include <future>
 #include <optional>
 #include <thread>
@@ -308,12 +310,11 @@ void Database::readChangedRows(TableIndex &index, const QString &table)
     index.replaceRows(ids, fresh);
 }
 
-std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table, const FilterExpr &expr)
+TableIndex *Database::answeringIndex(const QString &table)
 {
-    dropIndexesChangedElsewhere();
     SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table, false) : nullptr;
     if (!entry || !m_db)
-        return std::nullopt;
+        return nullptr;
     TableIndex &index = *entry->index;
     // A build under way is never waited for: until it is in, the engine answers (reading
     // the whole table takes about as long as the engine's answer, longer on a busy
@@ -326,28 +327,98 @@ std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table
         else
             index.adoptIfDone();
         if (!index.isBuilt())
-            return std::nullopt;
+            return nullptr;
     }
     try {
         if (index.hasPendingChanges())
             readChangedRows(index, entry->table);
     } catch (const DataError &) {
         // The engine answers, and will say what is wrong.
-        return std::nullopt;
+        return nullptr;
     }
-    const auto found = index.match(expr);
+    return &index;
+}
+
+std::optional<std::vector<qint64>> Database::indexedMatches(const QString &table, const FilterExpr &expr)
+{
+    dropIndexesChangedElsewhere();
+    TableIndex *index = answeringIndex(table);
+    if (!index)
+        return std::nullopt;
+    const auto found = index->match(expr);
     if (!found)
         return std::nullopt;
     return std::vector<qint64>(found->begin(), found->end());
 }
 
-std::optional<std::vector<qint64>>
-Database::indexedOrder(const QString &table, const std::vector<qint64> &ids, int column, bool descending)
+bool Database::searchIndexLoading(const QString &table)
+{
+    SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table, false) : nullptr;
+    if (!entry || !m_db)
+        return false;
+    entry->index->adoptIfDone();
+    return !entry->index->isBuilt() && entry->index->isBuilding();
+}
+
+std::vector<std::optional<std::vector<qint64>>>
+Database::indexedMatchesTogether(const std::vector<std::pair<QString, const FilterExpr *>> &conditions)
+{
+    std::vector<std::optional<std::vector<qint64>>> out(conditions.size());
+    dropIndexesChangedElsewhere();
+    // Made ready here, on the connection's thread; then only read.
+    std::vector<TableIndex *> indexes;
+    std::vector<std::vector<size_t>> asked; // per index, the conditions it answers
+    for (size_t i = 0; i < conditions.size(); ++i) {
+        TableIndex *index = answeringIndex(conditions[i].first);
+        if (!index)
+            continue;
+        const auto at = std::find(indexes.begin(), indexes.end(), index);
+        if (at == indexes.end()) {
+            indexes.push_back(index);
+            asked.push_back({i});
+        } else {
+            asked[size_t(at - indexes.begin())].push_back(i);
+        }
+    }
+    // One thread per table: an index's matching keeps a copy of its changed rows when first
+    // asked, which two threads must not make at once.
+    auto answer = [&](size_t k) {
+        for (const size_t i : asked[k]) {
+            if (auto found = indexes[k]->match(*conditions[i].second))
+                out[i] = std::vector<qint64>(found->begin(), found->end());
+        }
+    };
+    std::vector<std::future<void>> others;
+    for (size_t k = 1; k < indexes.size(); ++k)
+        others.push_back(std::async(std::launch::async, answer, k));
+    std::exception_ptr failure;
+    try {
+        if (!indexes.empty())
+            answer(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (auto &f : others) {
+        try {
+            f.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return out;
+}
+
+std::optional<std::vector<qint64>> Database::indexedOrder(const QString &table,
+                                                          const std::vector<qint64> &ids, int column,
+                                                          bool descending, size_t limit)
 {
     SearchIndexes::Entry *entry = m_indexes ? m_indexes->find(table, false) : nullptr;
     if (!entry || !m_db || !entry->index->isBuilt())
         return std::nullopt;
-    return entry->index->ordered(ids, column, descending);
+    return entry->index->ordered(ids, column, descending, limit);
 }
 
 bool Database::displayValue(const QString &table, qint64 rowid, int column, int columnType, QVariant &value)

@@ -886,7 +886,7 @@ std::optional<std::vector<qint64>> TableIndex::match(const FilterExpr &expr) con
 }
 
 std::optional<std::vector<qint64>> TableIndex::ordered(const std::vector<qint64> &ids, int tableColumn,
-                                                       bool descending) const
+                                                       bool descending, size_t limit) const
 {
     const int pos = position(tableColumn);
     const Snapshot::Column *c = m_base ? m_base->column(tableColumn) : nullptr;
@@ -933,14 +933,20 @@ std::optional<std::vector<qint64>> TableIndex::ordered(const std::vector<qint64>
         keys.push_back({id, c->onlyText ? Text : Blob,
                         std::string_view(c->bytes.data() + from, c->start[size_t(row) + 1] - from - 1)});
     }
-    std::sort(keys.begin(), keys.end(), [descending](const Key &a, const Key &b) {
+    const auto before = [descending](const Key &a, const Key &b) {
         int order = int(a.kind) - int(b.kind);
         if (order == 0)
             order = a.bytes.compare(b.bytes);
         if (order != 0)
             return descending ? order > 0 : order < 0;
         return a.id < b.id;
-    });
+    };
+    if (limit < keys.size()) {
+        std::partial_sort(keys.begin(), keys.begin() + qsizetype(limit), keys.end(), before);
+        keys.resize(limit);
+    } else {
+        std::sort(keys.begin(), keys.end(), before);
+    }
     std::vector<qint64> out;
     out.reserve(keys.size());
     for (const Key &k : keys)

@@ -143,9 +143,10 @@ public:
     // not read yet) or cannot answer it.
     std::optional<std::vector<qint64>> match(const FilterExpr &expr) const;
     // The rows (of the table's) in the engine's ORDER BY column [DESC], rowid, when the index
-    // holds the column with text or blobs compared bytewise; nullopt otherwise.
+    // holds the column with text or blobs compared bytewise; nullopt otherwise. With a
+    // limit, only the first that many, which costs far less than ordering them all.
     std::optional<std::vector<qint64>> ordered(const std::vector<qint64> &ids, int tableColumn,
-                                               bool descending) const;
+                                               bool descending, size_t limit = SIZE_MAX) const;
     size_t bytes() const;
 
 private:

@@ -71,10 +71,17 @@ QStringList indexedColumns(const NotebookDescriptor &nb, const QString &orderedB
             columns << item;
     }
     columns << QStringLiteral("分组");
-    // One key only: the keys of every grid column would cost some 10 MB at 100,000 contacts
-    // (备注's are long).
+    // The keys of the orders used only: the keys of every grid column would cost some 10 MB
+    // at 100,000 contacts (备注's are long).
     if (const QString key = chinese_order::keyColumn(nb.recordTable, orderedBy); !key.isEmpty())
         columns << key;
+    // And the notebook's own order (its key, or the column itself where it has none: 备忘录's
+    // 日期), in which the search over all notebooks lists what it finds.
+    if (const QString own = nb.openingSort.section(QLatin1Char(' '), 0, 0); !own.isEmpty()) {
+        const QString key = chinese_order::keyColumn(nb.recordTable, own);
+        if (const QString c = key.isEmpty() ? own : key; !columns.contains(c))
+            columns << c;
+    }
     return columns;
 }
 

@@ -35,7 +35,8 @@ QString searchFilter(const NotebookDescriptor &nb, bool allGroups, int group, co
 
 // The columns the searches of the notebook read: those of the search-field list and of the
 // combined search, and the group; and the sort key of the text column the view is ordered
-// by (orderedBy, when it has one), by which the rows found are put in order.
+// by (orderedBy, when it has one), by which the rows found are put in order; and the key of
+// the notebook's opening sort (the column itself when it has no key).
 QStringList indexedColumns(const NotebookDescriptor &nb, const QString &orderedBy = QString());
 
 // What the marking marks: the records of group G that match the combined search.

@@ -1,5 +1,6 @@
 #include "common/lock_state.h"
 
+#include <QEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -15,4 +16,11 @@ bool isWindowLocked(const QWidget *window)
 void setWindowLocked(QWidget *window, bool locked)
 {
     window->setProperty(kLocked, locked);
+}
+
+bool justLocked(const QWidget *window, const QEvent *event)
+{
+    return event->type() == QEvent::DynamicPropertyChange &&
+           static_cast<const QDynamicPropertyChangeEvent *>(event)->propertyName() == kLocked &&
+           isWindowLocked(window);
 }

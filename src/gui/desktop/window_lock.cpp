@@ -188,9 +188,10 @@ bool WindowLock::lockNow()
         m_places << Place{viewOpen ? c->records()->currentRowId() : 0,
                           viewOpen && !c->groupViewFlag() && !searchText.isEmpty()};
     }
-    closeOtherWindows();
     m_keyed = m_scope.isPasswordKeyed();
+    // Locked first: what other windows show of the records goes when they hear it.
     setLocked(true);
+    closeOtherWindows();
     showCover();
     if (m_keyed) {
         // A check of the whole file reads it on a connection of its own, with the key.

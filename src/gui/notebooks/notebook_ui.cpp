@@ -255,3 +255,26 @@ void NotebookController::moveToPosition(int p)
     v->first();
     v->moveBy(p - 1);
 }
+
+bool NotebookController::showRecord(qint64 rowid)
+{
+    TableView *v = records();
+    if (v->moveToRowId(rowid))
+        return true;
+    // The bound controls follow their settings-row columns, as when the user clears the
+    // line or chooses 全部.
+    if (DBEdit *line = m_views.searchLine; line && !line->text().isEmpty())
+        line->dataView()->setField(line->column(), QString());
+    applyGroupView();
+    if (v->moveToRowId(rowid))
+        return true;
+    if (showsAllGroups())
+        return false;
+    DBLookupComboBox *selector = groupSelector();
+    const int all = selector->findText(kAllGroups);
+    if (all < 0)
+        return false;
+    selector->dataView()->setField(selector->column(), selector->itemData(all));
+    applyGroupView();
+    return v->moveToRowId(rowid);
+}

@@ -80,6 +80,10 @@ public:
     // Makes the record at 1-based position p of the view current (the last one when the
     // view is shorter).
     void moveToPosition(int p);
+    // Makes the record with this row id current. When the view does not list it, the
+    // page's search is cleared for the group's view, and the group becomes 全部 when the
+    // record is in another one. False when the notebook has no such record.
+    bool showRecord(qint64 rowid);
     // Runs visit on every record of the view, from the first to the last. A mark view is
     // marked and read again once, after the walk, not after each post made on the way:
     // read again in its order, it would move records under the walk, which would then

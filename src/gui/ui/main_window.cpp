@@ -15,6 +15,7 @@
 #include "data/schema.h"
 #include "data/table_view.h"
 #include "desktop/desktop_features.h"
+#include "findall/find_all_ui.h"
 #include "notebooks/delete_undo_ui.h"
 #include "notebooks/notebook_ui.h"
 #include "ui/combo_text_tips.h"
@@ -150,6 +151,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
                           [this] { closeViews(); }, [this] { closeConnection(); }, [this] { FormCreate(); },
                           notebookList, c.Page, [this](const QString &name) { return view(name); }},
                          m_toolsMenu, this);
+    addFindAllAction({this, m_db.get(), c.Page, notebookList}, m_toolsMenu);
     connectControls();
     showCutComboTexts(this);
     LunarFeatures *lunar = installLunarFeatures(this);
