@@ -182,11 +182,7 @@ void TestDesktopBus::init()
 
 void TestDesktopBus::cleanup()
 {
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (qobject_cast<TForm_dl *>(window))
-            delete window;
-    }
+    deleteLogins();
     m_window.reset();
     m_dir.reset();
     appclock::setFixedDate(QDate());

@@ -280,11 +280,7 @@ void TestWindowLock::init()
 
 void TestWindowLock::cleanup()
 {
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (qobject_cast<TForm_dl *>(window))
-            delete window;
-    }
+    deleteLogins();
     m_window.reset();
     m_dir.reset();
     appclock::setFixedDateTime(QDateTime());

@@ -64,10 +64,6 @@ public:
     // empty) whose user row holds its credential, and goes on with the new file. Throws
     // DataError; the data file is then unchanged and open again.
     void setFilePassword(const QString &password);
-    // For the lock (desktop/window_lock.h), with the file closed: wipes the key the file
-    // was opened with, and sets the one derived again at unlocking.
-    void wipeFileKey();
-    void setFileKey(FileKey key);
 
     QString dataFilePath() const { return m_dataFilePath; }
     Database *database() const { return m_db.get(); }
