@@ -241,6 +241,7 @@ private slots:
     void unlockComesBackWhereTheUserWas();
     void unlockCountsWrongPasswordsAndCancelStaysLocked();
     void failedSaveKeepsTheWindowUnlocked();
+    void fileThatFailsToReopenStaysLocked();
     void idleMinutesByTheProgramsClock_data();
     void idleMinutesByTheProgramsClock();
     void plainFileAsksTheLoginPassword();
@@ -429,6 +430,39 @@ void TestWindowLock::failedSaveKeepsTheWindowUnlocked()
                 ->field(QStringLiteral("内容"))
                 .toString()
                 .contains(QStringLiteral("新")));
+}
+
+void TestWindowLock::fileThatFailsToReopenStaysLocked()
+{
+    openKeyedWindowInASearch();
+    QVERIFY(lock()->lock());
+    // While locked, another program leaves the file with a second user row: the password
+    // is right, but the file no longer opens.
+    QString key = filekey::keyFor(QStringLiteral("secret"), filekey::readSalt(m_dir->dataFile()));
+    Database other;
+    other.open(m_dir->dataFile(), key);
+    filekey::wipe(key);
+    other.exec(QStringLiteral("INSERT INTO 用户表 (用户, 密码) SELECT 用户, 密码 FROM 用户表"));
+    {
+        MessageBoxAnswerer boxes;
+        QVERIFY(loginFor(QStringLiteral("secret")));
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.first().contains(QStringLiteral("用户表")), qPrintable(boxes.texts.first()));
+    }
+    // The message is all: the program goes on, locked, with nothing open.
+    QCOMPARE(m_cancels, 0);
+    QVERIFY(lock()->isLocked());
+    QVERIFY(cover()->isVisible());
+    QVERIFY(!m_window->database()->isOpen());
+    QTRY_VERIFY(!visibleLogin());
+    // Once the file is whole again, the next unlock opens it.
+    other.exec(QStringLiteral("DELETE FROM 用户表 WHERE rowid = (SELECT max(rowid) FROM 用户表)"));
+    other.close();
+    QVERIFY(loginFor(QStringLiteral("secret")));
+    QVERIFY(!lock()->isLocked());
+    QVERIFY(m_window->database()->isOpen());
+    QCOMPARE(m_window->view(QStringLiteral("ADOTable_txl"))->field(QStringLiteral("姓名")).toString(),
+             QStringLiteral("锁测张三"));
 }
 
 void TestWindowLock::idleMinutesByTheProgramsClock_data()
