@@ -35,6 +35,7 @@
 #include "findall/find_all_model.h"
 #include "findall/find_all_window.h"
 #include "notebooks/find_all.h"
+#include "desktop/window_lock.h"
 #include "notebooks/notebook_ui.h"
 #include "notebooks/search.h"
 #include "tools/records_io.h"
@@ -42,6 +43,7 @@
 #include "tools/text_files.h"
 #include "ui/main_window.h"
 #include "users/file_key.h"
+#include "users/login_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +54,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -1388,6 +1391,96 @@ void keyRaw(benchmark::State &state, Dataset *)
     });
 }
 
+// The lock of a password-keyed window: the save, the other windows closed, the file and
+// its indexes closed, the key wiped. The unlock (not measured here) types the password
+// into the login the lock shows.
+const QString kLockPassword = QStringLiteral("口令");
+
+void unlockThroughLogin(TForm_qvr &w)
+{
+    WindowLock *lock = WindowLock::of(&w);
+    lock->askToUnlock();
+    TForm_dl *login = lock->unlockLogin();
+    if (!login)
+        throw RawError("the lock shows no login");
+    auto *password = login->findChild<QLineEdit *>(QStringLiteral("Edit_mm"));
+    auto *enter = login->findChild<QPushButton *>(QStringLiteral("Button_dl"));
+    if (!password || !enter)
+        throw RawError("the login has no password field");
+    password->setText(kLockPassword);
+    enter->click();
+    if (lock->isLocked())
+        throw RawError("the password did not unlock");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void lockOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        w.setFilePassword(kLockPassword);
+        WindowLock *lock = WindowLock::of(&w);
+        measure(state, [&](int, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                if (lock->isLocked())
+                    unlockThroughLogin(w);
+            }
+            if (!lock->lock())
+                throw RawError("the lock failed");
+        });
+        unlockThroughLogin(w);
+        w.setFilePassword(QString());
+    });
+}
+
+// The unlock: the password typed into the login, the key derived and checked, the file
+// opened again and the window back where it was.
+void unlockOurs(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        w.setFilePassword(kLockPassword);
+        WindowLock *lock = WindowLock::of(&w);
+        measure(state, [&](int, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                if (!lock->lock())
+                    throw RawError("the lock failed");
+            }
+            unlockThroughLogin(w);
+        });
+        w.setFilePassword(QString());
+    });
+}
+
+// What the unlock is measured against: the start of a password-keyed file, the key's
+// derivation and a new window on the file.
+void unlockStart(benchmark::State &state, Dataset *ds)
+{
+    guarded(state, [&] {
+        TForm_qvr &w = window(*ds);
+        w.setFilePassword(kLockPassword);
+        ds->dropWindow();
+        std::unique_ptr<TForm_qvr> started;
+        measure(state, [&](int, bool timed) {
+            {
+                Untimed untimed(state, timed);
+                started.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            QString key = filekey::keyFor(kLockPassword, filekey::readSalt(ds->workFile));
+            if (!Database::keyOpens(ds->workFile, key))
+                throw RawError("the key does not open the file");
+            started = std::make_unique<TForm_qvr>(ds->workFile, TForm_qvr::FileKey{key},
+                                                  TForm_qvr::Opening::ShownNotebookFirst);
+            filekey::wipe(key);
+        });
+        started->setFilePassword(QString());
+        started.reset();
+    });
+}
+
 // Setting a password as the 密码 dialog does: save, derivation, keyed copy with the new
 // credential, durable replacement, open and restore again. The file is given back its
 // settings' key afterwards (not measured), so the other scenarios open it as before.
@@ -2193,6 +2286,10 @@ QList<Scenario> scenarios()
         {info("findall-memory", "31 搜索全部: memory after a search of all four (a fresh process)", false, 0,
               "(peak_MB, resident_MB)"),
          findAllMemoryOurs, findAllMemoryRaw, nullptr},
+        {info("lock", "32 locking a password-keyed window (锁定)", false, 100), lockOurs, nullptr, nullptr},
+        {info("unlock", "33 unlocking it (password, key, reopening, back in place)", false, 0,
+              "(engine column: the key's derivation and a new window on the file, as at start)"),
+         unlockOurs, unlockStart, nullptr},
     };
 }
 

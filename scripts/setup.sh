@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(cmake g++ ninja-build pkg-config ccache qt6-base-dev qt6-5compat-dev libgl-dev
           libsqlcipher-dev sqlcipher libsodium-dev libicu-dev libbenchmark-dev libqt6sql6-sqlite fonts-noto-cjk
           qt6-translations-l10n xvfb xauth unicode-data bzip2
-          dpkg-dev file desktop-file-utils appstream
+          dpkg-dev file desktop-file-utils appstream dbus
           radicale xandikos vdirsyncer khard)
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -14,6 +14,7 @@ set(GUI_ORDER
   users     # the login and the two change dialogs
   findall   # the window 搜索全部
   sync      # the contact sync's commands, status line and settings dialog
+  desktop   # the lock, the desktop's screen-lock signals and notifications, the tray
   ui        # the main window and its rooms
   startup)  # the program entry
 

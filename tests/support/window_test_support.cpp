@@ -204,6 +204,15 @@ TForm_dl *visibleLogin()
     return nullptr;
 }
 
+void deleteLogins()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (qobject_cast<TForm_dl *>(window))
+            delete window;
+    }
+}
+
 void withGroupDialog(TForm_qvr &window, const std::function<void(TForm_fz *)> &body)
 {
     bool ran = false;

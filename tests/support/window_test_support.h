@@ -115,6 +115,8 @@ void withGroupDialog(TForm_qvr &window, const std::function<void(TForm_fz *)> &b
 
 // The login window on screen, or null.
 TForm_dl *visibleLogin();
+// Deletes every login dialog still there, shown or not: the end of a test.
+void deleteLogins();
 
 // Types a text into a notebook's search line and presses Enter.
 void searchFor(QWidget &window, const QString &searchLine, const QString &text);

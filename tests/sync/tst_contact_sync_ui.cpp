@@ -100,6 +100,33 @@ private slots:
         QVERIFY2(answerer.texts.first().contains(QStringLiteral("无法连接服务器")),
                  qPrintable(answerer.texts.first()));
     }
+
+    // Locked, the sync waits: 立即同步 does nothing until the window is unlocked.
+    void syncWaitsWhileLocked()
+    {
+        davtest::Server server(QStringLiteral("radicale"));
+        QVERIFY(server.start());
+        TestDir dir;
+        seedAccount(dir.dataFile(), server.root());
+        auto window = openWindow(dir.dataFile());
+        auto *status = window->findChild<QLabel *>(QStringLiteral("Label_tbzt"));
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("同步于")), 20000);
+        QAction *lock = window->findChild<QAction *>(QStringLiteral("action_lock"));
+        QAction *now = window->findChild<QAction *>(QStringLiteral("menu_ljtb"));
+        QVERIFY(lock && now);
+        lock->trigger();
+        QTRY_VERIFY(window->findChild<QWidget *>(QStringLiteral("lockCover")) &&
+                    window->findChild<QWidget *>(QStringLiteral("lockCover"))->isVisible());
+        sync_store::insertContact(*window->database(), {{QStringLiteral("姓名"), QStringLiteral("李娜")}});
+        now->trigger();
+        QTest::qWait(1500);
+        QCOMPARE(sync_store::entries(*window->database()).size(), 1);
+        // Unlocked (no password set: at once), the next sync takes the new contact up.
+        window->findChild<QPushButton *>(QStringLiteral("Button_unlock"))->click();
+        QTRY_VERIFY(!window->findChild<QWidget *>(QStringLiteral("lockCover"))->isVisible());
+        now->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(sync_store::entries(*window->database()).size(), 2, 20000);
+    }
 };
 
 QTEST_MAIN(TestContactSyncUi)

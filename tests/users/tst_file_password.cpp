@@ -106,11 +106,7 @@ void TestFilePassword::init()
 
 void TestFilePassword::cleanup()
 {
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (qobject_cast<TForm_dl *>(window))
-            delete window;
-    }
+    deleteLogins();
     m_window.reset();
     m_dir.reset();
     filekey::restoreDefaultLimits();

@@ -128,11 +128,7 @@ void TestLoginDialogs::init()
 void TestLoginDialogs::cleanup()
 {
     // Dialogs still open belong to this test only.
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (qobject_cast<TForm_dl *>(window))
-            delete window;
-    }
+    deleteLogins();
     m_userRow.reset();
     m_db.reset();
     m_window.reset();

@@ -4,6 +4,7 @@
 #include "app/backups.h"
 #include "app/clock.h"
 #include "app/restore_dialog.h"
+#include "common/lock_state.h"
 #include "common/run_command.h"
 #include "data/data_error.h"
 #include "data/database.h"
@@ -82,8 +83,8 @@ public:
         // A read-only file does not change. A day on which the file was found unchanged is
         // not looked at again: the close backs up what changes later.
         const QDate today = appclock::today();
-        if (m_scope.db->isOpen() && !m_scope.db->isReadOnly() && m_unchangedOn != today &&
-            !backups::takenOn(folder(), m_scope.dataFilePath, today))
+        if (m_scope.db->isOpen() && !isWindowLocked(m_scope.window) && !m_scope.db->isReadOnly() &&
+            m_unchangedOn != today && !backups::takenOn(folder(), m_scope.dataFilePath, today))
             backUpQuietly();
     }
 

@@ -1,5 +1,6 @@
 #include "findall/find_all_window.h"
 
+#include "common/lock_state.h"
 #include "common/run_command.h"
 #include "data/database.h"
 #include "data/table_view.h"
@@ -322,8 +323,8 @@ bool FindAllWindow::event(QEvent *event)
 bool FindAllWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scope.window) {
-        // hide(), not the window system's minimising: the window is locked or left.
-        if (event->type() == QEvent::Hide && !event->spontaneous()) {
+        // hide(), not the window system's minimising: the window is left; or it locked.
+        if ((event->type() == QEvent::Hide && !event->spontaneous()) || justLocked(m_scope.window, event)) {
             hide();
             // Nothing of the records, nor what was looked for, stays on screen meanwhile.
             m_line->clear();

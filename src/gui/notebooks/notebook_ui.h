@@ -42,6 +42,7 @@ public:
     TableView *records() const { return m_views.records; }
     DBGrid *grid() const { return m_views.grid; }
     DBLookupComboBox *groupSelector() const { return m_views.groupSelector; }
+    DBEdit *searchLine() const { return m_views.searchLine; }
 
     // The group-view flag: set when a named group's view is applied, cleared by a search
     // with text.

@@ -1,6 +1,7 @@
 #include "sync/contact_sync_ui.h"
 
 #include "app/app_settings.h"
+#include "common/lock_state.h"
 #include "common/run_command.h"
 #include "data/database.h"
 #include "data/sync_store.h"
@@ -28,7 +29,8 @@ constexpr int kCloseSyncMs = 5000;
 class ContactSync : public QObject {
 public:
     ContactSync(const ContactSyncScope &scope, QMenu *menu)
-        : QObject(scope.window), m_scope(scope), m_window(scope.window), m_sync(new CardDavSync(scope.db, this))
+        : QObject(scope.window), m_scope(scope), m_window(scope.window),
+          m_sync(new CardDavSync(scope.db, this))
     {
         QWidget *window = m_window;
         m_status = new QLabel(window);
@@ -89,7 +91,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (watched == m_window && type == QEvent::Paint && !m_painted) {
+        // A lock stops the sync before the file closes; it waits until the window unlocks.
+        if (watched == m_window && justLocked(m_window, event)) {
+            m_sync->stop();
+        } else if (watched == m_window && type == QEvent::Paint && !m_painted) {
             m_painted = true;
             QTimer::singleShot(0, this, [this] { start(true); });
         } else if (watched == m_window && type == QEvent::Close && !m_closed) {
@@ -111,7 +116,7 @@ private:
 
     void start(bool automatic)
     {
-        if (m_sync->isRunning())
+        if (m_sync->isRunning() || isWindowLocked(m_window))
             return;
         if (automatic && !configured())
             return;

@@ -31,6 +31,11 @@ QString DataFileKey::text() const
     return isPasswordKeyed() ? m_text : m_settings.dataFilePassword();
 }
 
+void DataFileKey::wipe()
+{
+    filekey::wipe(m_text);
+}
+
 void DataFileKey::replace(QString &newKey)
 {
     filekey::wipe(m_text);

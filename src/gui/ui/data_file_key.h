@@ -23,6 +23,8 @@ public:
     QString text() const;
     // The file is keyed with newKey from now on; the old text is wiped, and so is newKey.
     void replace(QString &newKey);
+    // The file is closed and stays so until replace() (the lock): the key text goes.
+    void wipe();
 
 private:
     QString m_text;

@@ -26,13 +26,6 @@ private:
     TForm_qvr *m_window;
 };
 
-LoginWindow *loginWindowOf(TForm_qvr *window)
-{
-    if (auto *made = window->findChild<WindowForLogin *>(QString(), Qt::FindDirectChildrenOnly))
-        return made;
-    return new WindowForLogin(window);
-}
-
 // Makes the window from the keyed file and hands it to opened, which keeps it.
 LoginWindowOpener windowOpener(const QString &dataFilePath,
                                std::function<void(std::unique_ptr<TForm_qvr>)> opened)
@@ -47,6 +40,13 @@ LoginWindowOpener windowOpener(const QString &dataFilePath,
 }
 
 } // namespace
+
+LoginWindow *loginWindowOf(TForm_qvr *window)
+{
+    if (auto *made = window->findChild<WindowForLogin *>(QString(), Qt::FindDirectChildrenOnly))
+        return made;
+    return new WindowForLogin(window);
+}
 
 TForm_dl::TForm_dl(TForm_qvr *mainWindow) : TForm_dl(loginWindowOf(mainWindow)) {}
 

@@ -4,6 +4,7 @@
 #include "app/clock.h"
 #include "bound/db_check_box.h"
 #include "bound/db_lookup_combo_box.h"
+#include "common/lock_state.h"
 #include "data/data_error.h"
 #include "data/table_view.h"
 #include "notebooks/notebook_ui.h"
@@ -57,7 +58,7 @@ LunarFeatures::LunarFeatures(TForm_qvr *window) : QObject(window), m_main(window
     // A day that begins while the program runs brings the reminders again.
     m_dayTimer.setInterval(60 * 1000);
     connect(&m_dayTimer, &QTimer::timeout, this, [this] {
-        if (m_main->isVisible() && m_checkedOn != appclock::today())
+        if (m_main->isVisible() && !isWindowLocked(m_main) && m_checkedOn != appclock::today())
             checkReminders(false);
     });
     m_dayTimer.start();
@@ -86,7 +87,7 @@ bool LunarFeatures::eventFilter(QObject *watched, QEvent *event)
             m_checkPending = true;
             QTimer::singleShot(0, this, [this] {
                 m_checkPending = false;
-                if (m_main->isVisible())
+                if (m_main->isVisible() && !isWindowLocked(m_main))
                     checkReminders(false);
             });
         }
@@ -209,11 +210,12 @@ void LunarFeatures::warnAboutLunarBirthday()
     });
 }
 
-void installLunarFeatures(TForm_qvr *window)
+LunarFeatures *installLunarFeatures(TForm_qvr *window)
 {
     auto *features = new LunarFeatures(window);
     if (QMenu *tools = window->toolsMenu())
         addReminderActions(features, tools);
+    return features;
 }
 
 void addReminderActions(LunarFeatures *features, QMenu *menu)

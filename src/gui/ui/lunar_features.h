@@ -48,6 +48,6 @@ private:
 
 // Adds the lunar birthdays and the reminders to a main window, and "提醒" to its 工具
 // menu; called once from its creation.
-void installLunarFeatures(TForm_qvr *window);
+LunarFeatures *installLunarFeatures(TForm_qvr *window);
 // The action "提醒" (objectName action_reminders) of the 工具 menu.
 void addReminderActions(LunarFeatures *features, QMenu *menu);

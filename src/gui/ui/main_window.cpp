@@ -14,6 +14,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table_view.h"
+#include "desktop/desktop_features.h"
 #include "findall/find_all_ui.h"
 #include "notebooks/delete_undo_ui.h"
 #include "notebooks/notebook_ui.h"
@@ -27,6 +28,7 @@
 #include "ui/notebook_tools.h"
 #include "ui/tools_button.h"
 #include "ui/window_state.h"
+#include "users/login_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,7 +156,19 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
     installContactSync({this, m_db.get(), m_settings.get(), c.Page, toolsButton}, m_toolsMenu);
     connectControls();
     showCutComboTexts(this);
-    installLunarFeatures(this);
+    LunarFeatures *lunar = installLunarFeatures(this);
+    installDesktopFeatures(
+        {this, m_settings.get(), m_db.get(), m_toolsMenu, notebookList, loginWindowOf(this), m_dataFilePath,
+         [this] { return isPasswordKeyed(); }, [this] { baocun(); },
+         [this] {
+             closeConnection();
+             m_key->wipe();
+         },
+         [this](QString &key) {
+             m_key->replace(key);
+             FormCreate();
+         },
+         [lunar] { return lunar->reminderDays(); }, [lunar] { lunar->checkReminders(true); }});
     m_controls.Page->setCurrentIndex(1);
     FormCreate();
     // A notebook left for after the first paint is read when its page is shown sooner.

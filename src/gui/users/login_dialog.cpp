@@ -45,10 +45,10 @@ TForm_dl::TForm_dl(LoginWindow *window)
     FormCreate();
 }
 
-TForm_dl::TForm_dl(const QString &dataFilePath, LoginWindowOpener open)
+TForm_dl::TForm_dl(const QString &dataFilePath, LoginWindowOpener open, QWidget *near)
     : QDialog(nullptr), m_dataFilePath(dataFilePath), m_open(std::move(open))
 {
-    build(nullptr);
+    build(near);
     FormCreate();
 }
 
@@ -186,7 +186,8 @@ void TForm_dl::Button_dlClick()
 void TForm_dl::Button_qxClick()
 {
     emit cancelled();
-    endProgram();
+    if (!m_keepsProgram)
+        endProgram();
     done(QDialog::Rejected);
 }
 

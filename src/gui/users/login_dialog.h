@@ -54,9 +54,11 @@ public:
     // The login for a data file keyed with the user's password, before any main window:
     // the typed password opens the file, and only then is the main window made from it
     // and handed to opened, which keeps it. The user name is empty: nothing of the file
-    // can be read before the password is known, and no copy of it is kept outside.
+    // can be read before the password is known, and no copy of it is kept outside. The
+    // unlock of a locked window is this login too: its opener opens the file again in
+    // the window it had, shown near it.
     TForm_dl(const QString &dataFilePath, std::function<void(std::unique_ptr<TForm_qvr>)> opened);
-    TForm_dl(const QString &dataFilePath, LoginWindowOpener open);
+    TForm_dl(const QString &dataFilePath, LoginWindowOpener open, QWidget *near = nullptr);
     ~TForm_dl() override;
 
     // True when FormCreate found no password and has already shown the main window.
@@ -64,6 +66,9 @@ public:
 
     // Replaces what 取消 does after cancelled(); an empty action restores the default.
     static void setCancelAction(std::function<void()> action);
+    // 取消 (and a file that fails to open) only closes this dialog and the program goes
+    // on: the unlock of a locked window, which stays locked.
+    void keepProgramOnCancel() { m_keepsProgram = true; }
 
 public slots:
     void FormCreate();
@@ -102,6 +107,7 @@ private:
     int m_failedAttempts = 0;
     bool m_finished = false;
     bool m_ended = false;
+    bool m_keepsProgram = false;
 };
 
 // Shows the login for a data file keyed with the user's password (see the second
@@ -119,3 +125,7 @@ TForm_dl *showLogin(LoginWindow *window);
 // so leaving merely minimises the program.
 void leaveAndLogin(TForm_qvr *mainWindow);
 void leaveAndLogin(LoginWindow *window);
+
+// What the login works on for the main window (a child of it, made once); defined beside
+// the window (ui/login_window.cpp).
+LoginWindow *loginWindowOf(TForm_qvr *mainWindow);
