@@ -769,6 +769,19 @@ void firstSearchPausedOurs(benchmark::State &state, Dataset *ds)
     firstSearch(state, ds, 1000);
 }
 
+// Closes the engine's connection and opens a new one as the program's start does: the
+// program's SQL functions installed and the start's queries run.
+sqlite3 *reopenAsAtStart(sqlite3 *db, Dataset *ds)
+{
+    sqlite3_close(db);
+    db = rawOpen(ds->workFile, ds->passphrase);
+    installLikeFunction(db);
+    pinyin::installPinyinFunction(db);
+    chinese_order::installFunctions(db);
+    rawStartupQueries(db);
+    return db;
+}
+
 // The engine's first search: a new connection, the combined search, the first record.
 void firstSearchRaw(benchmark::State &state, Dataset *ds)
 {
@@ -780,11 +793,7 @@ void firstSearchRaw(benchmark::State &state, Dataset *ds)
         measure(state, [&](int k, bool timed) {
             {
                 Untimed untimed(state, timed);
-                sqlite3_close(db);
-                db = rawOpen(ds->workFile, ds->passphrase);
-                installLikeFunction(db);
-                pinyin::installPinyinFunction(db);
-                rawStartupQueries(db);
+                db = reopenAsAtStart(db, ds);
             }
             Stmt s(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(q(kContacts), combinedSql()) +
                            orderBy(QStringLiteral("姓名"), true, false, true));
@@ -2106,12 +2115,7 @@ void findAllFirstRaw(benchmark::State &state, Dataset *ds)
         measure(state, [&](int k, bool timed) {
             {
                 Untimed untimed(state, timed);
-                sqlite3_close(db);
-                db = rawOpen(ds->workFile, ds->passphrase);
-                installLikeFunction(db);
-                pinyin::installPinyinFunction(db);
-                chinese_order::installFunctions(db);
-                rawStartupQueries(db);
+                db = reopenAsAtStart(db, ds);
             }
             RawFindAll search(db, (k % 2) ? kAllTextB : kAllTextA);
             found = search.run();
