@@ -101,6 +101,31 @@ private slots:
                  qPrintable(answerer.texts.first()));
     }
 
+    // The sync at close runs after the close's save: what was typed and not yet saved goes
+    // up with it.
+    void syncAtCloseTakesWhatWasTyped()
+    {
+        davtest::Server server(QStringLiteral("radicale"));
+        QVERIFY(server.start());
+        TestDir dir;
+        seedAccount(dir.dataFile(), server.root());
+        auto window = openWindow(dir.dataFile());
+        auto *status = window->findChild<QLabel *>(QStringLiteral("Label_tbzt"));
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("同步于")), 20000);
+        QVERIFY(showOnPage(*window, 1));
+        auto *name = window->findChild<QWidget *>(QStringLiteral("DBMemo_gr_xm"));
+        QVERIFY(name);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_End);
+        typeText(name, QStringLiteral("强"));
+        window->close();
+        window.reset();
+        auto db = openDataFile(dir.dataFile());
+        const QList<sync_store::Entry> entries = sync_store::entries(*db);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().values.value(QStringLiteral("姓名")), QStringLiteral("张伟强"));
+    }
+
     // Locked, the sync waits: 立即同步 does nothing until the window is unlocked.
     void syncWaitsWhileLocked()
     {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -97,13 +98,26 @@ protected:
         } else if (watched == m_window && type == QEvent::Paint && !m_painted) {
             m_painted = true;
             QTimer::singleShot(0, this, [this] { start(true); });
-        } else if (watched == m_window && type == QEvent::Close && !m_closed) {
-            m_closed = true;
-            syncAtClose();
         } else if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show) {
             place();
         }
         return QObject::eventFilter(watched, event);
+    }
+
+public:
+    void syncAtClose()
+    {
+        if (m_closed || !configured())
+            return;
+        m_closed = true;
+        // At most five seconds; what is left waits for the next start.
+        QEventLoop loop;
+        connect(m_sync, &CardDavSync::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kCloseSyncMs, &loop, [this] { m_sync->stop(); });
+        if (!m_sync->isRunning())
+            start(true);
+        if (m_sync->isRunning())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
 private:
@@ -127,20 +141,6 @@ private:
         m_status->show();
         place();
         m_sync->start();
-    }
-
-    void syncAtClose()
-    {
-        if (!configured())
-            return;
-        // At most five seconds; what is left waits for the next start.
-        QEventLoop loop;
-        connect(m_sync, &CardDavSync::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(kCloseSyncMs, &loop, [this] { m_sync->stop(); });
-        if (!m_sync->isRunning())
-            start(true);
-        if (m_sync->isRunning())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
     void finished(const SyncOutcome &o)
@@ -238,7 +238,11 @@ private:
 
 } // namespace
 
-void installContactSync(const ContactSyncScope &scope, QMenu *toolsMenu)
+std::function<void()> installContactSync(const ContactSyncScope &scope, QMenu *toolsMenu)
 {
-    new ContactSync(scope, toolsMenu);
+    QPointer<ContactSync> sync = new ContactSync(scope, toolsMenu);
+    return [sync] {
+        if (sync)
+            sync->syncAtClose();
+    };
 }

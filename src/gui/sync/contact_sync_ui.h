@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class AppSettings;
 class Database;
 class QMenu;
@@ -8,12 +10,11 @@ class QWidget;
 
 // What the sync works on, handed over by the main window.
 struct ContactSyncScope {
-    QWidget *window = nullptr; // the main window: the sync starts after its first paint and
-                               // runs once more when it closes; its views of 通讯录 and its
-                               // undo of deletes are its children
+    QWidget *window = nullptr; // the main window: the sync starts after its first paint; its
+                               // views of 通讯录 and its undo of deletes are its children
     Database *db = nullptr;
     const AppSettings *settings = nullptr;
-    QTabWidget *pages = nullptr; // the status line sits right of the page tabs …
+    QTabWidget *pages = nullptr;    // the status line sits right of the page tabs …
     QWidget *toolsButton = nullptr; // … and left of 工具
 };
 
@@ -22,5 +23,6 @@ struct ContactSyncScope {
 // 15 by default, 0 for by hand only, and once at close for 5 s at most) and the status
 // line in the free space of the top row, left of 工具. It never moves or resizes a
 // control of the window and never blocks it; an automatic sync that fails only says so
-// in the status line.
-void installContactSync(const ContactSyncScope &scope, QMenu *toolsMenu);
+// in the status line. Returns the sync of a close, which the window runs after the close's
+// save, so that what was typed goes up with it.
+std::function<void()> installContactSync(const ContactSyncScope &scope, QMenu *toolsMenu);

@@ -153,7 +153,8 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
                           notebookList, c.Page, [this](const QString &name) { return view(name); }},
                          m_toolsMenu, this);
     addFindAllAction({this, m_db.get(), c.Page, notebookList}, m_toolsMenu);
-    installContactSync({this, m_db.get(), m_settings.get(), c.Page, toolsButton}, m_toolsMenu);
+    m_syncAtClose =
+        installContactSync({this, m_db.get(), m_settings.get(), c.Page, toolsButton}, m_toolsMenu);
     connectControls();
     showCutComboTexts(this);
     LunarFeatures *lunar = installLunarFeatures(this);
@@ -472,7 +473,9 @@ void TForm_qvr::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // After the save, so the backup holds what the next start will show.
+    // After the save, so the sync takes what was typed, and the backup holds what the next
+    // start will show.
+    m_syncAtClose();
     m_files->backUpOnClose();
     event->accept();
 }

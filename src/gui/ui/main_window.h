@@ -249,7 +249,8 @@ private:
     FileCommands *m_files = nullptr;
     WindowState *m_state = nullptr;
     QMenu *m_toolsMenu = nullptr;
-    QAction *m_undoAction = nullptr; // the group dialog takes it too
+    QAction *m_undoAction = nullptr;     // the group dialog takes it too
+    std::function<void()> m_syncAtClose; // the contact sync's last run, after the close's save
     Opening m_opening = Opening::AllNotebooks;
     QList<NotebookController *> m_waitingNotebooks; // opened after the first paint
     bool m_painted = false;
