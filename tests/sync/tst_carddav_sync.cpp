@@ -507,6 +507,79 @@ private slots:
         QVERIFY(local.byName(QStringLiteral("大卡")).isEmpty());
     }
 
+    // Cards the server holds but should not serve, put straight into Radicale's storage
+    // (both servers refuse them on PUT): a control character that spoils the batch's XML
+    // answer, a card of a vCard version nobody writes, and one Radicale cannot load itself.
+    void badCardsOnTheServer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("radicale") << QStringLiteral("radicale"); // Xandikos keeps its cards in git
+    }
+    void badCardsOnTheServer()
+    {
+        davtest::Server &s = server();
+        const QString folder = s.radicaleBookFolder();
+        auto write = [&](const QString &name, const QByteArray &text) {
+            QFile f(folder + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write(QStringLiteral("good.vcf"),
+              card(QStringLiteral("good"), QStringLiteral("王一"), QStringLiteral("13000000001")));
+        write(QStringLiteral("bell.vcf"), card(QStringLiteral("bell"), QStringLiteral("王二"),
+                                               QStringLiteral("13000000002"), "NOTE:响\x01铃\r\n"));
+        QByteArray future =
+            card(QStringLiteral("future"), QStringLiteral("王三"), QStringLiteral("13000000003"));
+        future.replace("VERSION:3.0", "VERSION:5.0");
+        write(QStringLiteral("future.vcf"), future);
+
+        Local local(s);
+        const SyncOutcome o = local.run();
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.problems.size(), 1);
+        const QString problem = o.problems.first();
+        QVERIFY2(problem.contains(QStringLiteral("127.0.0.1")) &&
+                     problem.contains(QStringLiteral("future.vcf")) &&
+                     problem.contains(QStringLiteral("5.0")),
+                 qPrintable(problem));
+        QCOMPARE(sync_store::account(local.db).lastError, problem);
+        QCOMPARE(local.count(), 2);
+        QCOMPARE(local.byName(QStringLiteral("王一")).value(QStringLiteral("手机")),
+                 QStringLiteral("13000000001"));
+        QCOMPARE(local.byName(QStringLiteral("王二")).value(QStringLiteral("手机")),
+                 QStringLiteral("13000000002"));
+
+        // Fixed on the server: the next sync brings it in.
+        write(QStringLiteral("future.vcf"),
+              card(QStringLiteral("future"), QStringLiteral("王三"), QStringLiteral("13000000003")));
+        const SyncOutcome fixed = local.run();
+        QVERIFY2(fixed.ok, qPrintable(fixed.error));
+        QVERIFY2(fixed.problems.isEmpty(), qPrintable(fixed.problems.join(QLatin1Char('\n'))));
+        QCOMPARE(fixed.downloaded, 1);
+        QCOMPARE(local.byName(QStringLiteral("王三")).value(QStringLiteral("手机")),
+                 QStringLiteral("13000000003"));
+
+        // A card Radicale cannot load spoils every listing it answers: the sync stops with the
+        // server's name and its answer, nothing here changes, and it goes on once the card is gone.
+        write(QStringLiteral("garbage.vcf"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:garbage\r\nthis is no property\r\n");
+        const SyncOutcome broken = local.run();
+        QVERIFY(!broken.ok);
+        QVERIFY2(broken.error.contains(QStringLiteral("127.0.0.1")) &&
+                     broken.error.contains(QStringLiteral("500")),
+                 qPrintable(broken.error));
+        QCOMPARE(sync_store::account(local.db).lastError, broken.error);
+        QCOMPARE(local.count(), 3);
+        QVERIFY(QFile::remove(folder + QStringLiteral("/garbage.vcf")));
+        local.add(contact(QStringLiteral("本机新人"), QStringLiteral("13000000004")));
+        const SyncOutcome after = local.run();
+        QVERIFY2(after.ok, qPrintable(after.error));
+        QVERIFY(after.problems.isEmpty());
+        QCOMPARE(after.uploaded, 1);
+        QCOMPARE(local.count(), 4);
+        QVERIFY(sync_store::account(local.db).lastError.isEmpty());
+    }
+
     void massDeleteAsksFirst_data() { servers(); }
     void massDeleteAsksFirst()
     {
