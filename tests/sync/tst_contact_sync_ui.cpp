@@ -36,6 +36,30 @@ QString unusedServer()
     return QStringLiteral("http://127.0.0.1:%1/").arg(davtest::freePort());
 }
 
+// A real Radicale, a data file with an account on it and a contact, and the window on it.
+struct SyncedWindow {
+    davtest::Server server{QStringLiteral("radicale")};
+    TestDir dir;
+    std::unique_ptr<TForm_qvr> window;
+};
+
+void openAfterFirstSyncOf(SyncedWindow &s)
+{
+    QVERIFY(s.server.start());
+    seedAccount(s.dir.dataFile(), s.server.root());
+    s.window = openWindow(s.dir.dataFile());
+    auto *status = s.window->findChild<QLabel *>(QStringLiteral("Label_tbzt"));
+    QVERIFY(status);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("同步于")), 20000);
+}
+
+// The window once its first sync has succeeded; false (the test failed) when it did not.
+bool openAfterFirstSync(SyncedWindow &s)
+{
+    openAfterFirstSyncOf(s);
+    return !QTest::currentTestFailed();
+}
+
 } // namespace
 
 class TestContactSyncUi : public QObject {
@@ -105,13 +129,10 @@ private slots:
     // up with it.
     void syncAtCloseTakesWhatWasTyped()
     {
-        davtest::Server server(QStringLiteral("radicale"));
-        QVERIFY(server.start());
-        TestDir dir;
-        seedAccount(dir.dataFile(), server.root());
-        auto window = openWindow(dir.dataFile());
-        auto *status = window->findChild<QLabel *>(QStringLiteral("Label_tbzt"));
-        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("同步于")), 20000);
+        SyncedWindow s;
+        if (!openAfterFirstSync(s))
+            return;
+        auto &window = s.window;
         QVERIFY(showOnPage(*window, 1));
         auto *name = window->findChild<QWidget *>(QStringLiteral("DBMemo_gr_xm"));
         QVERIFY(name);
@@ -120,7 +141,7 @@ private slots:
         typeText(name, QStringLiteral("强"));
         window->close();
         window.reset();
-        auto db = openDataFile(dir.dataFile());
+        auto db = openDataFile(s.dir.dataFile());
         const QList<sync_store::Entry> entries = sync_store::entries(*db);
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().values.value(QStringLiteral("姓名")), QStringLiteral("张伟强"));
@@ -129,13 +150,10 @@ private slots:
     // Locked, the sync waits: 立即同步 does nothing until the window is unlocked.
     void syncWaitsWhileLocked()
     {
-        davtest::Server server(QStringLiteral("radicale"));
-        QVERIFY(server.start());
-        TestDir dir;
-        seedAccount(dir.dataFile(), server.root());
-        auto window = openWindow(dir.dataFile());
-        auto *status = window->findChild<QLabel *>(QStringLiteral("Label_tbzt"));
-        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("同步于")), 20000);
+        SyncedWindow s;
+        if (!openAfterFirstSync(s))
+            return;
+        auto &window = s.window;
         QAction *lock = window->findChild<QAction *>(QStringLiteral("action_lock"));
         QAction *now = window->findChild<QAction *>(QStringLiteral("menu_ljtb"));
         QVERIFY(lock && now);
