@@ -304,9 +304,9 @@ QPair<QString, int> designedFont(const QString &kind, const QString &parent, con
     return {"宋体", 12};
 }
 
-const ControlSpec *specOf(const QString &name)
+const ControlRow *rowOf(const QString &name)
 {
-    for (const ControlSpec &s : mainWindowControls()) {
+    for (const ControlRow &s : mainWindowControls()) {
         if (s.name == name)
             return &s;
     }
@@ -326,7 +326,7 @@ QStringList itemsOf(const QComboBox *box)
 QStringList focusChain(QWidget *window)
 {
     QSet<QString> named;
-    for (const ControlSpec &s : mainWindowControls())
+    for (const ControlRow &s : mainWindowControls())
         named.insert(s.name);
     QStringList chain;
     for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
@@ -398,7 +398,7 @@ void TestMainWindowControls::controls()
     const bool isLabel = tableKind(kind) == ControlKind::Label;
 
     // The row in the program's table.
-    const ControlSpec *entry = specOf(name);
+    const ControlRow *entry = rowOf(name);
     QVERIFY2(entry, "no row in the control table");
     QCOMPARE(entry->kind, tableKind(kind));
     QCOMPARE(entry->parent, parent);
@@ -514,7 +514,7 @@ void TestMainWindowControls::tableHoldsNoOtherControls()
     for (const Expected &e : kControls)
         designed << QString::fromUtf8(e.name);
     QStringList table;
-    for (const ControlSpec &s : mainWindowControls())
+    for (const ControlRow &s : mainWindowControls())
         table << s.name;
     QCOMPARE(table, designed);
 }
@@ -579,7 +579,7 @@ void TestMainWindowControls::gridColumns()
     for (const ExpectedColumn &c : kColumns)
         expected << QStringList{c.grid, c.column, QString::number(c.width), QString::fromUtf8(c.title)};
     QList<QStringList> actual;
-    for (const GridColumnSpec &c : ::gridColumns())
+    for (const GridColumnRow &c : ::gridColumns())
         actual << QStringList{c.grid, c.column, QString::number(c.width), c.title};
     QCOMPARE(actual, expected);
 }

@@ -472,15 +472,15 @@ void TestResizeLayout::contactsPages()
 // from its row alone and changes nothing else.
 void TestResizeLayout::aRowIsPlacedByWhatItStates()
 {
-    QList<ControlSpec> rows = mainWindowControls();
-    ControlSpec label;
+    QList<ControlRow> rows = mainWindowControls();
+    ControlRow label;
     label.name = QStringLiteral("Label_jt_sj");
     label.parent = QStringLiteral("TabSheet_jt");
     label.caption = QStringLiteral("手机");
     label.place.left = Place::Left::Before;
     label.place.leftRef = QStringLiteral("DBMemo_jt_sj");
     label.place.leftGap = 3;
-    ControlSpec box;
+    ControlRow box;
     box.name = QStringLiteral("DBMemo_jt_sj");
     box.kind = ControlKind::OneLineBox;
     box.parent = QStringLiteral("TabSheet_jt");

@@ -66,15 +66,14 @@ QFont fontFor(FontRole role)
 QList<GridColumn> columnsOf(const QString &grid)
 {
     QList<GridColumn> out;
-    for (const GridColumnSpec &c : gridColumns()) {
+    for (const GridColumnRow &c : gridColumns()) {
         if (c.grid == grid)
             out.append({c.column, c.title, c.width});
     }
     return out;
 }
 
-QWidget *create(const ControlSpec &s, QWidget *parent,
-                const std::function<TableView *(const QString &)> &view)
+QWidget *create(const ControlRow &s, QWidget *parent, const std::function<TableView *(const QString &)> &view)
 {
     switch (s.kind) {
     case ControlKind::Label: {
@@ -222,7 +221,7 @@ MainWindowControls typed(const QHash<QString, QWidget *> &built)
     c.DBMemo_gr_kj = take<DBMemo>(built, "DBMemo_gr_kj");
     c.DBMemo_gr_qt = take<DBMemo>(built, "DBMemo_gr_qt");
     c.Memo_gr_shr = take<DBMemo>(built, "Memo_gr_shr");
-    for (const ControlSpec &s : mainWindowControls()) {
+    for (const ControlRow &s : mainWindowControls()) {
         if (s.font == FontRole::LargeArea)
             c.largeAreas << take<DBMemo>(built, s.name);
     }
@@ -234,7 +233,7 @@ MainWindowControls typed(const QHash<QString, QWidget *> &built)
 MainWindowControls buildControls(QWidget *window, const std::function<TableView *(const QString &)> &view)
 {
     QHash<QString, QWidget *> built;
-    for (const ControlSpec &s : mainWindowControls()) {
+    for (const ControlRow &s : mainWindowControls()) {
         QWidget *parent = s.parent.isEmpty() ? window : built.value(s.parent);
         if (!parent)
             qFatal("The parent %s of the control %s comes after it in the rows", qPrintable(s.parent),
@@ -265,26 +264,26 @@ MainWindowControls buildControls(QWidget *window, const std::function<TableView 
     }
     // The page control covers the whole window, the top row included; the top row stays
     // above it, so its commands are seen and clicked rather than the page control.
-    for (const ControlSpec &s : mainWindowControls()) {
+    for (const ControlRow &s : mainWindowControls()) {
         if (s.parent.isEmpty() && s.kind != ControlKind::PageControl)
             built.value(s.name)->raise();
     }
     QStringList chain;
-    for (const ControlSpec &s : mainWindowControls()) {
+    for (const ControlRow &s : mainWindowControls()) {
         if (s.tabStop && !s.parent.isEmpty() && s.tabAfter.isEmpty())
             chain << s.name;
     }
-    for (const ControlSpec &s : mainWindowControls()) {
+    for (const ControlRow &s : mainWindowControls()) {
         if (s.tabStop && !s.tabAfter.isEmpty())
             chain.insert(chain.indexOf(s.tabAfter) + 1, s.name);
     }
-    for (const ControlSpec &s : mainWindowControls()) {
+    for (const ControlRow &s : mainWindowControls()) {
         if (s.tabStop && s.parent.isEmpty())
             chain << s.name;
     }
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(built.value(chain.at(i - 1)), built.value(chain.at(i)));
-    for (const ControlSpec &s : mainWindowControls()) {
+    for (const ControlRow &s : mainWindowControls()) {
         if (!s.selectAll)
             continue;
         QWidget *w = built.value(s.name);

@@ -69,7 +69,7 @@ struct Place {
     bool placed() const { return left != Left::Designed || width != Width::Designed || heightCut; }
 };
 
-struct ControlSpec {
+struct ControlRow {
     QString name;
     ControlKind kind = ControlKind::Label;
     QString parent; // objectName of the parent; empty for the window itself
@@ -115,7 +115,7 @@ struct ToolRow {
     QString includesLabel() const;
 };
 
-struct GridColumnSpec {
+struct GridColumnRow {
     QString grid;
     QString column;
     int width;
@@ -123,9 +123,9 @@ struct GridColumnSpec {
 };
 
 // The row of a control, or null for a name the table does not hold.
-const ControlSpec *controlSpec(const QString &name);
-const QList<ControlSpec> &mainWindowControls();
-const QList<GridColumnSpec> &gridColumns();
+const ControlRow *controlRow(const QString &name);
+const QList<ControlRow> &mainWindowControls();
+const QList<GridColumnRow> &gridColumns();
 const ToolRow &toolRow(NotebookId id);
 
 // The seven large text areas (FontRole::LargeArea), which share the chosen font and word

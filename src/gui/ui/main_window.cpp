@@ -54,21 +54,21 @@ namespace {
 const QString kSettingsRow = QStringLiteral("ADOTable_chshh");
 
 // The fifteen views in the order they open: name, table, preset filter.
-struct ViewSpec {
+struct ViewRow {
     QString name;
     QString table;
     bool namedGroupsOnly = false;
 };
 
-const QList<ViewSpec> &views()
+const QList<ViewRow> &views()
 {
-    static const QList<ViewSpec> all = [] {
-        QList<ViewSpec> v = {{QStringLiteral("ADOTable_yhb"), schema::userTable},
-                             {kSettingsRow, schema::settingsTable},
-                             {QStringLiteral("ADOTable_fz"), notebook(NotebookId::Memos).groupTable}};
+    static const QList<ViewRow> all = [] {
+        QList<ViewRow> v = {{QStringLiteral("ADOTable_yhb"), schema::userTable},
+                            {kSettingsRow, schema::settingsTable},
+                            {QStringLiteral("ADOTable_fz"), notebook(NotebookId::Memos).groupTable}};
         for (const NotebookDescriptor &nb : notebooks())
-            v << ViewSpec{nb.recordView, nb.recordTable} << ViewSpec{nb.selectorList, nb.groupTable}
-              << ViewSpec{nb.pickerList, nb.groupTable, true};
+            v << ViewRow{nb.recordView, nb.recordTable} << ViewRow{nb.selectorList, nb.groupTable}
+              << ViewRow{nb.pickerList, nb.groupTable, true};
         return v;
     }();
     return all;
@@ -143,7 +143,7 @@ TForm_qvr::TForm_qvr(const QString &dataFilePath, FileKey key, Opening opening, 
                                c.top.CheckBox_zdhh, c.top.CheckBox_qm, c.largeAreas, c.byName, toolsButton},
                               this);
     QList<TableView *> allViews;
-    for (const ViewSpec &entry : views())
+    for (const ViewRow &entry : views())
         allViews << view(entry.name);
     m_undoAction = addUndoActions({this, m_db.get(), allViews, c.Page, notebookList}, m_toolsMenu);
     m_files =
@@ -203,7 +203,7 @@ bool TForm_qvr::runCommand(const std::function<void()> &command)
 
 void TForm_qvr::createViews()
 {
-    for (const ViewSpec &entry : views()) {
+    for (const ViewRow &entry : views()) {
         auto *v = new TableView(m_db.get(), entry.name, entry.table, this);
         m_views.insert(entry.name, v);
         if (entry.namedGroupsOnly)
@@ -332,7 +332,7 @@ void TForm_qvr::connectControls()
 
 void TForm_qvr::closeViews()
 {
-    for (const ViewSpec &entry : views())
+    for (const ViewRow &entry : views())
         view(entry.name)->close();
 }
 
@@ -362,7 +362,7 @@ void TForm_qvr::FormCreate()
                 m_waitingNotebooks << nb;
         }
     }
-    for (const ViewSpec &entry : views()) {
+    for (const ViewRow &entry : views()) {
         const bool waits =
             std::any_of(m_waitingNotebooks.cbegin(), m_waitingNotebooks.cend(),
                         [&](NotebookController *nb) { return nb->records() == view(entry.name); });

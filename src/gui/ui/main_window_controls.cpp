@@ -10,10 +10,10 @@ namespace {
 
 using K = ControlKind;
 
-ControlSpec label(const char *name, const char *parent, const char *caption, int x, int y,
-                  const char *hint = "", LinkLook link = LinkLook::None, bool hand = false)
+ControlRow label(const char *name, const char *parent, const char *caption, int x, int y,
+                 const char *hint = "", LinkLook link = LinkLook::None, bool hand = false)
 {
-    ControlSpec s;
+    ControlRow s;
     s.name = QString::fromUtf8(name);
     s.kind = K::Label;
     s.parent = QString::fromUtf8(parent);
@@ -28,23 +28,23 @@ ControlSpec label(const char *name, const char *parent, const char *caption, int
 }
 
 // A label that runs a command but keeps the ordinary cursor and look.
-ControlSpec plainClickLabel(const char *name, const char *parent, const char *caption, int x, int y,
-                            const char *hint)
+ControlRow plainClickLabel(const char *name, const char *parent, const char *caption, int x, int y,
+                           const char *hint)
 {
-    ControlSpec s = label(name, parent, caption, x, y, hint);
+    ControlRow s = label(name, parent, caption, x, y, hint);
     s.clickable = true;
     return s;
 }
 
-ControlSpec link(const char *name, const char *parent, const char *caption, int x, int y, const char *hint,
-                 LinkLook look)
+ControlRow link(const char *name, const char *parent, const char *caption, int x, int y, const char *hint,
+                LinkLook look)
 {
     return label(name, parent, caption, x, y, hint, look, true);
 }
 
-ControlSpec control(const char *name, K kind, const char *parent, int x, int y, int w, int h)
+ControlRow control(const char *name, K kind, const char *parent, int x, int y, int w, int h)
 {
-    ControlSpec s;
+    ControlRow s;
     s.name = QString::fromUtf8(name);
     s.kind = kind;
     s.parent = QString::fromUtf8(parent);
@@ -56,68 +56,68 @@ ControlSpec control(const char *name, K kind, const char *parent, int x, int y, 
     return s;
 }
 
-ControlSpec button(const char *name, const char *parent, const char *caption, int x, int y, int w, int h,
-                   const char *hint = "")
+ControlRow button(const char *name, const char *parent, const char *caption, int x, int y, int w, int h,
+                  const char *hint = "")
 {
-    ControlSpec s = control(name, K::Button, parent, x, y, w, h);
+    ControlRow s = control(name, K::Button, parent, x, y, w, h);
     s.caption = QString::fromUtf8(caption);
     s.hint = QString::fromUtf8(hint);
     return s;
 }
 
-ControlSpec bound(const char *name, K kind, const char *parent, int x, int y, int w, int h, const char *view,
-                  const char *column, FontRole font = FontRole::Default)
+ControlRow bound(const char *name, K kind, const char *parent, int x, int y, int w, int h, const char *view,
+                 const char *column, FontRole font = FontRole::Default)
 {
-    ControlSpec s = control(name, kind, parent, x, y, w, h);
+    ControlRow s = control(name, kind, parent, x, y, w, h);
     s.view = QString::fromUtf8(view);
     s.column = QString::fromUtf8(column);
     s.font = font;
     return s;
 }
 
-ControlSpec lookup(const char *name, K kind, const char *parent, int x, int y, int w, int h, const char *view,
-                   const char *column, const char *list)
+ControlRow lookup(const char *name, K kind, const char *parent, int x, int y, int w, int h, const char *view,
+                  const char *column, const char *list)
 {
-    ControlSpec s = bound(name, kind, parent, x, y, w, h, view, column);
+    ControlRow s = bound(name, kind, parent, x, y, w, h, view, column);
     s.listView = QString::fromUtf8(list);
     return s;
 }
 
-ControlSpec pick(const char *name, K kind, const char *parent, int x, int y, int w, int h, const char *view,
-                 const char *column, const QStringList &items, FontRole font = FontRole::Default)
+ControlRow pick(const char *name, K kind, const char *parent, int x, int y, int w, int h, const char *view,
+                const char *column, const QStringList &items, FontRole font = FontRole::Default)
 {
-    ControlSpec s = bound(name, kind, parent, x, y, w, h, view, column, font);
+    ControlRow s = bound(name, kind, parent, x, y, w, h, view, column, font);
     s.items = items;
     return s;
 }
 
-ControlSpec selectingAll(ControlSpec s)
+ControlRow selectingAll(ControlRow s)
 {
     s.selectAll = true;
     return s;
 }
 
 // The 空间 box opens the address on a click, so a double-click keeps its own meaning.
-ControlSpec clickOnly(ControlSpec s)
+ControlRow clickOnly(ControlRow s)
 {
     s.selectAll = false;
     return s;
 }
 
-ControlSpec tabAfter(ControlSpec s, const char *before)
+ControlRow tabAfter(ControlRow s, const char *before)
 {
     s.tabAfter = QString::fromUtf8(before);
     return s;
 }
 
-ControlSpec box(const char *name, const char *parent, int x, int y, int w, int h, const char *column)
+ControlRow box(const char *name, const char *parent, int x, int y, int w, int h, const char *column)
 {
     return selectingAll(
         bound(name, K::OneLineBox, parent, x, y, w, h, "ADOTable_txl", column, FontRole::BoxLarge));
 }
 
-ControlSpec area(const char *name, const char *parent, int x, int y, int w, int h, const char *view,
-                 const char *column)
+ControlRow area(const char *name, const char *parent, int x, int y, int w, int h, const char *view,
+                const char *column)
 {
     return selectingAll(bound(name, K::LargeArea, parent, x, y, w, h, view, column, FontRole::LargeArea));
 }
@@ -125,7 +125,7 @@ ControlSpec area(const char *name, const char *parent, int x, int y, int w, int 
 // The steps of a row's place in the resize layout (Place), given with the row.
 using PlaceStep = std::function<void(Place &)>;
 
-ControlSpec placed(ControlSpec s, std::initializer_list<PlaceStep> steps)
+ControlRow placed(ControlRow s, std::initializer_list<PlaceStep> steps)
 {
     for (const PlaceStep &step : steps)
         step(s.place);
@@ -308,7 +308,7 @@ QList<ToolRow> makeToolRows()
     };
 }
 
-void addToolRow(QList<ControlSpec> &c, NotebookId id, const QList<ControlSpec> &afterButtons = {})
+void addToolRow(QList<ControlRow> &c, NotebookId id, const QList<ControlRow> &afterButtons = {})
 {
     const NotebookDescriptor &nb = notebook(id);
     const ToolRow &r = toolRow(id);
@@ -333,7 +333,7 @@ void addToolRow(QList<ControlSpec> &c, NotebookId id, const QList<ControlSpec> &
     c << label(pickerLabel, p, "分组", r.pickerLabelX, 5)
       << lookup(picker, K::GroupPicker, p, r.pickerX, 2, r.pickerW, 20, records, "分组", pickerList)
       << label(searchLabel, p, "搜索", r.searchLabelX, 5);
-    ControlSpec list =
+    ControlRow list =
         bound(fieldList, K::SearchFieldList, p, r.fieldX, 1, r.fieldW, 20, "ADOTable_chshh", field);
     list.items = nb.searchItems;
     c << list << label(includesLabel, p, "包含", r.includesX, 5)
@@ -341,14 +341,14 @@ void addToolRow(QList<ControlSpec> &c, NotebookId id, const QList<ControlSpec> &
       << bound(grid, K::Grid, p, -1, 26, r.gridW, r.gridH, records, "");
 }
 
-QList<ControlSpec> makeControls()
+QList<ControlRow> makeControls()
 {
-    QList<ControlSpec> c;
+    QList<ControlRow> c;
     // Top row, on the window itself.
-    ControlSpec zdhh = control("CheckBox_zdhh", K::CheckBox, "", 444, 6, 69, 13);
+    ControlRow zdhh = control("CheckBox_zdhh", K::CheckBox, "", 444, 6, 69, 13);
     zdhh.caption = QStringLiteral("自动换行");
     c << zdhh;
-    ControlSpec qm = control("CheckBox_qm", K::CheckBox, "", 520, 6, 58, 13);
+    ControlRow qm = control("CheckBox_qm", K::CheckBox, "", 520, 6, 58, 13);
     qm.caption = QStringLiteral("最前面");
     qm.hint = QStringLiteral("使窗口保持在最前面");
     c << qm;
@@ -363,7 +363,7 @@ QList<ControlSpec> makeControls()
 
     c << control("Page", K::PageControl, "", 1, 4, 935, 697);
     for (const NotebookDescriptor &nb : notebooks()) {
-        ControlSpec s = control(nb.page.toUtf8(), K::TabSheet, "Page", 0, 0, -1, -1);
+        ControlRow s = control(nb.page.toUtf8(), K::TabSheet, "Page", 0, 0, -1, -1);
         s.caption = nb.recordTable;
         c << s;
     }
@@ -379,7 +379,7 @@ QList<ControlSpec> makeControls()
     c << control("PageControl_txl", K::PageControl, "TabSheet_txl", 297, 25, 627, 645);
     for (auto [name, caption] : {std::pair{"TabSheet_gr", "个人"}, std::pair{"TabSheet_jt", "家庭"},
                                  std::pair{"TabSheetgs", "公司"}}) {
-        ControlSpec s = control(name, K::TabSheet, "PageControl_txl", 0, 0, -1, -1);
+        ControlRow s = control(name, K::TabSheet, "PageControl_txl", 0, 0, -1, -1);
         s.caption = QString::fromUtf8(caption);
         c << s;
     }
@@ -431,8 +431,7 @@ QList<ControlSpec> makeControls()
       << placed(box("DBMemo_gr_dy", gr, 478, 79, 131, 21, "电邮"), {atRightEdge(), lastThird})
       << placed(area("DBMemo_gr_qt", gr, 0, 104, 618, 294, "ADOTable_txl", "其它"),
                 {pageWide(7), heightLess(106)});
-    ControlSpec report =
-        tabAfter(control("Memo_gr_shr", K::ReportArea, gr, 0, 104, 619, 482), "DBMemo_gr_dy");
+    ControlRow report = tabAfter(control("Memo_gr_shr", K::ReportArea, gr, 0, 104, 619, 482), "DBMemo_gr_dy");
     report.font = FontRole::LargeArea;
     c << placed(report, {pageWide(7), heightLess(106)});
 
@@ -496,16 +495,16 @@ QList<ControlSpec> makeControls()
 
 } // namespace
 
-const QList<ControlSpec> &mainWindowControls()
+const QList<ControlRow> &mainWindowControls()
 {
-    static const QList<ControlSpec> controls = makeControls();
+    static const QList<ControlRow> controls = makeControls();
     return controls;
 }
 
-const QList<GridColumnSpec> &gridColumns()
+const QList<GridColumnRow> &gridColumns()
 {
-    static const QList<GridColumnSpec> columns = [] {
-        QList<GridColumnSpec> out;
+    static const QList<GridColumnRow> columns = [] {
+        QList<GridColumnRow> out;
         for (const NotebookDescriptor &nb : notebooks()) {
             for (const GridColumnDef &c : nb.gridColumns)
                 out.append({nb.grid, c.column, c.width, c.title.isEmpty() ? c.column : c.title});
@@ -515,11 +514,11 @@ const QList<GridColumnSpec> &gridColumns()
     return columns;
 }
 
-const ControlSpec *controlSpec(const QString &name)
+const ControlRow *controlRow(const QString &name)
 {
-    static const QHash<QString, const ControlSpec *> byName = [] {
-        QHash<QString, const ControlSpec *> out;
-        for (const ControlSpec &s : mainWindowControls())
+    static const QHash<QString, const ControlRow *> byName = [] {
+        QHash<QString, const ControlRow *> out;
+        for (const ControlRow &s : mainWindowControls())
             out.insert(s.name, &s);
         return out;
     }();
@@ -551,7 +550,7 @@ const QStringList &largeTextAreas()
 {
     static const QStringList names = [] {
         QStringList out;
-        for (const ControlSpec &s : mainWindowControls()) {
+        for (const ControlRow &s : mainWindowControls()) {
             if (s.font == FontRole::LargeArea)
                 out << s.name;
         }

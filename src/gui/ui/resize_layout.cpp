@@ -18,7 +18,7 @@ constexpr std::array kTopButtons{"Button_tch", "Button_gy", "Button_lk", "Button
 
 // The values set so far; reads fall back to the designed values, so each step can use
 // what the steps before it set.
-std::optional<int> designedWidthOf(const ControlSpec *s)
+std::optional<int> designedWidthOf(const ControlRow *s)
 {
     if (!s)
         return std::nullopt;
@@ -32,12 +32,12 @@ std::optional<int> designedWidthOf(const ControlSpec *s)
 class Builder {
 public:
     // The rows by name; null: the window's own table.
-    explicit Builder(const QHash<QString, const ControlSpec *> *rows = nullptr) : m_rows(rows) {}
+    explicit Builder(const QHash<QString, const ControlRow *> *rows = nullptr) : m_rows(rows) {}
     QHash<QString, Box> boxes;
 
-    const QList<ControlSpec> &rows() const { return m_list ? *m_list : mainWindowControls(); }
-    void setList(const QList<ControlSpec> *list) { m_list = list; }
-    const ControlSpec *spec(const QString &n) const { return m_rows ? m_rows->value(n) : controlSpec(n); }
+    const QList<ControlRow> &rows() const { return m_list ? *m_list : mainWindowControls(); }
+    void setList(const QList<ControlRow> *list) { m_list = list; }
+    const ControlRow *rowOf(const QString &n) const { return m_rows ? m_rows->value(n) : controlRow(n); }
 
     void setLeft(const QString &n, int v) { boxes[n].left = v; }
     void setWidth(const QString &n, int v) { boxes[n].width = v; }
@@ -53,7 +53,7 @@ public:
         const auto it = boxes.constFind(n);
         if (it != boxes.cend() && it->left)
             return *it->left;
-        const ControlSpec *s = spec(n);
+        const ControlRow *s = rowOf(n);
         const std::optional<int> d = s ? std::optional<int>(s->x) : std::nullopt;
         Q_ASSERT_X(d, "computeLayout", qPrintable(n));
         return d.value_or(0);
@@ -63,7 +63,7 @@ public:
         const auto it = boxes.constFind(n);
         if (it != boxes.cend() && it->width)
             return *it->width;
-        const std::optional<int> d = designedWidthOf(spec(n));
+        const std::optional<int> d = designedWidthOf(rowOf(n));
         Q_ASSERT_X(d, "computeLayout", qPrintable(n));
         return d.value_or(0);
     }
@@ -73,8 +73,8 @@ public:
     void after(const QString &n, const QString &before, int gap) { setLeft(n, right(before) + gap); }
 
 private:
-    const QHash<QString, const ControlSpec *> *m_rows;
-    const QList<ControlSpec> *m_list = nullptr;
+    const QHash<QString, const ControlRow *> *m_rows;
+    const QList<ControlRow> *m_list = nullptr;
 };
 
 void topRow(Builder &b, int W)
@@ -167,7 +167,7 @@ public:
 
     void placeAll()
     {
-        for (const ControlSpec &s : m_b.rows()) {
+        for (const ControlRow &s : m_b.rows()) {
             if (s.place.placed()) {
                 left(s.name);
                 width(s.name);
@@ -182,14 +182,14 @@ private:
 
     const Place *placeOf(const QString &n) const
     {
-        const ControlSpec *s = m_b.spec(n);
+        const ControlRow *s = m_b.rowOf(n);
         return s && s->place.placed() ? &s->place : nullptr;
     }
     // The page control that holds the row's page: its size is the page's.
     QString pageControlOf(const QString &n) const
     {
-        const ControlSpec *s = m_b.spec(n);
-        const ControlSpec *page = s ? m_b.spec(s->parent) : nullptr;
+        const ControlRow *s = m_b.rowOf(n);
+        const ControlRow *page = s ? m_b.rowOf(s->parent) : nullptr;
         return page ? page->parent : QString();
     }
     int pageWidth(const QString &n) { return m_b.width(pageControlOf(n)); }
@@ -280,12 +280,12 @@ int captionWidth(QStringView caption)
 
 std::optional<int> designedWidth(const QString &objectName)
 {
-    return designedWidthOf(controlSpec(objectName));
+    return designedWidthOf(controlRow(objectName));
 }
 
 std::optional<int> designedLeft(const QString &objectName)
 {
-    const ControlSpec *s = controlSpec(objectName);
+    const ControlRow *s = controlRow(objectName);
     if (!s)
         return std::nullopt;
     return s->x;
@@ -319,10 +319,10 @@ QHash<QString, Box> computeLayout(int W, int H)
     return layoutOf(b, W, H);
 }
 
-QHash<QString, Box> computeLayout(int W, int H, const QList<ControlSpec> &rows)
+QHash<QString, Box> computeLayout(int W, int H, const QList<ControlRow> &rows)
 {
-    QHash<QString, const ControlSpec *> byName;
-    for (const ControlSpec &s : rows)
+    QHash<QString, const ControlRow *> byName;
+    for (const ControlRow &s : rows)
         byName.insert(s.name, &s);
     Builder b(&byName);
     b.setList(&rows);

@@ -7,7 +7,7 @@
 #include <optional>
 
 class QWidget;
-struct ControlSpec;
+struct ControlRow;
 
 // The main window's resize layout as plain arithmetic: from the client area's width W and
 // height H it computes the lefts, widths, heights and visibility that change with the
@@ -43,7 +43,7 @@ std::optional<int> designedLeft(const QString &objectName);
 QHash<QString, Box> computeLayout(int W, int H);
 // The same over other control rows (the window's with a row more, say): what each row
 // states of its place is all the layout needs of it.
-QHash<QString, Box> computeLayout(int W, int H, const QList<ControlSpec> &rows);
+QHash<QString, Box> computeLayout(int W, int H, const QList<ControlRow> &rows);
 
 // Puts computed values on the controls, given by objectName: left, width and height (a
 // control's top stays), visibility, and the column widths of a grid (a QTableView, or the
