@@ -32,10 +32,10 @@
 #include "data/schema.h"
 #include "data/structure_check.h"
 #include "data/table_view.h"
+#include "desktop/window_lock.h"
 #include "findall/find_all_model.h"
 #include "findall/find_all_window.h"
 #include "notebooks/find_all.h"
-#include "desktop/window_lock.h"
 #include "notebooks/notebook_ui.h"
 #include "notebooks/search.h"
 #include "tools/records_io.h"
@@ -1423,44 +1423,47 @@ void unlockThroughLogin(TForm_qvr &w)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void lockOurs(benchmark::State &state, Dataset *ds)
+// A password-keyed window locked and unlocked in turn, the one half measured: the lock
+// (closing the file, wiping the key) or the unlock (the password typed into the login, the
+// key derived and checked, the file opened again and the window back where it was).
+enum class LockHalf { Lock, Unlock };
+void lockCycle(benchmark::State &state, Dataset *ds, LockHalf measured)
 {
     guarded(state, [&] {
         TForm_qvr &w = window(*ds);
         w.setFilePassword(kLockPassword);
         WindowLock *lock = WindowLock::of(&w);
+        const auto lockIt = [lock] {
+            if (!lock->lock())
+                throw RawError("the lock failed");
+        };
         measure(state, [&](int, bool timed) {
             {
                 Untimed untimed(state, timed);
-                if (lock->isLocked())
+                if (measured == LockHalf::Unlock)
+                    lockIt();
+                else if (lock->isLocked())
                     unlockThroughLogin(w);
             }
-            if (!lock->lock())
-                throw RawError("the lock failed");
+            if (measured == LockHalf::Lock)
+                lockIt();
+            else
+                unlockThroughLogin(w);
         });
-        unlockThroughLogin(w);
+        if (lock->isLocked())
+            unlockThroughLogin(w);
         w.setFilePassword(QString());
     });
 }
 
-// The unlock: the password typed into the login, the key derived and checked, the file
-// opened again and the window back where it was.
+void lockOurs(benchmark::State &state, Dataset *ds)
+{
+    lockCycle(state, ds, LockHalf::Lock);
+}
+
 void unlockOurs(benchmark::State &state, Dataset *ds)
 {
-    guarded(state, [&] {
-        TForm_qvr &w = window(*ds);
-        w.setFilePassword(kLockPassword);
-        WindowLock *lock = WindowLock::of(&w);
-        measure(state, [&](int, bool timed) {
-            {
-                Untimed untimed(state, timed);
-                if (!lock->lock())
-                    throw RawError("the lock failed");
-            }
-            unlockThroughLogin(w);
-        });
-        w.setFilePassword(QString());
-    });
+    lockCycle(state, ds, LockHalf::Unlock);
 }
 
 // What the unlock is measured against: the start of a password-keyed file, the key's
