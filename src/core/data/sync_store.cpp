@@ -171,13 +171,15 @@ void saveOutcome(Database &db, const QString &lastSuccess, const QString &lastEr
              lastError.isEmpty() ? QVariant() : QVariant(lastError)});
 }
 
-QList<Entry> entries(Database &db)
+QList<Entry> entries(Database &db, qint64 after, int limit)
 {
     QList<Entry> out;
-    Statement rows(db,
-                   QStringLiteral("SELECT 记录, 地址, 标签, UID, 内容, 名片 FROM %1 ORDER BY 记录")
-                       .arg(sqlIdentifier(kEntryTable)),
-                   {}, QStringLiteral("读取同步记录"));
+    Statement rows(
+        db,
+        QStringLiteral(
+            "SELECT 记录, 地址, 标签, UID, 内容, 名片 FROM %1 WHERE 记录 > ? ORDER BY 记录 LIMIT ?")
+            .arg(sqlIdentifier(kEntryTable)),
+        {after, limit}, QStringLiteral("读取同步记录"));
     while (rows.next()) {
         Entry e;
         e.record = rows.int64(0);
@@ -209,14 +211,16 @@ void removeEntry(Database &db, qint64 record)
     db.exec(QStringLiteral("DELETE FROM %1 WHERE 记录 = ?").arg(sqlIdentifier(kEntryTable)), {record});
 }
 
-void forEachContact(Database &db, const std::function<void(qint64, QHash<QString, QString> &&)> &visit)
+int forEachContact(Database &db, const std::function<void(qint64, QHash<QString, QString> &&)> &visit,
+                   qint64 after, int limit)
 {
+    int visited = 0;
     const Columns &c = columns();
     const QHash<int, QString> groups = groupNames(db, contacts().groupTable);
     Statement rows(db,
-                   QStringLiteral("SELECT rowid, %1, %2 FROM %3")
+                   QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE rowid > ? ORDER BY rowid LIMIT ?")
                        .arg(sqlIdentifier(kGroupColumn), c.select, sqlIdentifier(contacts().recordTable)),
-                   {}, QStringLiteral("读取通讯录"));
+                   {after, limit}, QStringLiteral("读取通讯录"));
     while (rows.next()) {
         QHash<QString, QString> values;
         const QString group = groups.value(rows.value(1).toInt());
@@ -228,7 +232,9 @@ void forEachContact(Database &db, const std::function<void(qint64, QHash<QString
                 values.insert(c.names.at(i), std::move(v));
         }
         visit(rows.int64(0), std::move(values));
+        ++visited;
     }
+    return visited;
 }
 
 QHash<QString, QString> contact(Database &db, qint64 rowId)
@@ -292,7 +298,8 @@ void updateContact(Database &db, qint64 rowId, const QHash<QString, QString> &va
 
 void removeContact(Database &db, qint64 rowId)
 {
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(sqlIdentifier(contacts().recordTable)), {rowId});
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(sqlIdentifier(contacts().recordTable)),
+            {rowId});
 }
 
 int contactCount(Database &db)

@@ -46,15 +46,19 @@ void saveAccount(Database &db, const Account &account);
 void saveToken(Database &db, const QString &token);
 void saveOutcome(Database &db, const QString &lastSuccess, const QString &lastError);
 
-QList<Entry> entries(Database &db);
+// The entries by record, from the first after the record `after`, at most limit of them
+// (all when negative): the sync reads them a slice at a time.
+QList<Entry> entries(Database &db, qint64 after = 0, int limit = -1);
 void putEntry(Database &db, const Entry &entry);
 void removeEntry(Database &db, qint64 record);
 
 // The contacts as the sync compares them: per row id the data columns' texts, 分组 as the
 // group's name (none for 默认分组, where records without a group go) and the kept column;
-// empty values left out, 农历 as "1" when set.
-void forEachContact(Database &db,
-                    const std::function<void(qint64 rowId, QHash<QString, QString> &&values)> &visit);
+// empty values left out, 农历 as "1" when set. In row id order from the first after the
+// row `after`, at most limit of them (all when negative); returns how many it visited.
+int forEachContact(Database &db,
+                   const std::function<void(qint64 rowId, QHash<QString, QString> &&values)> &visit,
+                   qint64 after = 0, int limit = -1);
 QHash<QString, QString> contact(Database &db, qint64 rowId);
 bool contactExists(Database &db, qint64 rowId);
 // Stores a contact's values (every data column; 分组 found or made by name, 默认分组 without

@@ -12,6 +12,8 @@ namespace {
 // A card larger than this is not read: no person's card is; a photo is some hundred KB.
 constexpr qsizetype kMaxCardBytes = 8 * 1024 * 1024;
 constexpr int kMaxAttempts = 3;
+// Rows read from the data file between turns of the event loop.
+constexpr int kSliceRows = 500;
 
 const QByteArray kVCardType = QByteArrayLiteral("text/vcard; charset=utf-8");
 
@@ -193,6 +195,7 @@ void CardDavSync::start()
     if (m_running)
         return;
     m_running = true;
+    ++m_run;
     m_relisted = false;
     m_outcome = SyncOutcome();
     try {
@@ -232,6 +235,53 @@ void CardDavSync::start()
     }
 }
 
+void CardDavSync::later(std::function<void()> step)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, run = m_run, step = std::move(step)] {
+            if (m_running && run == m_run)
+                step();
+        },
+        Qt::QueuedConnection);
+}
+
+void CardDavSync::inSlices(std::function<std::optional<qint64>(qint64)> slice, std::function<void()> then,
+                           qint64 after)
+{
+    std::optional<qint64> next;
+    try {
+        next = slice(after);
+    } catch (const DataError &e) {
+        fail(e.message());
+        return;
+    }
+    if (!next) {
+        then();
+        return;
+    }
+    later([this, slice = std::move(slice), then = std::move(then), from = *next]() mutable {
+        inSlices(std::move(slice), std::move(then), from);
+    });
+}
+
+void CardDavSync::inBackground(std::function<Parsed()> work, std::function<void(Parsed &&)> then)
+{
+    m_reader.start([work = std::move(work)](const std::atomic<bool> &) { return work(); }, this,
+                   [this, run = m_run, then = std::move(then)](BackgroundResult<Parsed> result) {
+                       if (!m_running || run != m_run)
+                           return;
+                       std::optional<Parsed> parsed;
+                       try {
+                           parsed.emplace(result.get());
+                       } catch (...) {
+                           fail(QStringLiteral("服务器 %1 的回答太大，无法读取").arg(serverName()));
+                           return;
+                       }
+                       then(std::move(*parsed));
+                   });
+}
+
 void CardDavSync::begin(const sync_store::Account &account)
 {
     m_book = QUrl(account.book);
@@ -242,82 +292,102 @@ void CardDavSync::begin(const sync_store::Account &account)
     m_full = m_token.isEmpty();
     m_listed.clear();
     m_removed.clear();
+    const auto listing = [this] {
+        if (m_usePropfind)
+            listWithPropfind();
+        else
+            list(m_token, true);
+    };
     // The listing after our own writes has them in memory already.
-    if (!m_relisted) {
-        m_entries.clear();
-        m_byHref.clear();
-        for (sync_store::Entry &e : sync_store::entries(*m_db)) {
-            m_byHref.insert(e.href, e.record);
-            m_entries.insert(e.record, std::move(e));
-        }
+    if (m_relisted) {
+        listing();
+        return;
     }
-    if (m_usePropfind)
-        listWithPropfind();
-    else
-        list(m_token, true);
+    m_entries.clear();
+    m_byHref.clear();
+    inSlices(
+        [this](qint64 after) -> std::optional<qint64> {
+            QList<sync_store::Entry> slice = sync_store::entries(*m_db, after, kSliceRows);
+            if (slice.isEmpty())
+                return std::nullopt;
+            const qint64 last = slice.constLast().record;
+            for (sync_store::Entry &e : slice) {
+                m_byHref.insert(e.href, e.record);
+                m_entries.insert(e.record, std::move(e));
+            }
+            return last;
+        },
+        listing);
 }
 
 void CardDavSync::list(const QString &token, bool mayReset)
 {
-    m_client->send(
-        "REPORT", m_book, dav::syncCollection(token), {{"Depth", "0"}},
-        [this, token, mayReset](const DavReply &r) {
-            if (r.status == 0) {
-                m_outcome.fingerprint = r.fingerprint;
-                fail(statusText(r));
-                return;
-            }
-            if ((r.status == 403 || r.status == 409) &&
-                dav::hasPrecondition(r.body, QStringLiteral("valid-sync-token"))) {
-                if (!mayReset) {
-                    fail(QStringLiteral("服务器 %1 不接受它自己的同步令牌").arg(serverName()));
-                    return;
-                }
-                // The token has expired: one full listing, compared with what is stored.
-                m_full = true;
-                m_listed.clear();
-                m_removed.clear();
-                list(QString(), false);
-                return;
-            }
-            if (r.status == 401) {
-                fail(QStringLiteral("服务器 %1 不接受用户名或密码").arg(serverName()));
-                return;
-            }
-            if (r.status != 207) {
-                // No sync-collection here: a listing of the ETags.
-                m_usePropfind = true;
-                listWithPropfind();
-                return;
-            }
-            const dav::MultiStatus ms = dav::parseMultiStatus(r.body, r.url);
-            if (!ms.error.isEmpty()) {
-                fail(QStringLiteral("服务器 %1 的同步列表无法读取：%2").arg(serverName(), ms.error));
-                return;
-            }
-            bool truncated = false;
-            const QString self = dav::keyPath(m_book);
-            for (const dav::Response &resp : ms.responses) {
-                if (resp.href == self || resp.href + QLatin1Char('/') == self) {
-                    truncated |= resp.status == 507;
-                    continue;
-                }
-                if (resp.status == 404) {
-                    m_removed.insert(resp.href);
-                    m_listed.remove(resp.href);
-                } else if (!resp.isCollection) {
-                    m_listed.insert(resp.href, resp.etag);
-                    m_removed.remove(resp.href);
-                }
-            }
-            m_newToken = ms.syncToken;
-            // A listing cut short goes on from the token it returned.
-            if (truncated && !ms.syncToken.isEmpty() && ms.syncToken != token) {
-                list(ms.syncToken, false);
-                return;
-            }
-            listed();
-        });
+    m_client->send("REPORT", m_book, dav::syncCollection(token), {{"Depth", "0"}},
+                   [this, token, mayReset](const DavReply &r) {
+                       if (r.status == 0) {
+                           m_outcome.fingerprint = r.fingerprint;
+                           fail(statusText(r));
+                           return;
+                       }
+                       if ((r.status == 403 || r.status == 409) &&
+                           dav::hasPrecondition(r.body, QStringLiteral("valid-sync-token"))) {
+                           if (!mayReset) {
+                               fail(QStringLiteral("服务器 %1 不接受它自己的同步令牌").arg(serverName()));
+                               return;
+                           }
+                           // The token has expired: one full listing, compared with what is stored.
+                           m_full = true;
+                           m_listed.clear();
+                           m_removed.clear();
+                           list(QString(), false);
+                           return;
+                       }
+                       if (r.status == 401) {
+                           fail(QStringLiteral("服务器 %1 不接受用户名或密码").arg(serverName()));
+                           return;
+                       }
+                       if (r.status != 207) {
+                           // No sync-collection here: a listing of the ETags.
+                           m_usePropfind = true;
+                           listWithPropfind();
+                           return;
+                       }
+                       inBackground(
+                           [body = r.body, url = r.url] {
+                               return Parsed{dav::parseMultiStatus(body, url), {}, {}};
+                           },
+                           [this, token](Parsed &&parsed) { listedPart(parsed.status, token); });
+                   });
+}
+
+void CardDavSync::listedPart(const dav::MultiStatus &ms, const QString &token)
+{
+    if (!ms.error.isEmpty()) {
+        fail(QStringLiteral("服务器 %1 的同步列表无法读取：%2").arg(serverName(), ms.error));
+        return;
+    }
+    bool truncated = false;
+    const QString self = dav::keyPath(m_book);
+    for (const dav::Response &resp : ms.responses) {
+        if (resp.href == self || resp.href + QLatin1Char('/') == self) {
+            truncated |= resp.status == 507;
+            continue;
+        }
+        if (resp.status == 404) {
+            m_removed.insert(resp.href);
+            m_listed.remove(resp.href);
+        } else if (!resp.isCollection) {
+            m_listed.insert(resp.href, resp.etag);
+            m_removed.remove(resp.href);
+        }
+    }
+    m_newToken = ms.syncToken;
+    // A listing cut short goes on from the token it returned.
+    if (truncated && !ms.syncToken.isEmpty() && ms.syncToken != token) {
+        list(ms.syncToken, false);
+        return;
+    }
+    listed();
 }
 
 void CardDavSync::listWithPropfind()
@@ -331,25 +401,52 @@ void CardDavSync::listWithPropfind()
                                  : statusText(r));
             return;
         }
-        const dav::MultiStatus ms = dav::parseMultiStatus(r.body, r.url);
-        if (!ms.error.isEmpty()) {
-            fail(QStringLiteral("服务器 %1 的名片列表无法读取：%2").arg(serverName(), ms.error));
-            return;
-        }
-        const QString self = dav::keyPath(m_book);
-        for (const dav::Response &resp : ms.responses) {
-            if (resp.href != self && !resp.isCollection && !resp.etag.isEmpty())
-                m_listed.insert(resp.href, resp.etag);
-        }
-        listed();
+        inBackground(
+            [body = r.body, url = r.url] {
+                return Parsed{dav::parseMultiStatus(body, url), {}, {}};
+            },
+            [this](Parsed &&parsed) {
+                const dav::MultiStatus &ms = parsed.status;
+                if (!ms.error.isEmpty()) {
+                    fail(QStringLiteral("服务器 %1 的名片列表无法读取：%2").arg(serverName(), ms.error));
+                    return;
+                }
+                const QString self = dav::keyPath(m_book);
+                for (const dav::Response &resp : ms.responses) {
+                    if (resp.href != self && !resp.isCollection && !resp.etag.isEmpty())
+                        m_listed.insert(resp.href, resp.etag);
+                }
+                listed();
+            });
     });
 }
 
-void CardDavSync::readLocal()
+void CardDavSync::readLocal(std::function<void()> then, std::function<void(qint64, const Values &)> visit)
 {
-    m_local.clear();
-    sync_store::forEachContact(*m_db,
-                               [this](qint64 id, Values &&values) { m_local.insert(id, std::move(values)); });
+    // Read over what was read before (freeing 10,000 contacts at once is a stall of its
+    // own); the records not seen again are gone.
+    auto seen = std::make_shared<QSet<qint64>>();
+    seen->reserve(m_local.size());
+    inSlices(
+        [this, visit = std::move(visit), seen](qint64 after) -> std::optional<qint64> {
+            qint64 last = after;
+            const int read = sync_store::forEachContact(
+                *m_db,
+                [&](qint64 id, Values &&values) {
+                    last = id;
+                    seen->insert(id);
+                    const auto stored = m_local.insert(id, std::move(values));
+                    if (visit)
+                        visit(id, *stored);
+                },
+                after, kSliceRows);
+            return read == 0 ? std::nullopt : std::optional<qint64>(last);
+        },
+        [this, then = std::move(then), seen] {
+            if (seen->size() < m_local.size())
+                m_local.removeIf([&](const auto &it) { return !seen->contains(it.key()); });
+            then();
+        });
 }
 
 void CardDavSync::deleteHere(qint64 rowId)
@@ -365,29 +462,37 @@ void CardDavSync::listed()
     emit stepReached(Step::Listed);
     if (!m_running)
         return;
-    try {
-        if (m_full) {
-            for (auto it = m_byHref.cbegin(); it != m_byHref.cend(); ++it) {
-                if (!m_listed.contains(it.key()))
-                    m_removed.insert(it.key());
-            }
+    if (m_full) {
+        for (auto it = m_byHref.cbegin(); it != m_byHref.cend(); ++it) {
+            if (!m_listed.contains(it.key()))
+                m_removed.insert(it.key());
         }
-        m_toFetch.clear();
-        for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it) {
-            const auto known = m_byHref.constFind(it.key());
-            if (known == m_byHref.cend() || m_entries.value(*known).etag != it.value() ||
-                it.value().isEmpty())
-                m_toFetch << it.key();
-        }
-        m_toFetch.sort();
-        if (m_relisted && m_toFetch.isEmpty() && m_removed.isEmpty()) {
-            // Only our own writes came back: the new token, and done.
-            sync_store::saveToken(*m_db, m_newToken);
-            finish();
+    }
+    m_toFetch.clear();
+    for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it) {
+        const auto known = m_byHref.constFind(it.key());
+        if (known == m_byHref.cend() || m_entries.value(*known).etag != it.value() || it.value().isEmpty())
+            m_toFetch << it.key();
+    }
+    m_toFetch.sort();
+    if (m_relisted && m_toFetch.isEmpty() && m_removed.isEmpty()) {
+        // Only our own writes came back: the new token, and done.
+        try {
+            if (m_newToken != m_token)
+                sync_store::saveToken(*m_db, m_newToken);
+        } catch (const DataError &e) {
+            fail(e.message());
             return;
         }
-        readLocal();
+        finish();
+        return;
+    }
+    readLocal([this] { listedWithLocal(); });
+}
 
+void CardDavSync::listedWithLocal()
+{
+    try {
         // Deletes on either side, asked about first when there are many.
         int there = 0, here = 0;
         for (const sync_store::Entry &e : std::as_const(m_entries)) {
@@ -414,40 +519,71 @@ void CardDavSync::listed()
         // The server's deletes, in one transaction. A record changed here since keeps its
         // changes and goes back up as a new card.
         const QSet<QString> removed = m_removed;
-        m_db->transaction([&] {
-            for (const QString &href : removed) {
-                const auto id = m_byHref.constFind(href);
-                if (id == m_byHref.cend())
-                    continue;
-                const sync_store::Entry e = m_entries.value(*id);
-                const auto local = m_local.constFind(e.record);
-                if (local != m_local.cend() && contact_sync::uidOf(*local) == e.uid && *local == e.values) {
-                    deleteHere(e.record);
-                    ++m_outcome.deletedHere;
+        QList<qint64> deleted;
+        // Nothing to store when nothing went and the token stayed (a commit waits for the disk).
+        if (!removed.isEmpty() || (m_toFetch.isEmpty() && m_newToken != m_token))
+            m_db->transaction([&] {
+                for (const QString &href : removed) {
+                    const auto id = m_byHref.constFind(href);
+                    if (id == m_byHref.cend())
+                        continue;
+                    const sync_store::Entry e = m_entries.value(*id);
+                    const auto local = m_local.constFind(e.record);
+                    if (local != m_local.cend() && contact_sync::uidOf(*local) == e.uid &&
+                        *local == e.values) {
+                        deleteHere(e.record);
+                        deleted << e.record;
+                    }
+                    sync_store::removeEntry(*m_db, e.record);
                 }
-                sync_store::removeEntry(*m_db, e.record);
-            }
-            if (m_toFetch.isEmpty())
-                sync_store::saveToken(*m_db, m_newToken);
-        });
+                if (m_toFetch.isEmpty())
+                    sync_store::saveToken(*m_db, m_newToken);
+            });
+        m_outcome.deletedHere += int(deleted.size());
+        for (const qint64 id : std::as_const(deleted))
+            m_local.remove(id);
         for (const QString &href : removed) {
             if (const auto id = m_byHref.constFind(href); id != m_byHref.cend()) {
                 m_entries.remove(*id);
                 m_byHref.erase(id);
             }
         }
-        if (m_outcome.deletedHere > 0)
-            readLocal();
+        // Records never synced that have a UID: a card of theirs that comes down was
+        // written before a sync was cut off.
+        m_unsynced.clear();
+        for (auto it = m_local.cbegin(); it != m_local.cend(); ++it) {
+            const QString uid = contact_sync::uidOf(*it);
+            const auto e = m_entries.constFind(it.key());
+            if (!uid.isEmpty() && (e == m_entries.cend() || e->uid != uid))
+                m_unsynced.insert(uid, it.key());
+        }
     } catch (const DataError &e) {
         fail(e.message());
         return;
     }
     // The event loop turns between reading the contacts here and again for the push.
     if (m_toFetch.isEmpty())
-        QMetaObject::invokeMethod(this, &CardDavSync::push, Qt::QueuedConnection);
+        later([this] { push(); });
     else
         fetchNext();
 }
+
+namespace {
+
+// Reads the cards as contacts; one that does not read is named and left out.
+template <typename Read, typename Fetched>
+void readCards(const QList<Fetched> &cards, const QString &server, QList<Read> &read, QStringList &problems)
+{
+    for (const Fetched &f : cards) {
+        QString uid, problem;
+        if (const std::optional<ContactValues> v = readCard(f.data, uid, problem))
+            read.append({f, *v, uid});
+        else
+            problems << QStringLiteral("服务器 %1 上的名片 %2：%3").arg(server, f.href, problem);
+    }
+}
+
+} // namespace
 
 void CardDavSync::fetchNext()
 {
@@ -462,19 +598,32 @@ void CardDavSync::fetchNext()
                            fail(statusText(r)); // the server went away: the next sync resumes
                            return;
                        }
-                       const dav::MultiStatus ms =
-                           r.status == 207 ? dav::parseMultiStatus(r.body, r.url) : dav::MultiStatus();
-                       if (r.status != 207 || !ms.error.isEmpty()) {
-                           // One bad card spoils a batch's answer: the cards one by one.
+                       if (r.status != 207) {
                            fetchSingly(batch);
                            return;
                        }
-                       QList<Fetched> cards;
-                       for (const dav::Response &resp : ms.responses) {
-                           if (!resp.addressData.isEmpty())
-                               cards.append({resp.href, resp.etag, resp.addressData});
-                       }
-                       applyFetched(cards, m_toFetch.isEmpty());
+                       inBackground(
+                           [body = r.body, url = r.url, server = serverName()] {
+                               Parsed p;
+                               p.status = dav::parseMultiStatus(body, url);
+                               if (!p.status.error.isEmpty())
+                                   return p;
+                               QList<Fetched> cards;
+                               for (const dav::Response &resp : std::as_const(p.status.responses)) {
+                                   if (!resp.addressData.isEmpty())
+                                       cards.append({resp.href, resp.etag, resp.addressData});
+                               }
+                               p.status.responses.clear();
+                               readCards(cards, server, p.cards, p.problems);
+                               return p;
+                           },
+                           [this, batch](Parsed &&parsed) {
+                               // One bad card spoils a batch's answer: the cards one by one.
+                               if (!parsed.status.error.isEmpty())
+                                   fetchSingly(batch);
+                               else
+                                   applyFetched(parsed, m_toFetch.isEmpty());
+                           });
                    });
 }
 
@@ -495,46 +644,30 @@ void CardDavSync::fetchSingly(const QStringList &hrefs)
                         << QStringLiteral("服务器 %1 上的名片 %2：%3").arg(serverName(), href, statusText(r));
                 if (--*left > 0)
                     return;
-                if (!lost->isEmpty())
+                if (!lost->isEmpty()) {
                     fail(*lost);
-                else
-                    applyFetched(*cards, m_toFetch.isEmpty());
+                    return;
+                }
+                inBackground(
+                    [cards, server = serverName()] {
+                        Parsed p;
+                        readCards(*cards, server, p.cards, p.problems);
+                        return p;
+                    },
+                    [this](Parsed &&parsed) { applyFetched(parsed, m_toFetch.isEmpty()); });
             });
     }
 }
 
-void CardDavSync::applyFetched(const QList<Fetched> &cards, bool last)
+void CardDavSync::applyFetched(const Parsed &parsed, bool last)
 {
     if (!m_running)
         return;
-    // The cards are read before the transaction; a card that does not read is named and
-    // left out, the others go on.
-    struct Read {
-        Fetched card;
-        Values values;
-        QString uid;
-    };
-    QList<Read> read;
-    for (const Fetched &f : cards) {
-        QString uid, problem;
-        if (const std::optional<Values> v = readCard(f.data, uid, problem))
-            read.append({f, *v, uid});
-        else
-            m_outcome.problems
-                << QStringLiteral("服务器 %1 上的名片 %2：%3").arg(serverName(), f.href, problem);
-    }
+    m_outcome.problems << parsed.problems;
     try {
-        QHash<QString, qint64> byUid; // records never synced, by their UID
-        for (auto it = m_local.cbegin(); it != m_local.cend(); ++it) {
-            const auto e = m_entries.constFind(it.key());
-            if (e == m_entries.cend() || e->uid != contact_sync::uidOf(*it)) {
-                if (const QString uid = contact_sync::uidOf(*it); !uid.isEmpty())
-                    byUid.insert(uid, it.key());
-            }
-        }
         QList<sync_store::Entry> stored;
         m_db->transaction([&] {
-            for (const Read &r : std::as_const(read)) {
+            for (const Read &r : parsed.cards) {
                 sync_store::Entry e;
                 const auto id = m_byHref.constFind(r.card.href);
                 if (id != m_byHref.cend())
@@ -566,11 +699,11 @@ void CardDavSync::applyFetched(const QList<Fetched> &cards, bool last)
                         }
                     }
                     // Otherwise the server only rewrote the card (its ETag changed, not what it says).
-                } else if (const auto same = byUid.constFind(r.uid);
-                           !r.uid.isEmpty() && same != byUid.cend()) {
+                } else if (const auto same = m_unsynced.constFind(r.uid);
+                           !r.uid.isEmpty() && same != m_unsynced.cend()) {
                     // Our own card, written before a sync was cut off: the record and the card meet again.
                     e.record = *same;
-                    byUid.erase(same);
+                    m_unsynced.erase(same);
                 } else {
                     e.record = sync_store::insertContact(*m_db, r.values);
                     m_local.insert(e.record, r.values);
@@ -601,7 +734,7 @@ void CardDavSync::applyFetched(const QList<Fetched> &cards, bool last)
     if (!m_running)
         return;
     if (last)
-        QMetaObject::invokeMethod(this, &CardDavSync::push, Qt::QueuedConnection);
+        later([this] { push(); });
     else
         fetchNext();
 }
@@ -612,51 +745,53 @@ void CardDavSync::push()
         return;
     m_ops.clear();
     m_nextOp = 0;
-    try {
-        readLocal();
-        QSet<qint64> synced;
-        for (const sync_store::Entry &e : std::as_const(m_entries)) {
-            const auto local = m_local.constFind(e.record);
-            if (local == m_local.cend() || contact_sync::uidOf(*local) != e.uid) {
-                auto op = std::make_shared<Op>();
-                op->kind = Op::Delete;
-                op->record = e.record;
-                op->href = e.href;
-                op->etag = e.etag;
-                m_ops << op;
-                continue;
-            }
-            synced.insert(e.record);
-            if (*local == e.values)
-                continue;
-            auto op = std::make_shared<Op>();
-            op->record = e.record;
-            op->href = e.href;
-            op->etag = e.etag;
-            op->uid = e.uid;
-            op->local = *local;
-            op->base = e.values;
-            op->serverCard = e.card;
-            m_ops << op;
-        }
-        QList<qint64> fresh;
-        for (auto it = m_local.cbegin(); it != m_local.cend(); ++it) {
-            if (!synced.contains(it.key()))
-                fresh << it.key();
-        }
-        std::sort(fresh.begin(), fresh.end());
-        const QString folder = dav::keyPath(m_book);
-        for (const qint64 id : std::as_const(fresh)) {
-            auto op = std::make_shared<Op>();
-            op->record = id;
-            op->local = m_local.value(id);
-            op->uid = contact_sync::uidOf(op->local);
-            op->href = op->uid.isEmpty() ? QString() : folder + cardFileName(op->uid);
-            m_ops << op;
-        }
-    } catch (const DataError &e) {
-        fail(e.message());
-        return;
+    // Each contact is compared with its entry as its slice is read.
+    auto synced = std::make_shared<QSet<qint64>>();
+    auto fresh = std::make_shared<QList<qint64>>();
+    readLocal([this, synced, fresh] { planPush(*synced, *fresh); },
+              [this, synced, fresh](qint64 id, const Values &local) {
+                  const auto e = m_entries.constFind(id);
+                  if (e == m_entries.cend() || contact_sync::uidOf(local) != e->uid) {
+                      fresh->append(id);
+                      return;
+                  }
+                  synced->insert(id);
+                  if (local == e->values)
+                      return;
+                  auto op = std::make_shared<Op>();
+                  op->record = id;
+                  op->href = e->href;
+                  op->etag = e->etag;
+                  op->uid = e->uid;
+                  op->local = local;
+                  op->base = e->values;
+                  op->serverCard = e->card;
+                  m_ops << op;
+              });
+}
+
+void CardDavSync::planPush(const QSet<qint64> &synced, const QList<qint64> &fresh)
+{
+    // Cards whose record is gone here go from the server.
+    for (const sync_store::Entry &e : std::as_const(m_entries)) {
+        if (synced.contains(e.record))
+            continue;
+        auto op = std::make_shared<Op>();
+        op->kind = Op::Delete;
+        op->record = e.record;
+        op->href = e.href;
+        op->etag = e.etag;
+        m_ops << op;
+    }
+    // New records in row order (read so): the card's name from the UID a record has.
+    const QString folder = dav::keyPath(m_book);
+    for (const qint64 id : fresh) {
+        auto op = std::make_shared<Op>();
+        op->record = id;
+        op->local = m_local.value(id);
+        op->uid = contact_sync::uidOf(op->local);
+        op->href = op->uid.isEmpty() ? QString() : folder + cardFileName(op->uid);
+        m_ops << op;
     }
     emit stepReached(Step::Pushing);
     runOps();
@@ -849,8 +984,10 @@ void CardDavSync::opDone()
                     sync_store::putEntry(*m_db, op.entry);
                     ++m_outcome.downloaded;
                 } else if (!op.entry.href.isEmpty()) {
-                    if (op.writeLocal)
+                    if (op.writeLocal) {
                         sync_store::updateContact(*m_db, op.record, op.local);
+                        ++m_outcome.downloaded;
+                    }
                     sync_store::putEntry(*m_db, op.entry);
                 }
             }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/background_work.h"
 #include "data/sync_store.h"
 #include "sync/dav_client.h"
+#include "sync/dav_xml.h"
 #include "tools/vcard.h"
 
 #include <QDateTime>
@@ -84,22 +86,44 @@ private:
         QString etag;
         QByteArray data;
     };
+    struct Read {
+        Fetched card;
+        Values values;
+        QString uid;
+    };
+    // An answer as read beside this thread: a multistatus, and cards read as contacts.
+    struct Parsed {
+        dav::MultiStatus status;
+        QList<Read> cards;
+        QStringList problems; // cards that did not read
+    };
     struct Op;
+
+    // The steps of a sync run one after the other on this thread, each short: the event
+    // loop turns between them, and what takes long on 10,000 contacts is done in slices
+    // (the data file's rows) or beside this thread (reading the server's answers).
+    void later(std::function<void()> step);
+    void inSlices(std::function<std::optional<qint64>(qint64 after)> slice, std::function<void()> then,
+                  qint64 after = 0);
+    void inBackground(std::function<Parsed()> work, std::function<void(Parsed &&)> then);
+    void readLocal(std::function<void()> then, std::function<void(qint64, const Values &)> visit = {});
 
     void begin(const sync_store::Account &account);
     void list(const QString &token, bool mayReset);
+    void listedPart(const dav::MultiStatus &ms, const QString &token);
     void listWithPropfind();
     void listed();
+    void listedWithLocal();
     void fetchNext();
     void fetchSingly(const QStringList &hrefs);
-    void applyFetched(const QList<Fetched> &cards, bool last);
+    void applyFetched(const Parsed &parsed, bool last);
     void push();
+    void planPush(const QSet<qint64> &synced, const QList<qint64> &fresh);
     void runOps();
     void runOp(const std::shared_ptr<Op> &op);
     void opDone();
     void fail(const QString &error);
     void finish();
-    void readLocal();
     QString serverName() const;
     QUrl urlOf(const QString &path) const;
     void deleteHere(qint64 rowId);
@@ -110,6 +134,7 @@ private:
     std::function<bool(int, int)> m_ask;
     int m_batch = 100;
     bool m_running = false;
+    quint64 m_run = 0; // counts the syncs: a step of an ended one does nothing
     bool m_relisted = false;
     SyncOutcome m_outcome;
     QUrl m_book;
@@ -123,7 +148,9 @@ private:
     QHash<qint64, sync_store::Entry> m_entries;
     QHash<QString, qint64> m_byHref;
     QHash<qint64, Values> m_local;
+    QHash<QString, qint64> m_unsynced; // records here with a UID and no card yet, by UID
     QList<std::shared_ptr<Op>> m_ops;
     int m_opsRunning = 0;
     qsizetype m_nextOp = 0;
+    BackgroundWork<Parsed> m_reader{QStringLiteral("sync reader")};
 };

@@ -206,10 +206,14 @@ QByteArray cardFor(const ContactValues &values, const QByteArray &serverCard)
 
 QString uidOf(const ContactValues &values)
 {
-    for (const QString &line : values.value(contactKeptColumn()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("UID:"), Qt::CaseInsensitive) ||
-            line.startsWith(QLatin1String("UID;"), Qt::CaseInsensitive))
-            return vcardUnescape(line.section(QLatin1Char(':'), 1)).trimmed();
+    // Looked for on every contact at every sync: the kept lines are read where they are.
+    const auto kept = values.constFind(contactKeptColumn());
+    if (kept == values.cend())
+        return {};
+    for (const QStringView line : QStringView(*kept).tokenize(u'\n')) {
+        if (line.size() > 3 && line.first(3).compare(u"UID", Qt::CaseInsensitive) == 0 &&
+            (line[3] == u':' || line[3] == u';'))
+            return vcardUnescape(line.sliced(line.indexOf(u':') + 1).toString()).trimmed();
     }
     return {};
 }

@@ -145,9 +145,12 @@ private:
 
     void finished(const SyncOutcome &o)
     {
-        // The views of 通讯录 show what the sync wrote; one being edited keeps its edit.
+        // The views of 通讯录 show what the sync wrote; one being edited keeps its edit. A
+        // sync that wrote nothing they show (the UID a card got is in a hidden column, which
+        // a view never writes back) leaves them as they are.
+        const bool wroteHere = o.downloaded > 0 || o.deletedHere > 0;
         for (const NotebookDescriptor &nb : notebooks()) {
-            if (nb.id != NotebookId::Contacts)
+            if (!wroteHere || nb.id != NotebookId::Contacts)
                 continue;
             for (TableView *view : m_window->findChildren<TableView *>()) {
                 if (view->tableName() == nb.recordTable && view->isOpen() && !view->isEditing()) {
