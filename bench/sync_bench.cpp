@@ -3,9 +3,11 @@
 // and the longest time the thread that runs it (the window's, in the program) went without
 // turning its event loop while a sync ran. Against Radicale and Xandikos, each started on
 // 127.0.0.1 with a temporary folder as the tests do.
-//   qelvar_sync_bench [contacts] [radicale|xandikos|radicale-down ...]
-// radicale-down fills Radicale's folder with the cards before it starts (a first upload of
-// 10,000 cards takes the server itself many minutes) and measures the syncs down.
+//   qelvar_sync_bench [contacts] [radicale|xandikos|radicale-down|xandikos-down ...]
+// The -down kinds fill the server's storage with the cards before it starts (a first
+// upload of 10,000 cards takes either server many minutes: each new card costs it more
+// the more it holds), measure the syncs down, and then the upload of 100 new contacts to
+// the full address book: what one card up costs at that size.
 #include "data/database.h"
 #include "data/sync_store.h"
 #include "support/dav_server.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -79,6 +82,52 @@ void openWithAccount(Database &db, const QString &file, const davtest::Server &s
     sync_store::saveAccount(db, a);
 }
 
+constexpr int kAdded = 100;
+
+QByteArray cardOf(int i)
+{
+    return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c%1\r\nFN:联系人%1\r\nN:联系人%1;;;;\r\n"
+                          "TEL;TYPE=CELL:139%2\r\nEMAIL:p%1@example.cn\r\n"
+                          "ADR;TYPE=HOME:;;上海市徐汇区天平路%1号;;;;\r\nEND:VCARD\r\n")
+        .arg(i)
+        .arg(i, 8, 10, QLatin1Char('0'))
+        .toUtf8();
+}
+
+// Puts n cards into the server's storage as it keeps them: Radicale's folder before it
+// first starts; Xandikos's git repository (made by a first start) in one commit, through
+// the dulwich that Xandikos itself runs on.
+bool fill(davtest::Server &server, int n)
+{
+    QString folder;
+    if (server.kind() == QLatin1String("radicale")) {
+        folder = server.radicaleBookFolder();
+        QDir().mkpath(folder);
+    } else {
+        if (!server.start())
+            return false;
+        server.stop();
+        folder = server.xandikosBookFolder();
+    }
+    for (int i = 0; i < n; ++i) {
+        QFile f(folder + QStringLiteral("/c%1.vcf").arg(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(cardOf(i)) < 0)
+            return false;
+    }
+    if (server.kind() == QLatin1String("radicale"))
+        return true;
+    QProcess git;
+    git.start(QStringLiteral("/usr/bin/python3"), // the Python Xandikos runs on
+              {QStringLiteral("-c"),
+               QStringLiteral("import os, sys\n"
+                              "from dulwich.repo import Repo\n"
+                              "r = Repo(sys.argv[1])\n"
+                              "r.stage([f for f in os.listdir(sys.argv[1]) if f.endswith('.vcf')])\n"
+                              "r.do_commit(b'fill', committer=b'bench <bench@localhost>')\n"),
+               folder});
+    return git.waitForFinished(600000) && git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0;
+}
+
 void report(const char *server, const char *what, int n, const Run &r)
 {
     std::printf("| %s | %s | %d | %.0f | %.0f | %.1f | %s |\n", server, what, n, r.ms, r.cpuMs,
@@ -104,22 +153,10 @@ int main(int argc, char *argv[])
     for (const QString &name : std::as_const(kinds)) {
         const QByteArray kindBytes = name.toLatin1();
         const char *kind = kindBytes.constData();
-        const bool downOnly = name == QLatin1String("radicale-down");
-        davtest::Server server(downOnly ? QStringLiteral("radicale") : name);
-        if (downOnly) {
-            QDir().mkpath(server.radicaleBookFolder());
-            for (int i = 0; i < n; ++i) {
-                QFile f(server.radicaleBookFolder() + QStringLiteral("/c%1.vcf").arg(i));
-                f.open(QIODevice::WriteOnly);
-                f.write(QStringLiteral(
-                            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c%1\r\nFN:联系人%1\r\nN:联系人%1;;;;\r\n"
-                            "TEL;TYPE=CELL:139%2\r\nEMAIL:p%1@example.cn\r\n"
-                            "ADR;TYPE=HOME:;;上海市徐汇区天平路%1号;;;;\r\nEND:VCARD\r\n")
-                            .arg(i)
-                            .arg(i, 8, 10, QLatin1Char('0'))
-                            .toUtf8());
-            }
-        }
+        const bool downOnly = name.endsWith(QLatin1String("-down"));
+        davtest::Server server(downOnly ? name.section(QLatin1Char('-'), 0, 0) : name);
+        if (downOnly && !fill(server, n))
+            return 1;
         if (!server.start())
             return 1;
         QTemporaryDir dir;
@@ -154,6 +191,15 @@ int main(int argc, char *argv[])
             QStringLiteral("UPDATE 通讯录 SET 备注 = '改了' WHERE rowid = (SELECT min(rowid) FROM 通讯录)"));
         report(kind, "one changed here", n, timedSync(down));
         report(kind, "nothing changed", n, timedSync(down));
+        if (downOnly) {
+            down.transaction([&] {
+                for (int i = 0; i < kAdded; ++i)
+                    sync_store::insertContact(
+                        down, {{QStringLiteral("姓名"), QStringLiteral("新联系人%1").arg(i)},
+                               {QStringLiteral("手机"), QStringLiteral("13700000%1").arg(i)}});
+            });
+            report(kind, "100 added here", n, timedSync(down));
+        }
     }
     return 0;
 }

@@ -98,7 +98,13 @@ public:
     // Radicale's folder of the address book's cards, for filling it before it starts.
     QString radicaleBookFolder() const
     {
-        return m_dir.path() + QStringLiteral("/collections/collection-root/") + kUser + QStringLiteral("/contacts");
+        return m_dir.path() + QStringLiteral("/collections/collection-root/") + kUser +
+               QStringLiteral("/contacts");
+    }
+    // Xandikos's git repository of the address book (there after a first start).
+    QString xandikosBookFolder() const
+    {
+        return m_dir.path() + QStringLiteral("/store/user/contacts/addressbook");
     }
     QString kind() const { return m_kind; }
 

@@ -244,6 +244,32 @@ private slots:
         QCOMPARE(again.downloaded + again.uploaded + again.deletedHere + again.deletedThere, 0);
     }
 
+    void ownWritesNotFetchedBack_data() { servers(); }
+    void ownWritesNotFetchedBack()
+    {
+        // The listing after a push finds the cards just written, with the ETags their PUT
+        // answered: nothing to fetch back, whether the cards are new or changed.
+        davtest::Server &s = server();
+        Local local(s);
+        for (int i = 0; i < 3; ++i)
+            local.add(contact(QStringLiteral("同事%1").arg(i), QStringLiteral("1370000000%1").arg(i)));
+        int fetched = 0;
+        QObject::connect(&local.sync, &CardDavSync::stepReached, &local.sync, [&](CardDavSync::Step step) {
+            fetched += step == CardDavSync::Step::BatchApplied ? 1 : 0;
+        });
+        SyncOutcome o = local.run();
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.uploaded, 3);
+        QCOMPARE(fetched, 0);
+        QHash<QString, QString> changed = local.byName(QStringLiteral("同事1"));
+        changed[QStringLiteral("备注")] = QStringLiteral("改了");
+        sync_store::updateContact(local.db, local.idOf(QStringLiteral("同事1")), changed);
+        o = local.run();
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.uploaded, 1);
+        QCOMPARE(fetched, 0);
+    }
+
     void editAndDeleteOnEachSide_data() { servers(); }
     void editAndDeleteOnEachSide()
     {

@@ -720,12 +720,8 @@ void CardDavSync::applyFetched(const Parsed &parsed, bool last)
             if (last)
                 sync_store::saveToken(*m_db, m_newToken);
         });
-        for (const sync_store::Entry &e : std::as_const(stored)) {
-            if (const auto old = m_byHref.constFind(e.href); old != m_byHref.cend() && *old != e.record)
-                m_entries.remove(*old);
-            m_byHref.insert(e.href, e.record);
-            m_entries.insert(e.record, e);
-        }
+        for (const sync_store::Entry &e : std::as_const(stored))
+            remember(e);
     } catch (const DataError &e) {
         fail(e.message());
         return;
@@ -737,6 +733,17 @@ void CardDavSync::applyFetched(const Parsed &parsed, bool last)
         later([this] { push(); });
     else
         fetchNext();
+}
+
+void CardDavSync::remember(const sync_store::Entry &e)
+{
+    // As sync_store::putEntry: an href moves with its card.
+    if (const auto old = m_byHref.constFind(e.href); old != m_byHref.cend() && *old != e.record)
+        m_entries.remove(*old);
+    if (const auto had = m_entries.constFind(e.record); had != m_entries.cend() && had->href != e.href)
+        m_byHref.remove(had->href);
+    m_byHref.insert(e.href, e.record);
+    m_entries.insert(e.record, e);
 }
 
 void CardDavSync::push()
@@ -982,6 +989,7 @@ void CardDavSync::opDone()
                     m_entries.remove(op.record);
                     op.entry.record = sync_store::insertContact(*m_db, op.remote);
                     sync_store::putEntry(*m_db, op.entry);
+                    remember(op.entry);
                     ++m_outcome.downloaded;
                 } else if (!op.entry.href.isEmpty()) {
                     if (op.writeLocal) {
@@ -989,6 +997,7 @@ void CardDavSync::opDone()
                         ++m_outcome.downloaded;
                     }
                     sync_store::putEntry(*m_db, op.entry);
+                    remember(op.entry); // the listing after the push knows its own cards
                 }
             }
         });

@@ -117,6 +117,7 @@ private:
     void fetchNext();
     void fetchSingly(const QStringList &hrefs);
     void applyFetched(const Parsed &parsed, bool last);
+    void remember(const sync_store::Entry &entry);
     void push();
     void planPush(const QSet<qint64> &synced, const QList<qint64> &fresh);
     void runOps();
