@@ -354,7 +354,7 @@ void CardDavSync::list(const QString &token, bool mayReset)
                        }
                        inBackground(
                            [body = r.body, url = r.url] {
-                               return Parsed{dav::parseMultiStatus(body, url), {}, {}};
+                               return Parsed{dav::parseMultiStatus(body, url), {}, {}, {}};
                            },
                            [this, token](Parsed &&parsed) { listedPart(parsed.status, token); });
                    });
@@ -403,7 +403,7 @@ void CardDavSync::listWithPropfind()
         }
         inBackground(
             [body = r.body, url = r.url] {
-                return Parsed{dav::parseMultiStatus(body, url), {}, {}};
+                return Parsed{dav::parseMultiStatus(body, url), {}, {}, {}};
             },
             [this](Parsed &&parsed) {
                 const dav::MultiStatus &ms = parsed.status;
@@ -469,6 +469,7 @@ void CardDavSync::listed()
         }
     }
     m_toFetch.clear();
+    m_fetched.clear();
     for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it) {
         const auto known = m_byHref.constFind(it.key());
         if (known == m_byHref.cend() || m_entries.value(*known).etag != it.value() || it.value().isEmpty())
@@ -564,6 +565,8 @@ void CardDavSync::listedWithLocal()
     // The event loop turns between reading the contacts here and again for the push.
     if (m_toFetch.isEmpty())
         later([this] { push(); });
+    else if (m_toFetch.size() > m_batch && m_toFetch.size() * 4 >= m_entries.size() + m_toFetch.size())
+        fetchAll();
     else
         fetchNext();
 }
@@ -584,6 +587,53 @@ void readCards(const QList<Fetched> &cards, const QString &server, QList<Read> &
 }
 
 } // namespace
+
+void CardDavSync::fetchAll()
+{
+    // Many cards to fetch (a first sync): one addressbook-query brings every card, where
+    // batches of multiget cost some servers the lookup of each card in the whole address
+    // book (Xandikos: 2,000 cards in 29 s). Whatever it does not bring, because the answer
+    // was too large or the server does not offer the report, comes in batches.
+    m_client->send("REPORT", m_book, dav::addressbookQuery(), {{"Depth", "1"}}, [this](const DavReply &r) {
+        if (r.status == 0 && !r.tooLarge) {
+            m_outcome.fingerprint = r.fingerprint;
+            fail(statusText(r));
+            return;
+        }
+        if (r.status != 207) {
+            fetchNext();
+            return;
+        }
+        inBackground(
+            [body = r.body, url = r.url, server = serverName(),
+             wanted = QSet<QString>(m_toFetch.cbegin(), m_toFetch.cend())] {
+                Parsed p;
+                p.status = dav::parseMultiStatus(body, url);
+                if (!p.status.error.isEmpty())
+                    return p;
+                // Only the cards the listing named: one added since waits for the next sync.
+                QList<Fetched> cards;
+                for (const dav::Response &resp : std::as_const(p.status.responses)) {
+                    if (!resp.addressData.isEmpty() && wanted.contains(resp.href)) {
+                        cards.append({resp.href, resp.etag, resp.addressData});
+                        p.hrefs << resp.href;
+                    }
+                }
+                p.status.responses.clear();
+                readCards(cards, server, p.cards, p.problems);
+                return p;
+            },
+            [this](Parsed &&parsed) {
+                if (!parsed.status.error.isEmpty()) {
+                    fetchNext();
+                    return;
+                }
+                const QSet<QString> brought(parsed.hrefs.cbegin(), parsed.hrefs.cend());
+                m_toFetch.removeIf([&](const QString &href) { return brought.contains(href); });
+                received(std::move(parsed));
+            });
+    });
+}
 
 void CardDavSync::fetchNext()
 {
@@ -622,7 +672,7 @@ void CardDavSync::fetchNext()
                                if (!parsed.status.error.isEmpty())
                                    fetchSingly(batch);
                                else
-                                   applyFetched(parsed, m_toFetch.isEmpty());
+                                   received(std::move(parsed));
                            });
                    });
 }
@@ -654,20 +704,30 @@ void CardDavSync::fetchSingly(const QStringList &hrefs)
                         readCards(*cards, server, p.cards, p.problems);
                         return p;
                     },
-                    [this](Parsed &&parsed) { applyFetched(parsed, m_toFetch.isEmpty()); });
+                    [this](Parsed &&parsed) { received(std::move(parsed)); });
             });
     }
 }
 
-void CardDavSync::applyFetched(const Parsed &parsed, bool last)
+void CardDavSync::received(Parsed &&parsed)
+{
+    m_outcome.problems << parsed.problems;
+    m_fetched << std::move(parsed.cards);
+    applyNext();
+}
+
+void CardDavSync::applyNext()
 {
     if (!m_running)
         return;
-    m_outcome.problems << parsed.problems;
+    // A batch at a time, each in one transaction, the token with the last.
+    QList<Read> batch = m_fetched.mid(0, m_batch);
+    m_fetched.remove(0, batch.size());
+    const bool last = m_fetched.isEmpty() && m_toFetch.isEmpty();
     try {
         QList<sync_store::Entry> stored;
         m_db->transaction([&] {
-            for (const Read &r : parsed.cards) {
+            for (const Read &r : std::as_const(batch)) {
                 sync_store::Entry e;
                 const auto id = m_byHref.constFind(r.card.href);
                 if (id != m_byHref.cend())
@@ -729,7 +789,9 @@ void CardDavSync::applyFetched(const Parsed &parsed, bool last)
     emit stepReached(Step::BatchApplied);
     if (!m_running)
         return;
-    if (last)
+    if (!m_fetched.isEmpty())
+        later([this] { applyNext(); });
+    else if (last)
         later([this] { push(); });
     else
         fetchNext();

@@ -96,6 +96,7 @@ private:
         dav::MultiStatus status;
         QList<Read> cards;
         QStringList problems; // cards that did not read
+        QStringList hrefs;    // the cards the answer brought, read or not
     };
     struct Op;
 
@@ -114,9 +115,11 @@ private:
     void listWithPropfind();
     void listed();
     void listedWithLocal();
+    void fetchAll();
     void fetchNext();
     void fetchSingly(const QStringList &hrefs);
-    void applyFetched(const Parsed &parsed, bool last);
+    void received(Parsed &&parsed);
+    void applyNext();
     void remember(const sync_store::Entry &entry);
     void push();
     void planPush(const QSet<qint64> &synced, const QList<qint64> &fresh);
@@ -146,6 +149,7 @@ private:
     QHash<QString, QString> m_listed; // href → etag, from the listing
     QSet<QString> m_removed;          // hrefs the listing says are gone
     QStringList m_toFetch;
+    QList<Read> m_fetched; // read, not yet applied
     QHash<qint64, sync_store::Entry> m_entries;
     QHash<QString, qint64> m_byHref;
     QHash<qint64, Values> m_local;

@@ -246,4 +246,17 @@ QByteArray multiget(const QStringList &hrefs)
     });
 }
 
+QByteArray addressbookQuery()
+{
+    return written([&](QXmlStreamWriter &w) {
+        w.writeStartElement(kCard, QStringLiteral("addressbook-query"));
+        w.writeStartElement(kDav, QStringLiteral("prop"));
+        w.writeEmptyElement(kDav, QStringLiteral("getetag"));
+        w.writeEmptyElement(kCard, QStringLiteral("address-data"));
+        w.writeEndElement();
+        w.writeEmptyElement(kCard, QStringLiteral("filter")); // no test: every card
+        w.writeEndElement();
+    });
+}
+
 } // namespace dav

@@ -43,5 +43,6 @@ QByteArray propfindBooks();     // resourcetype, displayname, supported-report-s
 QByteArray propfindEtags();     // getetag, resourcetype
 QByteArray syncCollection(const QString &token);
 QByteArray multiget(const QStringList &hrefs); // hrefs as paths, encoded here
+QByteArray addressbookQuery();                 // every card of the address book, with its data
 
 } // namespace dav
