@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -94,38 +93,13 @@ QByteArray cardOf(int i)
         .toUtf8();
 }
 
-// Puts n cards into the server's storage as it keeps them: Radicale's folder before it
-// first starts; Xandikos's git repository (made by a first start) in one commit, through
-// the dulwich that Xandikos itself runs on.
+// Puts n cards into the server's storage before it starts.
 bool fill(davtest::Server &server, int n)
 {
-    QString folder;
-    if (server.kind() == QLatin1String("radicale")) {
-        folder = server.radicaleBookFolder();
-        QDir().mkpath(folder);
-    } else {
-        if (!server.start())
-            return false;
-        server.stop();
-        folder = server.xandikosBookFolder();
-    }
-    for (int i = 0; i < n; ++i) {
-        QFile f(folder + QStringLiteral("/c%1.vcf").arg(i));
-        if (!f.open(QIODevice::WriteOnly) || f.write(cardOf(i)) < 0)
-            return false;
-    }
-    if (server.kind() == QLatin1String("radicale"))
-        return true;
-    QProcess git;
-    git.start(QStringLiteral("/usr/bin/python3"), // the Python Xandikos runs on
-              {QStringLiteral("-c"),
-               QStringLiteral("import os, sys\n"
-                              "from dulwich.repo import Repo\n"
-                              "r = Repo(sys.argv[1])\n"
-                              "r.stage([f for f in os.listdir(sys.argv[1]) if f.endswith('.vcf')])\n"
-                              "r.do_commit(b'fill', committer=b'bench <bench@localhost>')\n"),
-               folder});
-    return git.waitForFinished(600000) && git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0;
+    QList<QPair<QString, QByteArray>> cards;
+    for (int i = 0; i < n; ++i)
+        cards.append({QStringLiteral("c%1.vcf").arg(i), cardOf(i)});
+    return server.storeCards(cards);
 }
 
 void report(const char *server, const char *what, int n, const Run &r)

@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
+#include <sys/types.h>
 
 namespace davtest {
 
@@ -37,6 +39,7 @@ public:
         if (m_port == 0)
             m_port = freePort();
         const QString root = m_dir.path();
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels); // its complaints in the test's output
         if (m_kind == QLatin1String("radicale")) {
             QFile users(root + QStringLiteral("/users"));
             users.open(QIODevice::WriteOnly);
@@ -74,7 +77,6 @@ public:
                              QStringLiteral("-p"), QString::number(m_port)});
             m_book = QStringLiteral("http://127.0.0.1:%1/user/contacts/addressbook/").arg(m_port);
         }
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         if (!m_process.waitForStarted(10000))
             return false;
         for (int i = 0; i < 200; ++i) {
@@ -93,6 +95,10 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+    // Freezes the server's process, as a server that takes the connection and never
+    // answers; resume() lets it go on.
+    void pause() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(m_process.processId()), SIGCONT); }
     QString root() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
     QString book() const { return m_book; }
     // Radicale's folder of the address book's cards, for filling it before it starts.
@@ -107,6 +113,44 @@ public:
         return m_dir.path() + QStringLiteral("/store/user/contacts/addressbook");
     }
     QString kind() const { return m_kind; }
+
+    // Puts cards (file name, text) into the address book's storage as the server keeps it,
+    // past its checks on PUT: Radicale's folder, whether it runs or not; Xandikos's git
+    // repository in one commit, through the dulwich Xandikos itself runs on (the server
+    // stopped meanwhile and started again if it ran).
+    bool storeCards(const QList<QPair<QString, QByteArray>> &cards)
+    {
+        const bool xandikos = m_kind == QLatin1String("xandikos");
+        const bool running = m_process.state() != QProcess::NotRunning;
+        if (xandikos && !running && !QFile::exists(xandikosBookFolder()) && !start())
+            return false;
+        if (xandikos)
+            stop();
+        const QString folder = xandikos ? xandikosBookFolder() : radicaleBookFolder();
+        QDir().mkpath(folder);
+        for (const auto &[name, text] : cards) {
+            QFile f(folder + QLatin1Char('/') + name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+                return false;
+        }
+        if (xandikos) {
+            QStringList args{QStringLiteral("-c"),
+                             QStringLiteral("import sys\n"
+                                            "from dulwich.repo import Repo\n"
+                                            "r = Repo(sys.argv[1])\n"
+                                            "r.stage(sys.argv[2:])\n"
+                                            "r.do_commit(b'cards', committer=b'test <test@localhost>')\n"),
+                             folder};
+            for (const auto &card : cards)
+                args << card.first;
+            QProcess commit;
+            commit.start(QStringLiteral("/usr/bin/python3"), args); // the Python Xandikos runs on
+            if (!commit.waitForFinished(600000) || commit.exitStatus() != QProcess::NormalExit ||
+                commit.exitCode() != 0)
+                return false;
+        }
+        return !(xandikos && running) || start();
+    }
 
 private:
     QString m_kind;

@@ -270,6 +270,51 @@ private slots:
         QCOMPARE(fetched, 0);
     }
 
+    // Both servers take each new card one at a time, and longer the more they hold: a
+    // round of cards going up must not time out the last ones while they wait their turn.
+    void slowServerTimesOutNothingWaiting_data() { servers(); }
+    void slowServerTimesOutNothingWaiting()
+    {
+        davtest::Server &s = server();
+        QList<QPair<QString, QByteArray>> cards;
+        for (int i = 0; i < 1000; ++i)
+            cards.append({QStringLiteral("c%1.vcf").arg(i),
+                          card(QStringLiteral("c%1").arg(i), QStringLiteral("客户%1").arg(i),
+                               QStringLiteral("1350000%1").arg(i, 4, 10, QLatin1Char('0')))});
+        QVERIFY(s.storeCards(cards));
+        Local local(s);
+        QVERIFY(local.run().ok);
+        QCOMPARE(local.count(), 1000);
+        for (int i = 0; i < 60; ++i)
+            local.add(contact(QStringLiteral("新客户%1").arg(i),
+                              QStringLiteral("136000000%1").arg(i, 2, 10, QLatin1Char('0'))));
+        local.sync.setTimeout(1000); // longer than each card takes, shorter than the round
+        const SyncOutcome o = local.run();
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.uploaded, 60);
+    }
+
+    // A server that takes the connection and never answers: the sync ends after the
+    // timeout saying so, and the next one, the server back, completes.
+    void silentServerTimesOut_data() { servers(); }
+    void silentServerTimesOut()
+    {
+        davtest::Server &s = server();
+        Local local(s);
+        local.add(contact(QStringLiteral("等人"), QStringLiteral("13700000099")));
+        local.sync.setTimeout(1500);
+        s.pause();
+        const SyncOutcome cut = local.run();
+        s.resume();
+        QVERIFY(!cut.ok);
+        QVERIFY2(cut.error.contains(QStringLiteral("127.0.0.1")) &&
+                     cut.error.contains(QStringLiteral("没有回答")),
+                 qPrintable(cut.error));
+        const SyncOutcome o = local.run();
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.uploaded, 1);
+    }
+
     void editAndDeleteOnEachSide_data() { servers(); }
     void editAndDeleteOnEachSide()
     {
@@ -533,31 +578,22 @@ private slots:
         QVERIFY(local.byName(QStringLiteral("大卡")).isEmpty());
     }
 
-    // Cards the server holds but should not serve, put straight into Radicale's storage
-    // (both servers refuse them on PUT): a control character that spoils the batch's XML
-    // answer, a card of a vCard version nobody writes, and one Radicale cannot load itself.
-    void badCardsOnTheServer_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("radicale") << QStringLiteral("radicale"); // Xandikos keeps its cards in git
-    }
+    // Cards the server holds but should not serve, put straight into its storage (both
+    // servers refuse them on PUT): a control character that spoils the batch's XML answer,
+    // and a card of a vCard version nobody writes.
+    void badCardsOnTheServer_data() { servers(); }
     void badCardsOnTheServer()
     {
         davtest::Server &s = server();
-        const QString folder = s.radicaleBookFolder();
-        auto write = [&](const QString &name, const QByteArray &text) {
-            QFile f(folder + QLatin1Char('/') + name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(text);
-        };
-        write(QStringLiteral("good.vcf"),
-              card(QStringLiteral("good"), QStringLiteral("王一"), QStringLiteral("13000000001")));
-        write(QStringLiteral("bell.vcf"), card(QStringLiteral("bell"), QStringLiteral("王二"),
-                                               QStringLiteral("13000000002"), "NOTE:响\x01铃\r\n"));
         QByteArray future =
             card(QStringLiteral("future"), QStringLiteral("王三"), QStringLiteral("13000000003"));
         future.replace("VERSION:3.0", "VERSION:5.0");
-        write(QStringLiteral("future.vcf"), future);
+        QVERIFY(s.storeCards(
+            {{QStringLiteral("good.vcf"),
+              card(QStringLiteral("good"), QStringLiteral("王一"), QStringLiteral("13000000001"))},
+             {QStringLiteral("bell.vcf"), card(QStringLiteral("bell"), QStringLiteral("王二"),
+                                               QStringLiteral("13000000002"), "NOTE:响\x01铃\r\n")},
+             {QStringLiteral("future.vcf"), future}}));
 
         Local local(s);
         const SyncOutcome o = local.run();
@@ -576,33 +612,44 @@ private slots:
                  QStringLiteral("13000000002"));
 
         // Fixed on the server: the next sync brings it in.
-        write(QStringLiteral("future.vcf"),
-              card(QStringLiteral("future"), QStringLiteral("王三"), QStringLiteral("13000000003")));
+        QVERIFY(s.storeCards(
+            {{QStringLiteral("future.vcf"),
+              card(QStringLiteral("future"), QStringLiteral("王三"), QStringLiteral("13000000003"))}}));
         const SyncOutcome fixed = local.run();
         QVERIFY2(fixed.ok, qPrintable(fixed.error));
         QVERIFY2(fixed.problems.isEmpty(), qPrintable(fixed.problems.join(QLatin1Char('\n'))));
         QCOMPARE(fixed.downloaded, 1);
         QCOMPARE(local.byName(QStringLiteral("王三")).value(QStringLiteral("手机")),
                  QStringLiteral("13000000003"));
+    }
 
-        // A card Radicale cannot load spoils every listing it answers: the sync stops with the
-        // server's name and its answer, nothing here changes, and it goes on once the card is gone.
-        write(QStringLiteral("garbage.vcf"),
-              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:garbage\r\nthis is no property\r\n");
+    // A card Radicale cannot load spoils every listing it answers: the sync stops with the
+    // server's name and its answer, nothing here changes, and it goes on once the card is gone.
+    void unloadableCardStopsTheListing()
+    {
+        davtest::Server s(QStringLiteral("radicale"));
+        QVERIFY(s.start());
+        QVERIFY(
+            s.storeCards({{QStringLiteral("good.vcf"), card(QStringLiteral("good"), QStringLiteral("王一"),
+                                                            QStringLiteral("13000000001"))}}));
+        Local local(s);
+        QVERIFY(local.run().ok);
+        QVERIFY(s.storeCards({{QStringLiteral("garbage.vcf"),
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:garbage\r\nthis is no property\r\n"}}));
         const SyncOutcome broken = local.run();
         QVERIFY(!broken.ok);
         QVERIFY2(broken.error.contains(QStringLiteral("127.0.0.1")) &&
                      broken.error.contains(QStringLiteral("500")),
                  qPrintable(broken.error));
         QCOMPARE(sync_store::account(local.db).lastError, broken.error);
-        QCOMPARE(local.count(), 3);
-        QVERIFY(QFile::remove(folder + QStringLiteral("/garbage.vcf")));
+        QCOMPARE(local.count(), 1);
+        QVERIFY(QFile::remove(s.radicaleBookFolder() + QStringLiteral("/garbage.vcf")));
         local.add(contact(QStringLiteral("本机新人"), QStringLiteral("13000000004")));
         const SyncOutcome after = local.run();
         QVERIFY2(after.ok, qPrintable(after.error));
         QVERIFY(after.problems.isEmpty());
         QCOMPARE(after.uploaded, 1);
-        QCOMPARE(local.count(), 4);
+        QCOMPARE(local.count(), 2);
         QVERIFY(sync_store::account(local.db).lastError.isEmpty());
     }
 

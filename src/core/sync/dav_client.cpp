@@ -12,9 +12,32 @@
 
 namespace {
 
+// Requests on the wire at once: fewer than the connections Qt opens to one host (six).
+constexpr int kOnTheWire = 4;
+
 QString fingerprintOf(const QByteArray &digest)
 {
     return QString::fromLatin1(digest.toHex(':').toUpper());
+}
+
+// Why no answer came, in the user's words.
+QString failureText(const QNetworkReply *reply, const QUrl &url, int timeout)
+{
+    const QString server = url.authority();
+    switch (reply->error()) {
+    case QNetworkReply::OperationCanceledError: // our own aborts never get here: the timeout
+        return QStringLiteral("服务器 %1 在 %2 秒内没有回答").arg(server).arg(timeout / 1000);
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("无法连接服务器 %1：它拒绝了连接（服务器没有运行？）").arg(server);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("无法连接服务器 %1：找不到这个地址（网络断了？）").arg(url.host());
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("服务器 %1 没有回答完就断开了连接").arg(server);
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("无法连接服务器 %1：连接超时（网络断了？）").arg(server);
+    default:
+        return QStringLiteral("无法连接服务器 %1：%2").arg(server, reply->errorString());
+    }
 }
 
 } // namespace
@@ -56,12 +79,24 @@ void DavClient::setCredentials(const QString &user, const QString &password)
 void DavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body,
                      const Headers &headers, Done done)
 {
-    sendOnce(method, url, body, headers, std::move(done), 0);
+    m_waiting.append({method, url, body, headers, std::move(done), 0});
+    sendWaiting();
 }
 
-void DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body,
-                         const Headers &headers, Done done, int redirects)
+void DavClient::sendWaiting()
 {
+    while (!m_waiting.isEmpty() && m_replies.size() < kOnTheWire)
+        sendOnce(m_waiting.takeFirst());
+}
+
+void DavClient::sendOnce(Request req)
+{
+    const QByteArray &method = req.method;
+    const QUrl &url = req.url;
+    const QByteArray &body = req.body;
+    const Headers &headers = req.headers;
+    const Done done = req.done;
+    const int redirects = req.redirects;
     if (const QString problem = addressProblem(url); !problem.isEmpty()) {
         DavReply r;
         r.url = url;
@@ -121,15 +156,18 @@ void DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QByteA
             r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
             if (r.status >= 300 && r.status < 400 && r.status != 304 && location.isValid()) {
-                if (redirects >= 5) {
-                    r.status = 0;
-                    r.error = QStringLiteral("服务器 %1 转向太多次").arg(url.authority());
-                    done(r);
+                if (redirects < 5) {
+                    sendOnce({method, url.resolved(location), body, headers, done, redirects + 1});
                     return;
                 }
-                sendOnce(method, url.resolved(location), body, headers, done, redirects + 1);
+                sendWaiting();
+                r.status = 0;
+                r.error = QStringLiteral("服务器 %1 转向太多次").arg(url.authority());
+                done(r);
                 return;
             }
+            // The next request goes out before this one's answer is handled (done may end this client).
+            sendWaiting();
             r.body = reply->readAll();
             r.etag = QString::fromLatin1(reply->rawHeader("ETag"));
             if (*tooLarge) {
@@ -144,7 +182,7 @@ void DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QByteA
                 r.error =
                     QStringLiteral("服务器 %1 的证书不受信任：%2").arg(url.authority(), certificate->first);
             } else if (r.status == 0) {
-                r.error = QStringLiteral("无法连接服务器 %1：%2").arg(url.authority(), reply->errorString());
+                r.error = failureText(reply, url, m_timeout);
             }
             done(r);
         });
@@ -152,6 +190,7 @@ void DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QByteA
 
 void DavClient::abortAll()
 {
+    m_waiting.clear();
     const QList<QNetworkReply *> replies = std::exchange(m_replies, {});
     for (QNetworkReply *reply : replies) {
         reply->disconnect(this);

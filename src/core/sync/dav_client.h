@@ -44,21 +44,33 @@ public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
     using Done = std::function<void(const DavReply &)>;
     // Sends the request; done is called once, on this thread, unless abortAll() comes first.
+    // At most a few requests are on the wire at once, the others wait their turn here:
+    // the timeout counts from when a request goes out, so that a server that answers one
+    // at a time never times out the last of a hundred.
     void send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
               Done done);
-    // Ends every request under way; their done is not called.
+    // Ends every request under way or waiting; their done is not called.
     void abortAll();
-    int pending() const { return int(m_replies.size()); }
+    int pending() const { return int(m_replies.size() + m_waiting.size()); }
 
 private:
-    void sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
-                  Done done, int redirects);
+    struct Request {
+        QByteArray method;
+        QUrl url;
+        QByteArray body;
+        Headers headers;
+        Done done;
+        int redirects = 0;
+    };
+    void sendOnce(Request request);
+    void sendWaiting();
     QNetworkAccessManager *m_manager;
     QByteArray m_authorization;
     QString m_fingerprint;
     int m_timeout = 30000;
     qint64 m_maxBytes = 64 * 1024 * 1024;
     QList<QNetworkReply *> m_replies;
+    QList<Request> m_waiting;
 };
 
 // Whether the address may be used: https, or http to this machine only. Empty when it may,
