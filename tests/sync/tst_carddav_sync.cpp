@@ -578,6 +578,58 @@ private slots:
         QVERIFY(local.byName(QStringLiteral("大卡")).isEmpty());
     }
 
+    // Answers larger than the client reads: the query of every card, then the batch with
+    // the large card, then the card itself; it is named, the others come in.
+    void answersTooLargeGoSmaller_data() { servers(); }
+    void answersTooLargeGoSmaller()
+    {
+        davtest::Server &s = server();
+        OtherClient other;
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(
+                other
+                    .put(s.book() + QStringLiteral("s%1.vcf").arg(i),
+                         card(QStringLiteral("s%1").arg(i), QStringLiteral("小%1").arg(i),
+                              QStringLiteral("1310000000%1").arg(i),
+                              i == 2 ? "NOTE:" + QByteArray(2 * 1024 * 1024, 'x') + "\r\n" : QByteArray()))
+                    .ok());
+        Local local(s);
+        local.sync.setBatchSize(2);
+        local.sync.setMaxReplyBytes(1024 * 1024);
+        const SyncOutcome o = local.run();
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.problems.size(), 1);
+        QVERIFY2(o.problems.first().contains(QStringLiteral("s2.vcf")) &&
+                     o.problems.first().contains(QStringLiteral("超过 1 MB")),
+                 qPrintable(o.problems.first()));
+        QCOMPARE(local.count(), 3);
+    }
+
+    // A card of 60 MB, as a phone's bad export leaves one: named, and the other cards come
+    // in. On Xandikos, which serves it at once (Radicale takes half a minute to load it).
+    void sixtyMegabyteCardOnTheServer()
+    {
+        davtest::Server s(QStringLiteral("xandikos"));
+        QVERIFY(
+            s.storeCards({{QStringLiteral("huge.vcf"),
+                           card(QStringLiteral("huge"), QStringLiteral("巨卡"), QStringLiteral("13000000007"),
+                                "NOTE:" + QByteArray(60 * 1024 * 1024, 'x') + "\r\n")},
+                          {QStringLiteral("fine.vcf"), card(QStringLiteral("fine"), QStringLiteral("小卡"),
+                                                            QStringLiteral("13000000008"))}}));
+        QVERIFY(s.start());
+        Local local(s);
+        const SyncOutcome o = local.run();
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.problems.size(), 1);
+        QVERIFY2(o.problems.first().contains(QStringLiteral("127.0.0.1")) &&
+                     o.problems.first().contains(QStringLiteral("huge.vcf")) &&
+                     o.problems.first().contains(QStringLiteral("60 MB")),
+                 qPrintable(o.problems.first()));
+        QCOMPARE(local.count(), 1);
+        QCOMPARE(local.byName(QStringLiteral("小卡")).value(QStringLiteral("手机")),
+                 QStringLiteral("13000000008"));
+    }
+
     // Cards the server holds but should not serve, put straight into its storage (both
     // servers refuse them on PUT): a control character that spoils the batch's XML answer,
     // and a card of a vCard version nobody writes.

@@ -64,6 +64,9 @@ public:
     // Cards fetched per addressbook-multiget and written per round.
     void setBatchSize(int cards) { m_batch = std::max(1, cards); }
     void setTimeout(int milliseconds) { m_client->setTimeout(milliseconds); }
+    // The largest answer read; a larger one is cut off and its cards asked for in smaller
+    // requests, down to one card each.
+    void setMaxReplyBytes(qint64 bytes) { m_client->setMaxReplyBytes(bytes); }
 
     // Starts a sync; nothing when one runs.
     void start();

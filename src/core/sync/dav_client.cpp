@@ -172,6 +172,7 @@ void DavClient::sendOnce(Request req)
             r.etag = QString::fromLatin1(reply->rawHeader("ETag"));
             if (*tooLarge) {
                 r.status = 0;
+                r.tooLarge = true;
                 r.error = QStringLiteral("服务器 %1 的回答超过 %2 MB，不予读取")
                               .arg(url.authority())
                               .arg(m_maxBytes / (1024 * 1024));
