@@ -14,6 +14,7 @@ constexpr qsizetype kMaxCardBytes = 8 * 1024 * 1024;
 constexpr int kMaxAttempts = 3;
 // Rows read from the data file between turns of the event loop.
 constexpr int kSliceRows = 500;
+constexpr int kApplyCards = 50;
 
 const QByteArray kVCardType = QByteArrayLiteral("text/vcard; charset=utf-8");
 
@@ -720,8 +721,10 @@ void CardDavSync::applyNext()
 {
     if (!m_running)
         return;
-    // A batch at a time, each in one transaction, the token with the last.
-    QList<Read> batch = m_fetched.mid(0, m_batch);
+    // A batch at a time, each in one transaction, the token with the last. The more
+    // contacts the file holds, the more of its pages each new one touches: at most 50 per
+    // transaction, so that one takes no more than some 10 ms at 10,000.
+    QList<Read> batch = m_fetched.mid(0, std::min(m_batch, kApplyCards));
     m_fetched.remove(0, batch.size());
     const bool last = m_fetched.isEmpty() && m_toFetch.isEmpty();
     try {
