@@ -705,34 +705,52 @@ private slots:
         QVERIFY(sync_store::account(local.db).lastError.isEmpty());
     }
 
-    void massDeleteAsksFirst_data() { servers(); }
+    // Four of six contacts deleted on one side: the sync asks before it deletes them on the
+    // other; refused, nothing is deleted anywhere.
+    void massDeleteAsksFirst_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("onServer");
+        for (const char *kind : {"radicale", "xandikos"}) {
+            QTest::addRow("%s, deleted on the server", kind) << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, deleted here", kind) << QString::fromLatin1(kind) << false;
+        }
+    }
     void massDeleteAsksFirst()
     {
+        QFETCH(bool, onServer);
         davtest::Server &s = server();
         Local local(s);
         for (int i = 0; i < 6; ++i)
             local.add(contact(QStringLiteral("批量%1").arg(i), QStringLiteral("1590000000%1").arg(i)));
         QVERIFY(local.run().ok);
         OtherClient other;
-        const QHash<QString, QByteArray> cards = other.cards(s.book());
-        int removed = 0;
-        for (auto it = cards.cbegin(); it != cards.cend() && removed < 4; ++it, ++removed)
-            QVERIFY(other.remove(it.key()).ok());
-        int asked = 0;
+        if (onServer) {
+            const QHash<QString, QByteArray> cards = other.cards(s.book());
+            int removed = 0;
+            for (auto it = cards.cbegin(); it != cards.cend() && removed < 4; ++it, ++removed)
+                QVERIFY(other.remove(it.key()).ok());
+        } else {
+            for (int i = 0; i < 4; ++i)
+                sync_store::removeContact(local.db, local.idOf(QStringLiteral("批量%1").arg(i)));
+        }
+        QList<QPair<int, int>> asked;
         local.sync.setMassDeleteQuestion([&](int here, int there) {
-            ++asked;
-            return here == 4 && there == 0 && false;
+            asked.append({here, there});
+            return false;
         });
         const SyncOutcome refused = local.run();
         QVERIFY(!refused.ok);
         QVERIFY(refused.cancelled);
-        QCOMPARE(asked, 1);
-        QCOMPARE(local.count(), 6);
+        QCOMPARE(asked, (QList<QPair<int, int>>{onServer ? qMakePair(4, 0) : qMakePair(0, 4)}));
+        QCOMPARE(local.count(), onServer ? 6 : 2);
+        QCOMPARE(other.cards(s.book()).size(), onServer ? 2 : 6);
         local.sync.setMassDeleteQuestion([](int, int) { return true; });
         const SyncOutcome o = local.run();
         QVERIFY2(o.ok, qPrintable(o.error));
-        QCOMPARE(o.deletedHere, 4);
+        QCOMPARE(onServer ? o.deletedHere : o.deletedThere, 4);
         QCOMPARE(local.count(), 2);
+        QCOMPARE(other.cards(s.book()).size(), 2);
     }
 
     // vdirsyncer and khard see the same address book: a contact written here reads right in
