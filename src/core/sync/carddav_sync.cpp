@@ -489,7 +489,34 @@ void CardDavSync::listed()
         finish();
         return;
     }
+    m_deletesAsked = false;
+    if (m_toFetch.isEmpty() && m_removed.isEmpty()) {
+        // Nothing came from the server: the contacts are read once, for the push.
+        try {
+            if (m_newToken != m_token)
+                sync_store::saveToken(*m_db, m_newToken);
+        } catch (const DataError &e) {
+            fail(e.message());
+            return;
+        }
+        later([this] { push(); });
+        return;
+    }
     readLocal([this] { listedWithLocal(); });
+}
+
+bool CardDavSync::deletesAllowed(int here, int there)
+{
+    // Many: more than 50, or more than half of the contacts on the side they go from.
+    const auto many = [](int n, qsizetype total) { return n > 50 || (n > 0 && n * 2 > total); };
+    if ((many(here, m_local.size()) || many(there, m_entries.size())) && !(m_ask && m_ask(here, there))) {
+        m_outcome.cancelled = true;
+        fail(QStringLiteral("同步将在本机删除 %1 个、在服务器上删除 %2 个联系人，没有同步")
+                 .arg(here)
+                 .arg(there));
+        return false;
+    }
+    return true;
 }
 
 void CardDavSync::listedWithLocal()
@@ -507,16 +534,9 @@ void CardDavSync::listedWithLocal()
                 ++there;
             }
         }
-        const int total = int(m_local.size());
-        const auto many = [total](int n) { return n > 50 || (n > 0 && n * 2 > total); };
-        const auto manyThere = [this](int n) { return n > 50 || (n > 0 && n * 2 > int(m_entries.size())); };
-        if ((many(here) || manyThere(there)) && !(m_ask && m_ask(here, there))) {
-            m_outcome.cancelled = true;
-            fail(QStringLiteral("同步将在本机删除 %1 个、在服务器上删除 %2 个联系人，没有同步")
-                     .arg(here)
-                     .arg(there));
+        m_deletesAsked = true;
+        if (!deletesAllowed(here, there))
             return;
-        }
 
         // The server's deletes, in one transaction. A record changed here since keeps its
         // changes and goes back up as a new card.
@@ -845,9 +865,11 @@ void CardDavSync::push()
 void CardDavSync::planPush(const QSet<qint64> &synced, const QList<qint64> &fresh)
 {
     // Cards whose record is gone here go from the server.
+    int gone = 0;
     for (const sync_store::Entry &e : std::as_const(m_entries)) {
         if (synced.contains(e.record))
             continue;
+        ++gone;
         auto op = std::make_shared<Op>();
         op->kind = Op::Delete;
         op->record = e.record;
@@ -855,6 +877,9 @@ void CardDavSync::planPush(const QSet<qint64> &synced, const QList<qint64> &fres
         op->etag = e.etag;
         m_ops << op;
     }
+    // Records deleted here, when the listing brought nothing to ask about them with.
+    if (!m_deletesAsked && !deletesAllowed(0, gone))
+        return;
     // New records in row order (read so): the card's name from the UID a record has.
     const QString folder = dav::keyPath(m_book);
     for (const qint64 id : fresh) {

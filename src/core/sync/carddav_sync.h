@@ -118,6 +118,7 @@ private:
     void listWithPropfind();
     void listed();
     void listedWithLocal();
+    bool deletesAllowed(int here, int there);
     void fetchAll();
     void fetchNext();
     void fetchSingly(const QStringList &hrefs);
@@ -143,6 +144,7 @@ private:
     bool m_running = false;
     quint64 m_run = 0; // counts the syncs: a step of an ended one does nothing
     bool m_relisted = false;
+    bool m_deletesAsked = false; // the listing's deletes were counted, and asked about if many
     SyncOutcome m_outcome;
     QUrl m_book;
     QString m_token;
