@@ -34,9 +34,14 @@ double cpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// The processor time the 1 ms ticker itself costs per millisecond, measured on an idle
+// loop and taken off the client's share (a sync that waits 30 s for its server would
+// otherwise count half a second of ticks).
+double tickerCpuPerMs = 0;
+
 struct Run {
     double ms = 0;
-    double cpuMs = 0; // this process's processor time: the client's share
+    double cpuMs = 0; // this process's processor time less the ticker's: the client's share
     double longestStallMs = 0;
     SyncOutcome outcome;
 };
@@ -66,8 +71,21 @@ Run timedSync(Database &db)
     sync.start();
     loop.exec();
     run.ms = clock.nsecsElapsed() / 1e6;
-    run.cpuMs = cpuMs() - cpu;
+    run.cpuMs = std::max(0.0, cpuMs() - cpu - tickerCpuPerMs * run.ms);
     return run;
+}
+
+void measureTicker()
+{
+    QEventLoop loop;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [] {});
+    const double cpu = cpuMs();
+    ticks.start();
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    tickerCpuPerMs = (cpuMs() - cpu) / 2000;
 }
 
 void openWithAccount(Database &db, const QString &file, const davtest::Server &server)
@@ -115,6 +133,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
+    measureTicker();
+    std::fprintf(stderr, "the ticker costs %.1f µs of processor time per millisecond\n",
+                 tickerCpuPerMs * 1000);
     // The events of this thread only count when it turns its loop: the stall figure.
     std::printf("| server | sync | contacts | ms | client CPU ms | longest stall ms | outcome |\n"
                 "|---|---|---:|---:|---:|---:|---|\n");
