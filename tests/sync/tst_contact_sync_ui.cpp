@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -118,11 +119,22 @@ private slots:
         }
         QVERIFY(now);
         QCOMPARE(now->text(), QStringLiteral("立即同步"));
-        MessageBoxAnswerer answerer;
+        // The box says why; the status line behind it already says the sync failed.
+        QString said, statusMeanwhile;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                said = box->text();
+                statusMeanwhile = status->text();
+                box->accept();
+            }
+        });
+        poll.start();
         now->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(answerer.texts.size(), 1, 20000);
-        QVERIFY2(answerer.texts.first().contains(QStringLiteral("无法连接服务器")),
-                 qPrintable(answerer.texts.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 20000);
+        QVERIFY2(said.contains(QStringLiteral("无法连接服务器")), qPrintable(said));
+        QCOMPARE(statusMeanwhile, QStringLiteral("同步失败"));
     }
 
     // The sync at close runs after the close's save: what was typed and not yet saved goes

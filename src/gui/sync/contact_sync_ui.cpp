@@ -162,6 +162,8 @@ private:
                 }
             }
         }
+        // The status line first: it should not say "正在同步…" behind the message.
+        showStatus(&o);
         if (!o.ok && !m_automatic && !o.cancelled)
             QMessageBox::information(m_window, QStringLiteral("同步"), o.error);
         else if (o.ok && !m_automatic && o.conflicts > 0)
@@ -169,7 +171,6 @@ private:
                                      QStringLiteral("%1 个联系人在两边都改动了同一项：保留了本机的值，"
                                                     "服务器上的值写在“其它”里。")
                                          .arg(o.conflicts));
-        showStatus(&o);
     }
 
     void showStatus(const SyncOutcome *o = nullptr)
