@@ -176,8 +176,7 @@ QList<Entry> entries(Database &db, qint64 after, int limit)
     QList<Entry> out;
     Statement rows(
         db,
-        QStringLiteral(
-            "SELECT 记录, 地址, 标签, UID, 内容, 名片 FROM %1 WHERE 记录 > ? ORDER BY 记录 LIMIT ?")
+        QStringLiteral("SELECT 记录, 地址, 标签, UID, 内容 FROM %1 WHERE 记录 > ? ORDER BY 记录 LIMIT ?")
             .arg(sqlIdentifier(kEntryTable)),
         {after, limit}, QStringLiteral("读取同步记录"));
     while (rows.next()) {
@@ -187,10 +186,16 @@ QList<Entry> entries(Database &db, qint64 after, int limit)
         e.etag = rows.value(2).toString();
         e.uid = rows.value(3).toString();
         e.values = fromJson(rows.value(4).toString());
-        e.card = rows.value(5).toByteArray();
         out.append(std::move(e));
     }
     return out;
+}
+
+QByteArray entryCard(Database &db, qint64 record)
+{
+    const QList<QVariantList> rows = db.query(
+        QStringLiteral("SELECT 名片 FROM %1 WHERE 记录 = ?").arg(sqlIdentifier(kEntryTable)), {record});
+    return rows.isEmpty() ? QByteArray() : rows.first().value(0).toByteArray();
 }
 
 void putEntry(Database &db, const Entry &e)

@@ -32,7 +32,7 @@ struct Entry {
     QString etag;       // opaque, as the server gave it
     QString uid;
     QHash<QString, QString> values; // the record's values as last synced
-    QByteArray card;                // the card as the server last had it
+    QByteArray card;                // the card as the server last had it (not read by entries())
 };
 
 // The tables, made when missing (in the transaction a file is brought up to date in).
@@ -47,8 +47,10 @@ void saveToken(Database &db, const QString &token);
 void saveOutcome(Database &db, const QString &lastSuccess, const QString &lastError);
 
 // The entries by record, from the first after the record `after`, at most limit of them
-// (all when negative): the sync reads them a slice at a time.
+// (all when negative): the sync reads them a slice at a time. Without their cards (a
+// phone's cards carry photos: 10,000 of them are a gigabyte), which entryCard reads.
 QList<Entry> entries(Database &db, qint64 after = 0, int limit = -1);
+QByteArray entryCard(Database &db, qint64 record);
 void putEntry(Database &db, const Entry &entry);
 void removeEntry(Database &db, qint64 record);
 

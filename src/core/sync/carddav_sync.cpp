@@ -820,8 +820,10 @@ void CardDavSync::applyNext()
         fetchNext();
 }
 
-void CardDavSync::remember(const sync_store::Entry &e)
+void CardDavSync::remember(sync_store::Entry e)
 {
+    e.card.clear(); // in the file only: read again for the card's next write
+
     // As sync_store::putEntry: an href moves with its card.
     if (const auto old = m_byHref.constFind(e.href); old != m_byHref.cend() && *old != e.record)
         m_entries.remove(*old);
@@ -857,7 +859,6 @@ void CardDavSync::push()
                   op->uid = e->uid;
                   op->local = local;
                   op->base = e->values;
-                  op->serverCard = e->card;
                   m_ops << op;
               });
 }
@@ -921,6 +922,9 @@ void CardDavSync::runOps()
         m_db->transaction([&] {
             for (qsizetype i = m_nextOp; i < end; ++i) {
                 Op &op = *m_ops.at(i);
+                // A changed card goes up with what the server put on it: its last card.
+                if (op.kind == Op::Put && !op.etag.isEmpty() && op.serverCard.isEmpty())
+                    op.serverCard = sync_store::entryCard(*m_db, op.record);
                 if (op.kind != Op::Put || !op.href.isEmpty())
                     continue;
                 op.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -124,7 +124,7 @@ private:
     void fetchSingly(const QStringList &hrefs);
     void received(Parsed &&parsed);
     void applyNext();
-    void remember(const sync_store::Entry &entry);
+    void remember(sync_store::Entry entry);
     void push();
     void planPush(const QSet<qint64> &synced, const QList<qint64> &fresh);
     void runOps();
