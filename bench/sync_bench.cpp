@@ -43,8 +43,31 @@ struct Run {
     double ms = 0;
     double cpuMs = 0; // this process's processor time less the ticker's: the client's share
     double longestStallMs = 0;
+    double rssBeforeMb = 0; // the process's resident memory before the sync, and its peak during it
+    double rssPeakMb = 0;
     SyncOutcome outcome;
 };
+
+// VmRSS or VmHWM of /proc/self/status, in MB.
+double memoryMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+// Starts the peak (VmHWM) afresh from the current resident memory.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
 
 Run timedSync(Database &db)
 {
@@ -63,6 +86,8 @@ Run timedSync(Database &db)
         run.outcome = o;
         loop.quit();
     });
+    resetPeakMemory();
+    run.rssBeforeMb = memoryMb("VmRSS:");
     QElapsedTimer clock;
     const double cpu = cpuMs();
     clock.start();
@@ -72,6 +97,7 @@ Run timedSync(Database &db)
     loop.exec();
     run.ms = clock.nsecsElapsed() / 1e6;
     run.cpuMs = std::max(0.0, cpuMs() - cpu - tickerCpuPerMs * run.ms);
+    run.rssPeakMb = memoryMb("VmHWM:");
     return run;
 }
 
@@ -122,8 +148,9 @@ bool fill(davtest::Server &server, int n)
 
 void report(const char *server, const char *what, int n, const Run &r)
 {
-    std::printf("| %s | %s | %d | %.0f | %.0f | %.1f | %s |\n", server, what, n, r.ms, r.cpuMs,
-                r.longestStallMs, r.outcome.ok ? "ok" : qPrintable(r.outcome.error));
+    std::printf("| %s | %s | %d | %.0f | %.0f | %.1f | %.0f → %.0f | %s |\n", server, what, n, r.ms, r.cpuMs,
+                r.longestStallMs, r.rssBeforeMb, r.rssPeakMb,
+                r.outcome.ok ? "ok" : qPrintable(r.outcome.error));
     std::fflush(stdout);
 }
 
@@ -137,8 +164,8 @@ int main(int argc, char *argv[])
     std::fprintf(stderr, "the ticker costs %.1f µs of processor time per millisecond\n",
                  tickerCpuPerMs * 1000);
     // The events of this thread only count when it turns its loop: the stall figure.
-    std::printf("| server | sync | contacts | ms | client CPU ms | longest stall ms | outcome |\n"
-                "|---|---|---:|---:|---:|---:|---|\n");
+    std::printf("| server | sync | contacts | ms | client CPU ms | longest stall ms | memory MB | outcome |\n"
+                "|---|---|---:|---:|---:|---:|---:|---|\n");
     std::fflush(stdout);
     QStringList kinds;
     for (int i = 2; i < argc; ++i)
