@@ -478,15 +478,18 @@ void CardDavSync::listed()
     }
     m_toFetch.sort();
     if (m_relisted && m_toFetch.isEmpty() && m_removed.isEmpty()) {
-        // Only our own writes came back: the new token, and done.
+        // Only our own writes came back: the new token and the outcome, in one commit.
         try {
-            if (m_newToken != m_token)
-                sync_store::saveToken(*m_db, m_newToken);
+            m_db->transaction([&] {
+                if (m_newToken != m_token)
+                    sync_store::saveToken(*m_db, m_newToken);
+                saveSuccess();
+            });
         } catch (const DataError &e) {
             fail(e.message());
             return;
         }
-        finish();
+        finish(true);
         return;
     }
     m_deletesAsked = false;
@@ -1120,14 +1123,21 @@ void CardDavSync::fail(const QString &error)
     emit finished(m_outcome);
 }
 
-void CardDavSync::finish()
+void CardDavSync::saveSuccess()
+{
+    sync_store::saveOutcome(*m_db, QDateTime::currentDateTime().toString(Qt::ISODate),
+                            m_outcome.problems.value(0));
+}
+
+void CardDavSync::finish(bool saved)
 {
     m_running = false;
     m_outcome.ok = true;
     try {
-        sync_store::saveOutcome(*m_db, QDateTime::currentDateTime().toString(Qt::ISODate),
-                                m_outcome.problems.value(0));
+        if (!saved)
+            saveSuccess();
     } catch (const DataError &) {
+        // The outcome is shown anyway.
     }
     emit finished(m_outcome);
 }

@@ -131,7 +131,8 @@ private:
     void runOp(const std::shared_ptr<Op> &op);
     void opDone();
     void fail(const QString &error);
-    void finish();
+    void finish(bool saved = false); // saved: the outcome is stored already
+    void saveSuccess();
     QString serverName() const;
     QUrl urlOf(const QString &path) const;
     void deleteHere(qint64 rowId);
