@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -103,6 +106,86 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("同步失败"), 20000);
         QVERIFY(status->toolTip().contains(QStringLiteral("无法连接服务器")));
         QVERIFY(answerer.texts.isEmpty());
+    }
+
+    // 同步设置…: a wrong password is told; the right one finds the server's address book
+    // by its name, and 确定 keeps the account in the data file, its password in no other file.
+    void settingsDialogFindsTheAddressBook()
+    {
+        davtest::Server server(QStringLiteral("radicale"));
+        QVERIFY(server.start());
+        TestDir dir;
+        seedDataFile(dir.dataFile(), [](Database &) {});
+        auto window = openWindow(dir.dataFile());
+        QAction *settings = nullptr;
+        for (QAction *a : window->toolsMenu()->actions()) {
+            if (a->objectName() == QLatin1String("menu_tbsz"))
+                settings = a;
+        }
+        QVERIFY(settings);
+        QCOMPARE(settings->text(), QStringLiteral("同步设置…"));
+
+        // The dialog runs modal: a timer plays the user, one step each time it is ready.
+        int step = 0;
+        QString refused, found;
+        QStringList books;
+        QTimer user;
+        user.setInterval(50);
+        connect(&user, &QTimer::timeout, &user, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("TForm_tbsz"))
+                return;
+            auto *result = dialog->findChild<QLabel *>(QStringLiteral("Label_jg"));
+            auto *test = dialog->findChild<QPushButton *>(QStringLiteral("Button_cslj"));
+            auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("Edit_mm"));
+            if (!result || !test || !password) {
+                dialog->reject();
+                return;
+            }
+            if (step == 0) {
+                dialog->findChild<QLineEdit *>(QStringLiteral("Edit_fwq"))->setText(server.root());
+                dialog->findChild<QLineEdit *>(QStringLiteral("Edit_yh"))->setText(davtest::kUser);
+                password->setText(QStringLiteral("wrong"));
+                test->click();
+                step = 1;
+            } else if (step == 1 && test->isEnabled()) {
+                refused = result->text();
+                password->setText(davtest::password);
+                test->click();
+                step = 2;
+            } else if (step == 2 && test->isEnabled()) {
+                found = result->text();
+                auto *box = dialog->findChild<QComboBox *>(QStringLiteral("ComboBox_txl"));
+                for (int i = 0; i < box->count(); ++i)
+                    books << box->itemText(i);
+                dialog->findChild<QPushButton *>(QStringLiteral("Button_qd"))->click();
+                step = 3;
+            }
+        });
+        user.start();
+        QTimer::singleShot(30000, window.get(), [] {
+            if (QWidget *stuck = QApplication::activeModalWidget())
+                stuck->close();
+        });
+        settings->trigger();
+        QCOMPARE(step, 3);
+        QCOMPARE(refused, QStringLiteral("服务器不接受用户名或密码"));
+        QCOMPARE(found, QStringLiteral("连接成功，找到 1 个通讯录"));
+        QCOMPARE(books, QStringList{QStringLiteral("联系人")});
+        const sync_store::Account a = sync_store::account(*window->database());
+        QCOMPARE(a.book, server.book());
+        QCOMPARE(a.password, davtest::password);
+        // The data file is encrypted; the settings file is beside it.
+        QDirIterator files(QFileInfo(dir.dataFile()).absolutePath(), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        QStringList looked;
+        while (files.hasNext()) {
+            QFile f(files.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!f.readAll().contains(davtest::password.toUtf8()), qPrintable(f.fileName()));
+            looked << QFileInfo(f).fileName();
+        }
+        QVERIFY2(looked.contains(QFileInfo(dir.dataFile()).fileName()), qPrintable(looked.join(u' ')));
     }
 
     void syncNowThatFailsSaysWhy()
