@@ -612,6 +612,25 @@ void readCards(const QList<Fetched> &cards, const QString &server, QList<Read> &
 
 } // namespace
 
+CardDavSync::Parsed CardDavSync::readAnswer(const QByteArray &body, const QUrl &url, const QString &server,
+                                            const QSet<QString> &only)
+{
+    Parsed p;
+    p.status = dav::parseMultiStatus(body, url);
+    if (!p.status.error.isEmpty())
+        return p;
+    QList<Fetched> cards;
+    for (const dav::Response &resp : std::as_const(p.status.responses)) {
+        if (!resp.addressData.isEmpty() && (only.isEmpty() || only.contains(resp.href))) {
+            cards.append({resp.href, resp.etag, resp.addressData});
+            p.hrefs << resp.href;
+        }
+    }
+    p.status.responses.clear();
+    readCards(cards, server, p.cards, p.problems);
+    return p;
+}
+
 void CardDavSync::fetchAll()
 {
     // Many cards to fetch (a first sync): one addressbook-query brings every card, where
@@ -628,24 +647,11 @@ void CardDavSync::fetchAll()
             fetchNext();
             return;
         }
+        // Only the cards the listing named: one added since waits for the next sync.
         inBackground(
             [body = r.body, url = r.url, server = serverName(),
              wanted = QSet<QString>(m_toFetch.cbegin(), m_toFetch.cend())] {
-                Parsed p;
-                p.status = dav::parseMultiStatus(body, url);
-                if (!p.status.error.isEmpty())
-                    return p;
-                // Only the cards the listing named: one added since waits for the next sync.
-                QList<Fetched> cards;
-                for (const dav::Response &resp : std::as_const(p.status.responses)) {
-                    if (!resp.addressData.isEmpty() && wanted.contains(resp.href)) {
-                        cards.append({resp.href, resp.etag, resp.addressData});
-                        p.hrefs << resp.href;
-                    }
-                }
-                p.status.responses.clear();
-                readCards(cards, server, p.cards, p.problems);
-                return p;
+                return readAnswer(body, url, server, wanted);
             },
             [this](Parsed &&parsed) {
                 if (!parsed.status.error.isEmpty()) {
@@ -676,28 +682,15 @@ void CardDavSync::fetchNext()
                            fetchSingly(batch);
                            return;
                        }
-                       inBackground(
-                           [body = r.body, url = r.url, server = serverName()] {
-                               Parsed p;
-                               p.status = dav::parseMultiStatus(body, url);
-                               if (!p.status.error.isEmpty())
-                                   return p;
-                               QList<Fetched> cards;
-                               for (const dav::Response &resp : std::as_const(p.status.responses)) {
-                                   if (!resp.addressData.isEmpty())
-                                       cards.append({resp.href, resp.etag, resp.addressData});
-                               }
-                               p.status.responses.clear();
-                               readCards(cards, server, p.cards, p.problems);
-                               return p;
-                           },
-                           [this, batch](Parsed &&parsed) {
-                               // One bad card spoils a batch's answer: the cards one by one.
-                               if (!parsed.status.error.isEmpty())
-                                   fetchSingly(batch);
-                               else
-                                   received(std::move(parsed));
-                           });
+                       inBackground([body = r.body, url = r.url,
+                                     server = serverName()] { return readAnswer(body, url, server, {}); },
+                                    [this, batch](Parsed &&parsed) {
+                                        // One bad card spoils a batch's answer: the cards one by one.
+                                        if (!parsed.status.error.isEmpty())
+                                            fetchSingly(batch);
+                                        else
+                                            received(std::move(parsed));
+                                    });
                    });
 }
 

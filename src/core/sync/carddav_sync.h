@@ -110,6 +110,10 @@ private:
     void inSlices(std::function<std::optional<qint64>(qint64 after)> slice, std::function<void()> then,
                   qint64 after = 0);
     void inBackground(std::function<Parsed()> work, std::function<void(Parsed &&)> then);
+    // Reads a multistatus of cards (on a worker thread): the cards of `only`, or all when it
+    // is empty, read as contacts.
+    static Parsed readAnswer(const QByteArray &body, const QUrl &url, const QString &server,
+                             const QSet<QString> &only);
     void readLocal(std::function<void()> then, std::function<void(qint64, const Values &)> visit = {});
 
     void begin(const sync_store::Account &account);
