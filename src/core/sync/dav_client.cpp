@@ -91,36 +91,30 @@ void DavClient::sendWaiting()
 
 void DavClient::sendOnce(Request req)
 {
-    const QByteArray &method = req.method;
-    const QUrl &url = req.url;
-    const QByteArray &body = req.body;
-    const Headers &headers = req.headers;
-    const Done done = req.done;
-    const int redirects = req.redirects;
-    if (const QString problem = addressProblem(url); !problem.isEmpty()) {
+    if (const QString problem = addressProblem(req.url); !problem.isEmpty()) {
         DavReply r;
-        r.url = url;
+        r.url = req.url;
         r.error = problem;
         // Asynchronous like every answer, so callers see one order of events.
         QMetaObject::invokeMethod(
-            this, [done, r] { done(r); }, Qt::QueuedConnection);
+            this, [done = req.done, r] { done(r); }, Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest request(url);
+    QNetworkRequest request(req.url);
     request.setTransferTimeout(m_timeout);
     request.setRawHeader("Authorization", m_authorization);
     request.setRawHeader("User-Agent", "Qelvar");
-    if (!body.isEmpty()) {
+    if (!req.body.isEmpty()) {
         bool typed = false;
-        for (const auto &[name, value] : headers)
+        for (const auto &[name, value] : req.headers)
             typed |= name.compare("Content-Type", Qt::CaseInsensitive) == 0;
         if (!typed)
             request.setHeader(QNetworkRequest::ContentTypeHeader,
                               QByteArrayLiteral("application/xml; charset=utf-8"));
     }
-    for (const auto &[name, value] : headers)
+    for (const auto &[name, value] : req.headers)
         request.setRawHeader(name, value);
-    QNetworkReply *reply = m_manager->sendCustomRequest(request, method, body);
+    QNetworkReply *reply = m_manager->sendCustomRequest(request, req.method, req.body);
     m_replies.append(reply);
     auto tooLarge = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::downloadProgress, reply, [this, reply, tooLarge](qint64 received, qint64) {
@@ -146,47 +140,48 @@ void DavClient::sendOnce(Request req)
             *certificate = {reasons.join(QStringLiteral("；")), fingerprint};
         });
 #endif
-    connect(
-        reply, &QNetworkReply::finished, this,
-        [this, reply, method, url, body, headers, done, redirects, tooLarge, certificate] {
-            m_replies.removeOne(reply);
-            reply->deleteLater();
-            DavReply r;
-            r.url = url;
-            r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-            if (r.status >= 300 && r.status < 400 && r.status != 304 && location.isValid()) {
-                if (redirects < 5) {
-                    sendOnce({method, url.resolved(location), body, headers, done, redirects + 1});
-                    return;
-                }
-                sendWaiting();
-                r.status = 0;
-                r.error = QStringLiteral("服务器 %1 转向太多次").arg(url.authority());
-                done(r);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, req, tooLarge, certificate] {
+        m_replies.removeOne(reply);
+        reply->deleteLater();
+        DavReply r;
+        r.url = req.url;
+        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (r.status >= 300 && r.status < 400 && r.status != 304 && location.isValid()) {
+            if (req.redirects < 5) {
+                Request next = req;
+                next.url = req.url.resolved(location);
+                ++next.redirects;
+                sendOnce(std::move(next));
                 return;
             }
-            // The next request goes out before this one's answer is handled (done may end this client).
             sendWaiting();
-            r.body = reply->readAll();
-            r.etag = QString::fromLatin1(reply->rawHeader("ETag"));
-            if (*tooLarge) {
-                r.status = 0;
-                r.tooLarge = true;
-                r.error = QStringLiteral("服务器 %1 的回答超过 %2 MB，不予读取")
-                              .arg(url.authority())
-                              .arg(m_maxBytes / (1024 * 1024));
-            } else if (!certificate->first.isEmpty()) {
-                r.status = 0;
-                r.certificateProblem = certificate->first;
-                r.fingerprint = certificate->second;
-                r.error =
-                    QStringLiteral("服务器 %1 的证书不受信任：%2").arg(url.authority(), certificate->first);
-            } else if (r.status == 0) {
-                r.error = failureText(reply, url, m_timeout);
-            }
-            done(r);
-        });
+            r.status = 0;
+            r.error = QStringLiteral("服务器 %1 转向太多次").arg(req.url.authority());
+            req.done(r);
+            return;
+        }
+        // The next request goes out before this one's answer is handled (req.done may end this client).
+        sendWaiting();
+        r.body = reply->readAll();
+        r.etag = QString::fromLatin1(reply->rawHeader("ETag"));
+        if (*tooLarge) {
+            r.status = 0;
+            r.tooLarge = true;
+            r.error = QStringLiteral("服务器 %1 的回答超过 %2 MB，不予读取")
+                          .arg(req.url.authority())
+                          .arg(m_maxBytes / (1024 * 1024));
+        } else if (!certificate->first.isEmpty()) {
+            r.status = 0;
+            r.certificateProblem = certificate->first;
+            r.fingerprint = certificate->second;
+            r.error =
+                QStringLiteral("服务器 %1 的证书不受信任：%2").arg(req.url.authority(), certificate->first);
+        } else if (r.status == 0) {
+            r.error = failureText(reply, req.url, m_timeout);
+        }
+        req.done(r);
+    });
 }
 
 void DavClient::abortAll()
